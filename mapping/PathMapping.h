@@ -1,0 +1,49 @@
+// Translation between an engine's file URIs and local paths, and the naming
+// of source copies fetched from the engine. A connection derives from this
+// and supplies the three hooks at the bottom.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+class TPathMapper {
+ public:
+  TMaps maps;
+  bool use_source = false;
+  bool local_setup = false;
+  // Whether the URI translated last was not a drive-letter URI.
+  bool remote_unix = true;
+  // URIs whose source copy has been requested, in request order.
+  std::vector<std::string> source_files;
+
+  // Engine URI -> local file name (a source copy when nothing else applies).
+  // Throws EConvertError for a malformed percent escape.
+  std::string MapRemoteFile(const std::string& uri);
+  // Local file name -> engine URI, or empty text when it cannot be mapped.
+  std::string MapLocalFile(const std::string& f);
+  // Name of the source copy of a URI; requests the source the first time.
+  std::string GetSourceCopyName(const std::string& uri);
+  // The URI whose source copy is the file f, or empty text.
+  std::string FindSourceUri(const std::string& f);
+
+  // A "file:///" URI names the path after "file://"; a drive-letter URI
+  // (file:///C:/...) names no local file on this machine and gives "".
+  static std::string UriToPath(const std::string& u);
+  // The system's directory for temporary files, with a trailing "/".
+  static std::string TempDirectory();
+
+ protected:
+  TPathMapper() = default;
+  virtual ~TPathMapper() = default;
+
+  // The engine's address and IDE key, which select the rows that apply.
+  virtual const TInit& MappingInit() const = 0;
+  virtual void ShowMappingMessage(const std::string& text) = 0;
+  // Sends the "source" request for a URI.
+  virtual void RequestSource(const std::string& uri) = 0;
+
+ private:
+  bool RowApplies(const TMapRow& row) const;
+};

@@ -1,0 +1,106 @@
+// Value records and callback types that carry debugger data between a
+// connection and the rest of Vireo. Text is UTF-8 in std::string.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDbgpWinSocket;
+
+enum class TDbgpState { dsStarting, dsStopping, dsStopped, dsRunning, dsBreak };
+
+// The session controller treats stopping and stopped as one case.
+inline bool IsStoppingOrStopped(TDbgpState s) {
+  return s == TDbgpState::dsStopping || s == TDbgpState::dsStopped;
+}
+
+const char* DbgpStateName(TDbgpState s);
+
+enum class TRun { Run, StepInto, StepOver, StepOut, Stop, Detach };
+
+struct TStackItem {
+  int level = 0;
+  std::string stacktype;
+  std::string filename;  // local file name, already mapped
+  int lineno = 0;
+  std::string where;
+};
+using TStackList = std::vector<TStackItem>;
+
+struct TInit {
+  std::string filename;  // local file name of the script
+  std::string language;
+  std::string appid;
+  std::string idekey;
+  std::string server;  // proxied address, or the peer address
+};
+
+struct TPropertyItem;
+using TPropertyItems = std::vector<TPropertyItem>;
+// A child list belongs to the item that points to it and is released only by
+// FreePropertyChildren; copying an item copies the link, not the subtree.
+using PPropertyItems = TPropertyItems*;
+
+struct TPropertyItem {
+  std::string name;
+  std::string fullname;
+  std::string datatype;
+  std::string classname;
+  bool constant = false;
+  bool haschildren = false;
+  std::string size;
+  std::string page;
+  std::string pagesize;
+  std::string address;
+  std::string key;
+  std::string numchildren;
+  std::string data;
+  PPropertyItems children = nullptr;
+};
+
+enum class TBreakpointType { btLine, btCall, btReturn, btException, btConditional, btWatch };
+
+// The DBGp name of a breakpoint type ("line", "call", ...).
+const char* BreakpointTypeName(TBreakpointType t);
+
+struct TBreakpoint {
+  std::string id;
+  int sci_handler = 0;
+  TBreakpointType breakpointtype = TBreakpointType::btLine;
+  std::string filename;
+  int lineno = 0;
+  bool state = false;
+  std::string functionname;
+  std::string classname;
+  bool temporary = false;
+  int hit_count = 0;
+  int hit_value = 0;
+  std::string hit_condition;
+  std::string exception;
+  std::string expression;
+};
+using TBreakpoints = std::vector<TBreakpoint>;
+
+struct TAsyncDbgpCall {
+  std::string TransID;  // awaited id as decimal text; empty when nobody waits
+  std::string CallData;
+  std::string XMLData;
+};
+
+// Path-mapping rows: remote IP, IDE key, remote path prefix, local path prefix
+// (or "DBGP:" for a source copy).
+using TMapRow = std::vector<std::string>;
+using TMaps = std::vector<TMapRow>;
+
+// Callbacks. Lists passed by reference belong to the connection for the
+// duration of the call; a receiver copies what it keeps.
+using TStackCB = std::function<void(TDbgpWinSocket& Sender, const TStackList& Stack)>;
+using TBreakCB = std::function<void(TDbgpWinSocket& Sender, bool Stopped)>;
+using TStreamCB =
+    std::function<void(TDbgpWinSocket& Sender, const std::string& stream, const std::string& data)>;
+using TInitCB = std::function<void(TDbgpWinSocket& Sender, const TInit& init)>;
+using TVarsCB =
+    std::function<void(TDbgpWinSocket& Sender, int context, const TPropertyItems& list)>;
+using TBreakpointsCB =
+    std::function<void(TDbgpWinSocket& Sender, const TBreakpoints& breakpoints)>;

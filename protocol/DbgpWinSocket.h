@@ -1,0 +1,150 @@
+// One DBGp connection with one script engine: frames the engine's packets,
+// parses them, routes them to handlers that report through callbacks, sends
+// commands with transaction ids, and performs synchronous property requests.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "mapping/PathMapping.h"
+#include "protocol/DbgpPlatform.h"
+#include "protocol/DbgpTypes.h"
+
+// Releases every child list below the items of list, deepest first. The list
+// itself keeps its items; their children links are gone afterwards.
+void FreePropertyChildren(TPropertyItems& list);
+
+class TDbgpWinSocket : public TPathMapper {
+ public:
+  TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
+                 IEventPump& events);
+  ~TDbgpWinSocket() override;
+  TDbgpWinSocket(const TDbgpWinSocket&) = delete;
+  TDbgpWinSocket& operator=(const TDbgpWinSocket&) = delete;
+
+  // Reads what has arrived and handles every complete packet. May be entered
+  // again from inside a handler (a message box or a synchronous request runs
+  // the event loop); the nested call consumes the following packets in order.
+  // Throws EDbgpError (only) for a packet that cannot be handled; that packet
+  // is already consumed, so the next call continues with the following one.
+  void ReadDBGP();
+
+  const TInit& Init() const { return FInit; }
+  // True while a ReadDBGP or a synchronous request of this connection is on
+  // the stack; the owner must not destroy the connection then.
+  bool InUse() const { return busy_depth_ > 0; }
+  IDbgpTransport& Transport() { return *transport_; }
+
+  // Callback properties; an unset callback is skipped.
+  const TStackCB& OnDbgpStack() const { return FOnDbgpStack; }
+  void OnDbgpStack(TStackCB cb) { FOnDbgpStack = std::move(cb); }
+  const TBreakCB& OnDbgpBreak() const { return FOnDbgpBreak; }
+  void OnDbgpBreak(TBreakCB cb) { FOnDbgpBreak = std::move(cb); }
+  const TStreamCB& OnDbgpStream() const { return FOnDbgpStream; }
+  void OnDbgpStream(TStreamCB cb) { FOnDbgpStream = std::move(cb); }
+  const TInitCB& OnDbgpInit() const { return FOnDbgpInit; }
+  void OnDbgpInit(TInitCB cb) { FOnDbgpInit = std::move(cb); }
+  const TVarsCB& OnDbgpEval() const { return FOnDbgpEval; }
+  void OnDbgpEval(TVarsCB cb) { FOnDbgpEval = std::move(cb); }
+  const TVarsCB& OnDbgpContext() const { return FOnDbgpContext; }
+  void OnDbgpContext(TVarsCB cb) { FOnDbgpContext = std::move(cb); }
+  const TBreakpointsCB& OnDbgpBreakpoints() const { return FOnDbgpBreakpoints; }
+  void OnDbgpBreakpoints(TBreakpointsCB cb) { FOnDbgpBreakpoints = std::move(cb); }
+
+  // Command writer. Returns the transaction id used, or -1 when the
+  // connection is gone and nothing was sent. Base64 is the plain data part.
+  int SendCommand(const std::string& Cmd, const std::string& Args = {},
+                  const std::string& Base64 = {});
+  void Resume(TRun runtype);
+  void GetStack();
+  void GetContext(int Context);
+  void GetContext(int Context, int Depth);
+  void GetBreakpoints();
+  void SetBreakpoint(const std::string& Filename, int Line);
+  void SetBreakpoint(const TBreakpoint& bp);
+  void UpdateBreakpoint(const TBreakpoint& bp);
+  void RemoveBreakpoint(const TBreakpoint& bp);
+  void GetSource(const std::string& filename);
+  void SendEval(const std::string& data);
+  void SetFeature(const std::string& FeatureName, const std::string& Value);
+
+  // Synchronous property request: sends property_get and keeps the event
+  // loop running until the response has arrived. Returns "" on success,
+  // "Error..." or the engine's error text otherwise; list then holds one item
+  // of datatype "Error". The caller owns list and its tree.
+  std::string GetPropertyAsync(const std::string& data, TPropertyItems& list);
+  // The same, as a text for display: "EXPR = TYPE: VALUE" or "EXPR = ERROR".
+  std::string GetPropertyAsync(const std::string& data);
+
+  // Fills list from the property elements among the children of element.
+  void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
+  // "DBGP Error: ..." for a document whose root's first child is an error
+  // element, otherwise empty text.
+  static std::string GetErrorText(const pugi::xml_document& doc);
+  // Decodes the backslash escapes of a "dbgp:" source.
+  static std::string UnescapeSource(const std::string& text);
+
+  // --- fields ---
+  // Document of the packet being handled; null between packets.
+  pugi::xml_document* xml = nullptr;
+  std::string buffer;  // received bytes from buffer_start on are unconsumed
+  int TransID = 1;
+  std::string lastEval;
+  std::string last_source_request;
+  std::vector<std::string> mapped_files;
+  TAsyncDbgpCall AsyncDbgpCall;
+  std::vector<std::string> debugdata;  // protocol log lines not yet shown
+  TStackList stack;
+  std::string Transaction_id;
+  std::string last_response_command;
+  TDbgpState state = TDbgpState::dsStarting;
+  bool stack_reentrant = false;
+
+ protected:
+  const TInit& MappingInit() const override { return FInit; }
+  void ShowMappingMessage(const std::string& text) override;
+  void RequestSource(const std::string& uri) override { GetSource(uri); }
+
+ private:
+  // One packet cut from the buffer, or nothing when none is complete.
+  bool CutPacket(std::string& xmltext);
+  void HandlePacket(std::string& xmltext);
+  void Dispatch(const pugi::xml_node& root);
+  pugi::xml_node Root() const;
+  bool WaitForResponse(const std::string& data, int transid);
+
+  void ProcessStatus();
+  void ProcessContext();
+  void ProcessEval();
+  void ProcessPropertyGet();
+  void ProcessFeatureGet() {}
+  void ProcessFeatureSet() {}
+  void ProcessStream();
+  void ProcessStack();
+  void ProcessBreakpointList();
+  void ProcessBreakpointSet();
+  void ProcessInit();
+  void ProcessSource();
+
+  std::unique_ptr<IDbgpTransport> transport_;
+  IUserMessages& messages_;
+  IEventPump& events_;
+  size_t buffer_start_ = 0;
+  int busy_depth_ = 0;
+  TInit FInit;
+  // Outstanding source requests by transaction id, so that several copies
+  // requested at once each get their own response.
+  std::map<std::string, std::string> source_requests_;
+
+  TStackCB FOnDbgpStack;
+  TBreakCB FOnDbgpBreak;
+  TStreamCB FOnDbgpStream;
+  TInitCB FOnDbgpInit;
+  TVarsCB FOnDbgpEval;
+  TVarsCB FOnDbgpContext;
+  TBreakpointsCB FOnDbgpBreakpoints;
+};
