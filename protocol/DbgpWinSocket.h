@@ -38,6 +38,9 @@ class TDbgpWinSocket : public TPathMapper {
   // the stack; the owner must not destroy the connection then.
   bool InUse() const { return busy_depth_ > 0; }
   IDbgpTransport& Transport() { return *transport_; }
+  // Received bytes not yet consumed: an incomplete packet, or the packets
+  // after the one being handled.
+  std::string_view Buffered() const;
 
   // Callback properties; an unset callback is skipped.
   const TStackCB& OnDbgpStack() const { return FOnDbgpStack; }
@@ -91,7 +94,6 @@ class TDbgpWinSocket : public TPathMapper {
   // --- fields ---
   // Document of the packet being handled; null between packets.
   pugi::xml_document* xml = nullptr;
-  std::string buffer;  // received bytes from buffer_start on are unconsumed
   int TransID = 1;
   std::string lastEval;
   std::string last_source_request;
@@ -110,9 +112,14 @@ class TDbgpWinSocket : public TPathMapper {
   void RequestSource(const std::string& uri) override { GetSource(uri); }
 
  private:
-  // One packet cut from the buffer, or nothing when none is complete.
-  bool CutPacket(std::string& xmltext);
-  void HandlePacket(std::string& xmltext);
+  struct TPacket {
+    std::string storage;  // holds the XML data at [offset, offset + length)
+    size_t offset = 0;
+    size_t length = 0;
+  };
+  // Cuts the next complete packet from the buffer; false when there is none.
+  bool CutPacket(TPacket& packet);
+  void HandlePacket(TPacket& packet);
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
   bool WaitForResponse(const std::string& data, int transid);
@@ -133,6 +140,9 @@ class TDbgpWinSocket : public TPathMapper {
   std::unique_ptr<IDbgpTransport> transport_;
   IUserMessages& messages_;
   IEventPump& events_;
+  // Consumed packets are skipped by an offset, so that many packets in one
+  // read are not each followed by a copy of the rest.
+  std::string buffer;
   size_t buffer_start_ = 0;
   int busy_depth_ = 0;
   TInit FInit;
