@@ -1,0 +1,121 @@
+#include "cli/CliCommand.h"
+
+#include <charconv>
+#include <utility>
+
+namespace {
+
+constexpr const char* kBlanks = " \t";
+
+std::string Trim(const std::string& s) {
+  size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// Splits off the first word; rest is what follows it, trimmed.
+std::pair<std::string, std::string> FirstWord(const std::string& s) {
+  size_t blank = s.find_first_of(kBlanks);
+  if (blank == std::string::npos) return {s, {}};
+  return {s.substr(0, blank), Trim(s.substr(blank))};
+}
+
+struct TPlainCommand {
+  const char* name;
+  TCliCommandKind kind;
+};
+
+constexpr TPlainCommand kPlainCommands[] = {
+    {".run", TCliCommandKind::Run},
+    {".step_into", TCliCommandKind::StepInto},
+    {".step_over", TCliCommandKind::StepOver},
+    {".step_out", TCliCommandKind::StepOut},
+    {".stop", TCliCommandKind::Stop},
+    {".stack", TCliCommandKind::Stack},
+    {".breakpoints", TCliCommandKind::Breakpoints},
+    {".quit", TCliCommandKind::Quit},
+};
+
+struct TTextCommand {
+  const char* name;
+  TCliCommandKind kind;
+  const char* argument;
+};
+
+constexpr TTextCommand kTextCommands[] = {
+    {".eval", TCliCommandKind::Eval, "EXPR"},
+    {".get", TCliCommandKind::Get, "EXPR"},
+    {".source", TCliCommandKind::Source, "URI"},
+};
+
+}  // namespace
+
+bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string& error) {
+  command = TCliCommand{};
+  if (line.empty() || line[0] != '.') {
+    command.text = line;
+    return true;
+  }
+  auto [name, rest] = FirstWord(Trim(line));
+
+  for (const auto& c : kPlainCommands) {
+    if (name != c.name) continue;
+    if (!rest.empty()) {
+      error = name + " takes no arguments";
+      return false;
+    }
+    command.kind = c.kind;
+    return true;
+  }
+  for (const auto& c : kTextCommands) {
+    if (name != c.name) continue;
+    if (rest.empty()) {
+      error = "usage: " + name + " " + c.argument;
+      return false;
+    }
+    command.kind = c.kind;
+    command.text = rest;
+    return true;
+  }
+  if (name == ".context") {
+    auto [context, depth] = FirstWord(rest);
+    command.kind = TCliCommandKind::Context;
+    if (!ParseInt(context, command.number) ||
+        (!depth.empty() && (!ParseInt(depth, command.depth) || command.depth < 0))) {
+      error = "usage: .context N [DEPTH]";
+      return false;
+    }
+    return true;
+  }
+  if (name == ".break") {
+    // The line is the last word, so that the file may contain spaces.
+    size_t blank = rest.find_last_of(kBlanks);
+    if (blank == std::string::npos || !ParseInt(rest.substr(blank + 1), command.number) ||
+        command.number < 1) {
+      error = "usage: .break FILE LINE";
+      return false;
+    }
+    command.kind = TCliCommandKind::Break;
+    command.text = Trim(rest.substr(0, blank));
+    return true;
+  }
+  if (name == ".feature") {
+    auto [feature, value] = FirstWord(rest);
+    if (value.empty()) {
+      error = "usage: .feature NAME VALUE";
+      return false;
+    }
+    command.kind = TCliCommandKind::Feature;
+    command.text = feature;
+    command.value = value;
+    return true;
+  }
+  error = "unknown command " + name;
+  return false;
+}

@@ -1,0 +1,37 @@
+// One line of vireo-dbgp's standard input: a raw DBGp command for the engine,
+// or a dot command for the protocol client.
+#pragma once
+
+#include <string>
+
+enum class TCliCommandKind {
+  Raw,
+  Run,
+  StepInto,
+  StepOver,
+  StepOut,
+  Stop,
+  Stack,
+  Context,
+  Breakpoints,
+  Break,
+  Eval,
+  Get,
+  Feature,
+  Source,
+  Quit
+};
+
+struct TCliCommand {
+  TCliCommandKind kind = TCliCommandKind::Raw;
+  // The raw line; the file of .break; the expression of .eval and .get; the
+  // name of .feature; the URI of .source.
+  std::string text;
+  std::string value;  // the value of .feature
+  int number = 0;     // the context of .context; the line of .break
+  int depth = -1;     // the stack depth of .context, -1 when not given
+};
+
+// line comes without its line feed. False (and error) for an unknown dot
+// command or bad arguments.
+bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string& error);

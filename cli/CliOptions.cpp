@@ -1,0 +1,97 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+
+namespace {
+
+bool ParsePort(const std::string& text, quint16& port) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value > 65535) return false;
+  port = static_cast<quint16>(value);
+  return true;
+}
+
+}  // namespace
+
+bool ParseMapRow(const std::string& text, TMapRow& row) {
+  TMapRow fields;
+  size_t start = 0;
+  for (;;) {
+    size_t semi = text.find(';', start);
+    fields.push_back(text.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  if (fields.size() != 4) return false;
+  row = std::move(fields);
+  return true;
+}
+
+TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& options,
+                          std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool inline_value = false;
+    if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      inline_value = true;
+    }
+    const bool takes_value = name == "--port" || name == "--bind" || name == "--map";
+    if (takes_value && !inline_value) {
+      if (i + 1 == args.size()) {
+        error = "option " + name + " needs a value";
+        return TCliParse::Error;
+      }
+      value = args[++i];
+    } else if (!takes_value && inline_value) {
+      error = "option " + name + " takes no value";
+      return TCliParse::Error;
+    }
+
+    if (name == "--port") {
+      if (!ParsePort(value, options.port)) {
+        error = "bad port \"" + value + "\": expected a number from 0 to 65535";
+        return TCliParse::Error;
+      }
+    } else if (name == "--bind") {
+      if (!options.bind.setAddress(QString::fromStdString(value))) {
+        error = "bad bind address \"" + value + "\"";
+        return TCliParse::Error;
+      }
+    } else if (name == "--map") {
+      TMapRow row;
+      if (!ParseMapRow(value, row)) {
+        error = "bad mapping \"" + value + "\": expected IP;IDEKEY;REMOTE;LOCAL";
+        return TCliParse::Error;
+      }
+      options.maps.push_back(std::move(row));
+    } else if (name == "--no-local-setup") {
+      options.local_setup = false;
+    } else if (name == "--use-source") {
+      options.use_source = true;
+    } else if (name == "--trace") {
+      options.trace = true;
+    } else if (name == "--help" || name == "-h") {
+      return TCliParse::Help;
+    } else {
+      error = "unknown option \"" + args[i] + "\"";
+      return TCliParse::Error;
+    }
+  }
+  return TCliParse::Run;
+}
+
+const char* CliUsage() {
+  return "usage: vireo-dbgp [--port N] [--bind ADDR] [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
+         "                  [--no-local-setup] [--use-source] [--trace]\n"
+         "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
+         "lets the system choose). Lines on standard input go to the newest engine as\n"
+         "they are; lines that begin with a dot are commands:\n"
+         "  .run .step_into .step_over .step_out .stop .stack .breakpoints .quit\n"
+         "  .context N [DEPTH]  .break FILE LINE  .eval EXPR  .get EXPR\n"
+         "  .feature NAME VALUE  .source URI\n";
+}

@@ -1,0 +1,34 @@
+// Command-line options of vireo-dbgp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QHostAddress>
+
+#include "protocol/DbgpTypes.h"
+
+struct TCliOptions {
+  quint16 port = 9003;
+  QHostAddress bind = QHostAddress(QHostAddress::Any);
+  TMaps maps;
+  // The same defaults as the plugin's configuration file.
+  bool local_setup = true;
+  bool use_source = false;
+  bool trace = false;
+};
+
+enum class TCliParse { Run, Help, Error };
+
+// Exit status for a bad option or a port that cannot be opened.
+constexpr int kCliUsageError = 2;
+
+// args excludes the program name. On Error, error says what is wrong.
+TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& options,
+                          std::string& error);
+
+// "IP;IDEKEY;REMOTE;LOCAL" -> the four texts of a mapping row; false when the
+// text does not hold exactly four fields.
+bool ParseMapRow(const std::string& text, TMapRow& row);
+
+const char* CliUsage();

@@ -1,0 +1,68 @@
+#include "cli/TracePrinter.h"
+
+namespace {
+
+void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
+  const std::string indent(2 * level, ' ');
+  for (const TPropertyItem& item : list) {
+    const std::string& shown = item.fullname.empty() ? item.name : item.fullname;
+    lines.push_back(indent + shown + " [" + item.datatype + "] = " + TraceEscape(item.data));
+    if (item.children) AddProperties(*item.children, level + 1, lines);
+  }
+}
+
+}  // namespace
+
+std::string TraceEscape(std::string_view data) {
+  std::string out;
+  out.reserve(data.size());
+  for (char c : data) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string TraceInit(const TInit& init) {
+  return "init: file=" + init.filename + " language=" + init.language + " appid=" + init.appid +
+         " idekey=" + init.idekey + " server=" + init.server;
+}
+
+std::string TraceBreak(bool stopped, TDbgpState state) {
+  return std::string("break: stopped=") + (stopped ? "1" : "0") + " state=" + DbgpStateName(state);
+}
+
+TTraceLines TraceStack(const TStackList& stack) {
+  TTraceLines lines{"stack: " + std::to_string(stack.size())};
+  for (const TStackItem& frame : stack) {
+    lines.push_back("  #" + std::to_string(frame.level) + " " + frame.filename + ":" +
+                    std::to_string(frame.lineno) + " " + frame.where + " (" + frame.stacktype + ")");
+  }
+  return lines;
+}
+
+TTraceLines TraceVars(int context, const TPropertyItems& list) {
+  TTraceLines lines{context < 0 ? std::string("eval:")
+                                : "context " + std::to_string(context) + ":"};
+  AddProperties(list, 1, lines);
+  return lines;
+}
+
+TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints) {
+  TTraceLines lines{"breakpoints: " + std::to_string(breakpoints.size())};
+  for (const TBreakpoint& bp : breakpoints) {
+    lines.push_back("  " + bp.id + " " + BreakpointTypeName(bp.breakpointtype) + " " +
+                    (bp.state ? "enabled" : "disabled") + " " + bp.filename + ":" +
+                    std::to_string(bp.lineno));
+  }
+  return lines;
+}
+
+std::string TraceStream(const std::string& type, const std::string& data) {
+  return "stream " + type + ": " + TraceEscape(data);
+}

@@ -1,0 +1,22 @@
+// The one-record-per-callback text that vireo-dbgp --trace prints, so that a
+// person or a script can read what the protocol client understood.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+using TTraceLines = std::vector<std::string>;
+
+// Keeps a value on one line: a line feed becomes \n, a backslash \\.
+std::string TraceEscape(std::string_view data);
+
+std::string TraceInit(const TInit& init);
+std::string TraceBreak(bool stopped, TDbgpState state);
+TTraceLines TraceStack(const TStackList& stack);
+// context -1 is an eval result.
+TTraceLines TraceVars(int context, const TPropertyItems& list);
+TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints);
+std::string TraceStream(const std::string& type, const std::string& data);

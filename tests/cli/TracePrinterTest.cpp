@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "cli/TracePrinter.h"
+
+namespace {
+
+struct EscapeCase {
+  std::string in;
+  std::string out;
+};
+
+class TraceEscaping : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TraceEscaping, KeepsValueOnOneLine) { EXPECT_EQ(TraceEscape(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TraceEscaping,
+    testing::Values(EscapeCase{"", ""}, EscapeCase{"plain", "plain"},
+                    EscapeCase{"a\nb", "a\\nb"}, EscapeCase{"\n\n", "\\n\\n"},
+                    EscapeCase{"C:\\x", "C:\\\\x"},
+                    // A backslash before an n must stay tellable from a line feed.
+                    EscapeCase{"\\n", "\\\\n"}, EscapeCase{"\\\n", "\\\\\\n"},
+                    EscapeCase{"tab\there\r", "tab\there\r"},
+                    EscapeCase{"h\xC3\xA9llo", "h\xC3\xA9llo"}));
+
+TEST(TraceRecords, InitAndBreak) {
+  TInit init{"/tmp/hello.php", "PHP", "1234", "KEY", "127.0.0.1"};
+  EXPECT_EQ(TraceInit(init),
+            "init: file=/tmp/hello.php language=PHP appid=1234 idekey=KEY server=127.0.0.1");
+  EXPECT_EQ(TraceBreak(false, TDbgpState::dsBreak), "break: stopped=0 state=dsBreak");
+  EXPECT_EQ(TraceBreak(true, TDbgpState::dsStopping), "break: stopped=1 state=dsStopping");
+  EXPECT_EQ(TraceBreak(true, TDbgpState::dsStopped), "break: stopped=1 state=dsStopped");
+}
+
+TEST(TraceRecords, StackOneLinePerFrame) {
+  TStackList stack{{0, "file", "/tmp/hello.php", 7, "greet"}, {1, "file", "/tmp/hello.php", 15, "{main}"}};
+  EXPECT_EQ(TraceStack(stack), (TTraceLines{"stack: 2", "  #0 /tmp/hello.php:7 greet (file)",
+                                            "  #1 /tmp/hello.php:15 {main} (file)"}));
+  EXPECT_EQ(TraceStack({}), (TTraceLines{"stack: 0"}));
+}
+
+TPropertyItem Prop(std::string name, std::string fullname, std::string type, std::string data,
+                   TPropertyItems* children = nullptr) {
+  TPropertyItem p;
+  p.name = std::move(name);
+  p.fullname = std::move(fullname);
+  p.datatype = std::move(type);
+  p.data = std::move(data);
+  p.haschildren = children != nullptr;
+  p.children = children;
+  return p;
+}
+
+TEST(TraceRecords, NestedPropertyTreeIndentsTwoSpacesPerLevel) {
+  TPropertyItems inner{Prop("0", "$cfg[\"list\"][\"0\"]", "int", "1")};
+  TPropertyItems cfg{Prop("list", "$cfg[\"list\"]", "array", "", &inner),
+                     Prop("name", "$cfg[\"name\"]", "string", "line1\nC:\\dir")};
+  TPropertyItems top{Prop("$cfg", "$cfg", "array", "", &cfg), Prop("$n", "$n", "int", "3")};
+  EXPECT_EQ(TraceVars(0, top), (TTraceLines{
+                                   "context 0:",
+                                   "  $cfg [array] = ",
+                                   "    $cfg[\"list\"] [array] = ",
+                                   "      $cfg[\"list\"][\"0\"] [int] = 1",
+                                   "    $cfg[\"name\"] [string] = line1\\nC:\\\\dir",
+                                   "  $n [int] = 3",
+                               }));
+}
+
+TEST(TraceRecords, EvalResultAndEmptyFullname) {
+  // Children announced but not fetched: the item alone, no empty level.
+  TPropertyItem unfetched = Prop("$o", "$o", "object", "");
+  unfetched.haschildren = true;
+  TPropertyItems list{Prop("?", "", "int", "42"), unfetched};
+  EXPECT_EQ(TraceVars(-1, list), (TTraceLines{"eval:", "  ? [int] = 42", "  $o [object] = "}));
+  EXPECT_EQ(TraceVars(1, {}), (TTraceLines{"context 1:"}));
+}
+
+TEST(TraceRecords, BreakpointsWithTheirDbgpTypeNames) {
+  TBreakpoint line;
+  line.id = "100001";
+  line.filename = "/tmp/my dir/a.php";
+  line.lineno = 5;
+  line.state = true;
+  TBreakpoint call;
+  call.id = "100002";
+  call.breakpointtype = TBreakpointType::btCall;
+  call.functionname = "greet";
+  TBreakpoint cond;
+  cond.id = "3";
+  cond.breakpointtype = TBreakpointType::btConditional;
+  cond.filename = "/tmp/b.php";
+  cond.lineno = 9;
+  cond.state = true;
+  EXPECT_EQ(TraceBreakpoints({line, call, cond}),
+            (TTraceLines{"breakpoints: 3", "  100001 line enabled /tmp/my dir/a.php:5",
+                         "  100002 call disabled :0", "  3 conditional enabled /tmp/b.php:9"}));
+}
+
+TEST(TraceRecords, StreamEscapesData) {
+  EXPECT_EQ(TraceStream("stdout", "Hello\n"), "stream stdout: Hello\\n");
+  EXPECT_EQ(TraceStream("stderr", ""), "stream stderr: ");
+}
+
+}  // namespace
