@@ -123,6 +123,7 @@ class TDbgpWinSocket : public TPathMapper {
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
   bool WaitForResponse(const std::string& data, int transid);
+  static void SetSourceCopyReadOnly(const std::string& name, bool read_only);
 
   void ProcessStatus();
   void ProcessContext();

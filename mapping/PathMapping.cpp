@@ -1,0 +1,130 @@
+#include "mapping/PathMapping.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "mapping/UrlCodec.h"
+
+namespace {
+
+const std::string kDbgpScheme = "dbgp:";
+const std::string kSourceMarker = "DBGP:";
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Prefix test that ignores the case of the ASCII letters only.
+bool StartsWithIgnoringAsciiCase(const std::string& s, const std::string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  return std::equal(prefix.begin(), prefix.end(), s.begin(),
+                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
+// file:///C:/... : a URI of an engine on a drive-letter system.
+bool IsDriveLetterUri(const std::string& u) {
+  return StartsWith(u, "file:///") && u.size() > 9 && u[9] == ':';
+}
+
+// A row from a hand-edited file may have fewer than four texts.
+const std::string& Column(const TMapRow& row, size_t i) {
+  static const std::string empty;
+  return i < row.size() ? row[i] : empty;
+}
+
+}  // namespace
+
+bool TPathMapper::RowApplies(const TMapRow& row) const {
+  const TInit& init = MappingInit();
+  return (Column(row, 0).empty() || Column(row, 0) == init.server) &&
+         (Column(row, 1).empty() || Column(row, 1) == init.idekey);
+}
+
+std::string TPathMapper::UriToPath(const std::string& u) {
+  if (!StartsWith(u, "file:///") || IsDriveLetterUri(u)) return {};
+  return u.substr(std::string("file://").size());
+}
+
+std::string TPathMapper::TempDirectory() {
+  std::error_code ec;
+  std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec || dir.empty()) dir = "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string TPathMapper::MapRemoteFile(const std::string& uri) {
+  const std::string u = UrlDecode(uri);
+  remote_unix = !IsDriveLetterUri(u);
+  const TInit& init = MappingInit();
+
+  if (local_setup && !StartsWith(u, kDbgpScheme)) {
+    std::string r = UriToPath(u);
+    if (r.empty()) {
+      ShowMappingMessage("Unable to map remote: " + u + " (ip: " + init.server +
+                         " idekey: " + init.idekey + " local_setup) fallback to source");
+      r = GetSourceCopyName(u);
+    }
+    return r;
+  }
+  if (StartsWith(u, kDbgpScheme) || use_source) return GetSourceCopyName(u);
+
+  for (const TMapRow& row : maps) {
+    if (!RowApplies(row)) continue;
+    const std::string& remote = Column(row, 2);
+    if (!StartsWithIgnoringAsciiCase(u, remote)) continue;
+    const std::string& local = Column(row, 3);
+    if (local == kSourceMarker) return GetSourceCopyName(u);
+    return local + u.substr(remote.size());
+  }
+
+  const std::string r = UriToPath(u);
+  std::error_code ec;
+  if (!r.empty() && std::filesystem::exists(r, ec)) return r;
+  ShowMappingMessage("Unable to map remote: " + u + " (ip: " + init.server +
+                     " idekey: " + init.idekey + ") fallback to source");
+  return GetSourceCopyName(u);
+}
+
+std::string TPathMapper::MapLocalFile(const std::string& f) {
+  if (std::string r = FindSourceUri(f); !r.empty()) return r;
+  if (local_setup) return PathToFileUri(f);
+
+  for (const TMapRow& row : maps) {
+    if (!RowApplies(row)) continue;
+    const std::string& local = Column(row, 3);
+    if (!StartsWithIgnoringAsciiCase(f, local)) continue;
+    return Column(row, 2) + f.substr(local.size());
+  }
+
+  // An engine on this machine, with this machine's path form, names the
+  // file as we do.
+  const TInit& init = MappingInit();
+  if (remote_unix && init.server == "127.0.0.1") return PathToFileUri(f);
+  ShowMappingMessage("Unable to map filename: " + f + " (ip: " + init.server +
+                     " idekey: " + init.idekey + ") unix: " + (remote_unix ? "True" : "False"));
+  return {};
+}
+
+std::string TPathMapper::SourceCopyName(const std::string& uri) {
+  return TempDirectory() + "dbgp_" + UrlEncode(uri);
+}
+
+std::string TPathMapper::GetSourceCopyName(const std::string& uri) {
+  const std::string name = SourceCopyName(uri);
+  if (std::find(source_files.begin(), source_files.end(), uri) == source_files.end()) {
+    source_files.push_back(uri);
+    RequestSource(uri);
+  }
+  return name;
+}
+
+std::string TPathMapper::FindSourceUri(const std::string& f) {
+  for (size_t i = 0; i < source_files.size(); ++i) {
+    if (SourceCopyName(source_files[i]) == f) return source_files[i];
+  }
+  return {};
+}

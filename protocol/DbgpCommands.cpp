@@ -1,0 +1,110 @@
+#include "protocol/Base64.h"
+#include "protocol/DbgpInternal.h"
+#include "protocol/DbgpWinSocket.h"
+
+std::string QuoteArg(const std::string& value) {
+  if (value.find_first_of(" \"") == std::string::npos) return value;
+  std::string out = "\"";
+  for (const char c : value) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+const char* ResumeCommand(TRun runtype) {
+  switch (runtype) {
+    case TRun::Run: return "run";
+    case TRun::StepInto: return "step_into";
+    case TRun::StepOver: return "step_over";
+    case TRun::StepOut: return "step_out";
+    case TRun::Stop: return "stop";
+    case TRun::Detach: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
+                                const std::string& Base64) {
+  if (!transport_->Connected()) return -1;
+  const int id = TransID++;
+  std::string line = Cmd + " -i " + std::to_string(id);
+  if (!Args.empty()) line += " " + Args;
+  if (!Base64.empty()) line += " -- " + Base64Encode(Base64);
+  std::string bytes = line;
+  bytes += '\0';
+  transport_->Send(bytes);
+  debugdata.push_back("Send: " + line);
+  return id;
+}
+
+void TDbgpWinSocket::Resume(TRun runtype) {
+  const char* command = ResumeCommand(runtype);
+  if (!command) return;
+  state = TDbgpState::dsRunning;
+  SendCommand(command);
+}
+
+void TDbgpWinSocket::GetStack() { SendCommand("stack_get"); }
+
+void TDbgpWinSocket::GetContext(int Context) {
+  SendCommand("context_get", "-c " + std::to_string(Context));
+}
+
+void TDbgpWinSocket::GetContext(int Context, int Depth) {
+  SendCommand("context_get", "-c " + std::to_string(Context) + " -d " + std::to_string(Depth));
+}
+
+void TDbgpWinSocket::GetBreakpoints() { SendCommand("breakpoint_list"); }
+
+void TDbgpWinSocket::SetBreakpoint(const std::string& Filename, int Line) {
+  const std::string uri = MapLocalFile(Filename);
+  if (uri.empty()) return;
+  SendCommand("breakpoint_set", "-t line -f " + QuoteArg(uri) + " -n " + std::to_string(Line));
+}
+
+void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp) {
+  std::string args = std::string("-t ") + BreakpointTypeName(bp.breakpointtype);
+  if (!bp.filename.empty()) {
+    const std::string uri = MapLocalFile(bp.filename);
+    if (uri.empty()) return;
+    args += " -f " + QuoteArg(uri) + " -n " + std::to_string(bp.lineno);
+  }
+  args += bp.state ? " -s enabled" : " -s disabled";
+  if (!bp.functionname.empty()) args += " -m " + QuoteArg(bp.functionname);
+  if (!bp.classname.empty()) args += " -a " + QuoteArg(bp.classname);
+  if (bp.temporary) args += " -r 1";
+  args += " -h " + std::to_string(bp.hit_value) + " -o " + bp.hit_condition;
+  if (!bp.exception.empty()) args += " -x " + QuoteArg(bp.exception);
+  SendCommand("breakpoint_set", args, bp.expression);
+}
+
+void TDbgpWinSocket::UpdateBreakpoint(const TBreakpoint& bp) {
+  SendCommand("breakpoint_update", "-d " + bp.id + (bp.state ? " -s enabled" : " -s disabled") +
+                                       " -n " + std::to_string(bp.lineno) + " -h " +
+                                       std::to_string(bp.hit_value) + " -o " + bp.hit_condition);
+}
+
+void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp) {
+  SendCommand("breakpoint_remove", "-d " + bp.id);
+}
+
+void TDbgpWinSocket::GetSource(const std::string& filename) {
+  last_source_request = filename;
+  const int id = SendCommand("source", "-f " + QuoteArg(filename));
+  if (id >= 0) source_requests_[std::to_string(id)] = filename;
+}
+
+void TDbgpWinSocket::SendEval(const std::string& data) {
+  lastEval = data;
+  SendCommand("eval", {}, data);
+}
+
+void TDbgpWinSocket::SetFeature(const std::string& FeatureName, const std::string& Value) {
+  SendCommand("feature_set", "-n " + FeatureName + " -v " + Value);
+}

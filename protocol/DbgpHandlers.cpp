@@ -1,0 +1,97 @@
+#include <charconv>
+
+#include "protocol/Base64.h"
+#include "protocol/DbgpWinSocket.h"
+
+namespace {
+
+bool FirstChildIsError(const pugi::xml_node& root) {
+  return std::string_view(root.first_child().name()) == "error";
+}
+
+// The text of the error's message element; an error without one reads as
+// empty text.
+std::string ErrorMessage(const pugi::xml_node& error) {
+  return error.first_child().first_child().value();
+}
+
+// Parses, hands the tree to a callback and releases it afterwards, also when
+// the callback throws.
+class TOwnedTree {
+ public:
+  TOwnedTree() = default;
+  ~TOwnedTree() { FreePropertyChildren(list); }
+  TOwnedTree(const TOwnedTree&) = delete;
+  TOwnedTree& operator=(const TOwnedTree&) = delete;
+  TPropertyItems list;
+};
+
+}  // namespace
+
+std::string TDbgpWinSocket::GetErrorText(const pugi::xml_document& doc) {
+  const pugi::xml_node root = doc.document_element();
+  if (!FirstChildIsError(root)) return {};
+  const pugi::xml_node error = root.first_child();
+  return std::string("DBGP Error: Response type: ") + root.name() + " " +
+         "Command: " + root.attribute("command").value() + " " +
+         "Error code: " + error.attribute("code").value() + " " +
+         "Error: " + error.attribute("apperr").value() + " " +
+         "Error message: " + ErrorMessage(error);
+}
+
+void TDbgpWinSocket::ProcessStatus() {
+  const std::string_view status = Root().attribute("status").value();
+  if (status == "break") {
+    state = TDbgpState::dsBreak;
+    if (FOnDbgpBreak)
+      FOnDbgpBreak(*this, false);
+    else
+      GetStack();
+  } else if (status == "stopped") {
+    state = TDbgpState::dsStopped;
+    if (FOnDbgpBreak) FOnDbgpBreak(*this, true);
+  } else if (status == "stopping") {
+    state = TDbgpState::dsStopping;
+    if (FOnDbgpBreak) FOnDbgpBreak(*this, true);
+  }
+}
+
+void TDbgpWinSocket::ProcessContext() {
+  const pugi::xml_node root = Root();
+  if (FirstChildIsError(root)) {
+    const pugi::xml_node error = root.first_child();
+    messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +
+                          "): " + ErrorMessage(error));
+    return;
+  }
+  TOwnedTree tree;
+  ParseProperties(root, tree.list);
+  int context = 0;
+  const std::string_view attr = root.attribute("context").value();
+  const auto [end, ec] = std::from_chars(attr.data(), attr.data() + attr.size(), context);
+  if (ec != std::errc() || end != attr.data() + attr.size()) context = 0;
+  if (FOnDbgpContext) FOnDbgpContext(*this, context, tree.list);
+}
+
+void TDbgpWinSocket::ProcessEval() {
+  TOwnedTree tree;
+  ParseProperties(Root(), tree.list);
+  if (!tree.list.empty() && !lastEval.empty()) tree.list[0].fullname = lastEval;
+  if (FOnDbgpEval) FOnDbgpEval(*this, -1, tree.list);
+}
+
+void TDbgpWinSocket::ProcessPropertyGet() {
+  // Only a synchronous request wants this answer; this one came too late
+  // for it (the request was refused) and is dropped.
+  TOwnedTree tree;
+  ParseProperties(Root(), tree.list);
+}
+
+void TDbgpWinSocket::ProcessStream() {
+  const pugi::xml_node root = Root();
+  const std::string stream = root.attribute("type").value();
+  std::string data = root.first_child().value();
+  if (std::string_view(root.attribute("encoding").value()) == "base64")
+    data = BytesToText(Base64Decode(data));
+  if (FOnDbgpStream) FOnDbgpStream(*this, stream, data);
+}

@@ -1,0 +1,77 @@
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "protocol/Base64.h"
+#include "protocol/DbgpWinSocket.h"
+
+void TDbgpWinSocket::SetSourceCopyReadOnly(const std::string& name, bool read_only) {
+  // Errors are not reported: a copy that cannot be written is simply missing,
+  // and the session asks for the stack again.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (read_only)
+    fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+  else
+    fs::permissions(name, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+void TDbgpWinSocket::ProcessInit() {
+  const pugi::xml_node root = Root();
+  state = TDbgpState::dsStarting;
+  FInit.language = root.attribute("language").value();
+  FInit.appid = root.attribute("appid").value();
+  FInit.idekey = root.attribute("idekey").value();
+  FInit.server = root.attribute("proxied").value();
+  if (FInit.server.empty()) FInit.server = transport_->PeerAddress();
+  // After server and idekey: they select the mapping rows.
+  FInit.filename = MapRemoteFile(root.attribute("fileuri").value());
+  if (FOnDbgpInit) FOnDbgpInit(*this, FInit);
+}
+
+std::string TDbgpWinSocket::UnescapeSource(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) break;
+    switch (text[i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: out += '\\'; break;
+    }
+  }
+  return out;
+}
+
+void TDbgpWinSocket::ProcessSource() {
+  const pugi::xml_node root = Root();
+  // Several copies may be requested at once; each answer belongs to the
+  // request with its transaction id. An answer nobody asked for is dropped.
+  const auto request = source_requests_.find(Transaction_id);
+  if (request == source_requests_.end()) return;
+  const std::string uri = request->second;
+  source_requests_.erase(request);
+  if (last_source_request == uri) last_source_request.clear();
+
+  // The engine could not read the file: its error text is shown by the
+  // reader, and no copy is written.
+  const pugi::xml_node first = root.first_child();
+  if (first && first.type() == pugi::node_element) return;
+
+  std::string text = first.value();
+  if (std::string_view(root.attribute("encoding").value()) == "base64") text = Base64Decode(text);
+  if (uri.rfind("dbgp:", 0) == 0) text = UnescapeSource(text);
+
+  const std::string name = GetSourceCopyName(uri);
+  SetSourceCopyReadOnly(name, false);
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  SetSourceCopyReadOnly(name, true);
+}

@@ -1,0 +1,200 @@
+#include "protocol/DbgpWinSocket.h"
+
+#include <charconv>
+
+#include "protocol/DbgpInternal.h"
+
+namespace {
+
+// A nested read handles its own packet and gives the outer call its document
+// and transaction id back, also when it leaves by an exception.
+class TPacketScope {
+ public:
+  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc)
+      : sock_(sock), outer_xml_(sock.xml), outer_transaction_(sock.Transaction_id) {
+    sock_.xml = &doc;
+    sock_.Transaction_id.clear();
+  }
+  ~TPacketScope() {
+    sock_.xml = outer_xml_;
+    sock_.Transaction_id = std::move(outer_transaction_);
+  }
+  TPacketScope(const TPacketScope&) = delete;
+  TPacketScope& operator=(const TPacketScope&) = delete;
+
+ private:
+  TDbgpWinSocket& sock_;
+  pugi::xml_document* outer_xml_;
+  std::string outer_transaction_;
+};
+
+// The decimal length field; false for anything that is not a plain
+// non-negative 32-bit number.
+bool ParseLength(std::string_view text, size_t& length) {
+  if (text.empty() || text.size() > 10) return false;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || text[0] == '-')
+    return false;
+  length = static_cast<size_t>(value);
+  return true;
+}
+
+}  // namespace
+
+TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
+                               IEventPump& events)
+    : transport_(std::move(transport)), messages_(messages), events_(events) {}
+
+TDbgpWinSocket::~TDbgpWinSocket() {
+  // The copies stay on disk; a later connection must be able to overwrite them.
+  for (const std::string& uri : source_files)
+    SetSourceCopyReadOnly(SourceCopyName(uri), false);
+  transport_->Close();
+}
+
+std::string_view TDbgpWinSocket::Buffered() const {
+  return std::string_view(buffer).substr(buffer_start_);
+}
+
+void TDbgpWinSocket::ShowMappingMessage(const std::string& text) { messages_.ShowMessage(text); }
+
+pugi::xml_node TDbgpWinSocket::Root() const {
+  return xml ? xml->document_element() : pugi::xml_node();
+}
+
+void TDbgpWinSocket::ReadDBGP() {
+  TBusyGuard busy(busy_depth_);
+  for (;;) {
+    // Drop what earlier passes consumed before the buffer grows again, so it
+    // neither grows without bound nor is moved once per packet.
+    if (buffer_start_ == buffer.size()) {
+      buffer.clear();
+      buffer_start_ = 0;
+    } else if (buffer_start_ > 0 && buffer_start_ >= buffer.size() / 2) {
+      buffer.erase(0, buffer_start_);
+      buffer_start_ = 0;
+    }
+    transport_->ReceiveAvailable(buffer);
+    if (buffer_start_ == buffer.size()) return;
+    if (buffer.back() != '\0') return;
+
+    TPacket packet;
+    if (!CutPacket(packet)) return;
+    HandlePacket(packet);
+  }
+}
+
+bool TDbgpWinSocket::CutPacket(TPacket& packet) {
+  const std::string_view pending = Buffered();
+  const size_t nul = pending.find('\0');
+  size_t length = 0;
+  const bool numeric = ParseLength(pending.substr(0, nul), length);
+
+  size_t end;  // offset of the packet's terminating NUL within pending
+  if (numeric && nul + 1 + length < pending.size() && pending[nul + 1 + length] == '\0') {
+    end = nul + 1 + length;
+  } else if (numeric && pending.size() < nul + 1 + length + 1) {
+    std::string line = "Error in len: " + std::to_string(pending.size()) + "<" +
+                       std::to_string(length) + ": ";
+    line.append(pending);
+    debugdata.push_back(std::move(line));
+    return false;
+  } else {
+    // The length field is not a number or does not fit the data. The XML
+    // holds no NUL, so the terminator still marks where the packet ends;
+    // following it keeps this packet and every later one.
+    end = pending.find('\0', nul + 1);
+    if (end == std::string_view::npos) return false;
+  }
+
+  const size_t start = buffer_start_;
+  if (start == 0 && end + 1 == buffer.size()) {
+    // The packet is all there is (the usual case for a large one): take the
+    // buffer over instead of copying it.
+    packet.storage = std::move(buffer);
+    packet.offset = nul + 1;
+    packet.length = end - nul - 1;
+    buffer = std::string();
+    buffer_start_ = 0;
+  } else {
+    packet.storage.assign(buffer, start + nul + 1, end - nul - 1);
+    packet.offset = 0;
+    packet.length = packet.storage.size();
+    buffer_start_ = start + end + 1;
+  }
+  return true;
+}
+
+void TDbgpWinSocket::HandlePacket(TPacket& packet) {
+  std::string_view text(packet.storage.data() + packet.offset, packet.length);
+  std::string line;
+  line.reserve(6 + text.size());
+  line.append("Recv: ").append(text);
+  debugdata.push_back(std::move(line));
+
+  pugi::xml_document doc;
+  TPacketScope scope(*this, doc);
+
+  // The answer a synchronous request waits for is kept as text; it needs
+  // the original bytes, which the in-place parse below overwrites.
+  const bool may_be_awaited = !AsyncDbgpCall.TransID.empty();
+  std::string original;
+  if (may_be_awaited) original.assign(text);
+
+  // Xdebug declares iso-8859-1 but sends UTF-8.
+  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+      packet.storage.data() + packet.offset, packet.length, pugi::parse_default,
+      pugi::encoding_utf8);
+  if (!parsed && parsed.status != pugi::status_no_document_element)
+    throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
+                        parsed.description() + " at byte " + std::to_string(parsed.offset));
+  const pugi::xml_node root = doc.document_element();
+  if (!root) throw EDbgpXmlError("The engine sent a packet without a root element");
+
+  std::string error_text = GetErrorText(doc);
+
+  try {
+    const std::string_view name = root.name();
+    if (name == "init") {
+      ProcessInit();
+    } else if (name == "response") {
+      last_response_command = root.attribute("command").value();
+      Transaction_id = root.attribute("transaction_id").value();
+      if (may_be_awaited && !AsyncDbgpCall.TransID.empty() &&
+          Transaction_id == AsyncDbgpCall.TransID) {
+        AsyncDbgpCall.XMLData = std::move(original);
+        error_text.clear();
+      } else {
+        Dispatch(root);
+      }
+    } else if (name == "stream") {
+      ProcessStream();
+    }
+    // "notify" and any other root change nothing.
+
+    if (!error_text.empty()) messages_.ShowMessage(error_text);
+  } catch (const EDbgpError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EDbgpError(std::string("Handling the engine's \"") + root.name() +
+                     "\" packet failed: " + e.what());
+  } catch (...) {
+    throw EDbgpError(std::string("Handling the engine's \"") + root.name() +
+                     "\" packet failed with an unknown error");
+  }
+}
+
+void TDbgpWinSocket::Dispatch(const pugi::xml_node& root) {
+  const std::string_view command = root.attribute("command").value();
+  if (command == "stack_get") ProcessStack();
+  else if (command == "eval") ProcessEval();
+  else if (command == "context_get") ProcessContext();
+  else if (command == "breakpoint_set") ProcessBreakpointSet();
+  else if (command == "breakpoint_list") ProcessBreakpointList();
+  else if (command == "source") ProcessSource();
+  else if (command == "property_get") ProcessPropertyGet();
+  else if (command == "feature_get") ProcessFeatureGet();
+  else if (command == "feature_set") ProcessFeatureSet();
+  else ProcessStatus();
+}
