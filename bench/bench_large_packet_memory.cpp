@@ -1,0 +1,47 @@
+// Peak memory of reading one large context_get answer. Run it twice under
+// /usr/bin/time -v (peak_memory.sh does): with --baseline it only builds the
+// packet and the connection; with --read it also reads and handles the
+// packet. The difference of the two peaks is what reading costs.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "BenchFakes.h"
+#include "XdebugPackets.h"
+#include "protocol/DbgpWinSocket.h"
+
+int main(int argc, char** argv) {
+  const bool read = argc == 2 && std::strcmp(argv[1], "--read") == 0;
+  if (argc != 2 || (!read && std::strcmp(argv[1], "--baseline") != 0)) {
+    std::fprintf(stderr, "usage: %s --baseline | --read\n", argv[0]);
+    return 2;
+  }
+
+  // Framed in the XML's own buffer: the baseline's peak holds one copy.
+  const std::string packet = FramePacket(LargeContextGetXml(20000));
+  CountingMessages messages;
+  IdlePump pump;
+  auto transport = std::make_unique<OneShotTransport>(packet);
+  OneShotTransport& wire = *transport;
+  TDbgpWinSocket sock(std::move(transport), messages, pump);
+  size_t top_level = 0;
+  sock.OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& list) { top_level = list.size(); });
+
+  if (read) {
+    wire.Arm();
+    try {
+      sock.ReadDBGP();
+    } catch (const EDbgpError& e) {
+      std::fprintf(stderr, "ReadDBGP failed: %s\n", e.what());
+      return 1;
+    }
+    sock.debugdata.clear();
+    if (top_level != 5 || messages.shown != 0) {
+      std::fprintf(stderr, "the packet did not reach OnDbgpContext as five variables\n");
+      return 1;
+    }
+  }
+  std::printf("%s: %zu packet bytes\n", read ? "read" : "baseline", packet.size());
+  return 0;
+}

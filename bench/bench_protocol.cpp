@@ -1,0 +1,248 @@
+// Throughput of the packet reader on what a real session sends: one huge
+// context_get answer beside pugixml's own speed on the same bytes, many
+// small packets in one read, and the property tree parser alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "BenchFakes.h"
+#include "XdebugPackets.h"
+#include "protocol/DbgpWinSocket.h"
+
+namespace {
+
+constexpr int kBigElements = 20000;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+const std::string& LargeXml() {
+  static const std::string xml = LargeContextGetXml(kBigElements);
+  return xml;
+}
+const std::string& LargePacket() {
+  static const std::string packet = FramePacket(std::string_view(LargeXml()));
+  return packet;
+}
+
+// A connection whose every read delivers the same prepared bytes.
+struct Connection {
+  explicit Connection(const std::string& bytes) {
+    auto t = std::make_unique<OneShotTransport>(bytes);
+    transport = t.get();
+    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages, pump);
+  }
+  // One read event as the main window handles it: read, then take the log.
+  void Read() {
+    transport->Arm();
+    sock->ReadDBGP();
+    sock->debugdata.clear();
+  }
+
+  CountingMessages messages;
+  IdlePump pump;
+  OneShotTransport* transport = nullptr;
+  std::unique_ptr<TDbgpWinSocket> sock;
+};
+
+size_t CountItems(const TPropertyItems& list) {
+  size_t n = list.size();
+  for (const auto& item : list)
+    if (item.children) n += CountItems(*item.children);
+  return n;
+}
+
+size_t CountPropertyElements(const pugi::xml_node& parent) {
+  size_t n = 0;
+  for (pugi::xml_node p = parent.child("property"); p; p = p.next_sibling("property"))
+    n += 1 + CountPropertyElements(p);
+  return n;
+}
+
+// A connection set up for the large packet, with its answer checked once so
+// that a broken reader cannot pass for a fast one.
+struct LargePacketReader {
+  LargePacketReader() : conn(LargePacket()) {
+    conn.sock->OnDbgpContext([this](TDbgpWinSocket&, int, const TPropertyItems& list) {
+      ++contexts;
+      benchmark::DoNotOptimize(list.data());
+      if (count_items) items = CountItems(list);
+    });
+  }
+
+  // Empty text when one read hands the whole tree to OnDbgpContext.
+  std::string Check() {
+    count_items = true;
+    try {
+      conn.transport->Arm();
+      conn.sock->ReadDBGP();
+    } catch (const EDbgpError& e) {
+      return std::string("ReadDBGP failed: ") + e.what();
+    }
+    count_items = false;
+    if (contexts != 1) return "OnDbgpContext was called " + std::to_string(contexts) + " times";
+    pugi::xml_document doc;
+    doc.load_buffer(LargeXml().data(), LargeXml().size(), pugi::parse_default, pugi::encoding_utf8);
+    if (const size_t expected = CountPropertyElements(doc.document_element()); items != expected)
+      return "the tree holds " + std::to_string(items) + " of " + std::to_string(expected) + " properties";
+    if (conn.messages.shown != 0) return "message box: " + conn.messages.last;
+    if (conn.sock->debugdata.size() != 1) return "expected one log line";
+    conn.sock->debugdata.clear();
+    return {};
+  }
+
+  Connection conn;
+  int contexts = 0;
+  size_t items = 0;
+  bool count_items = false;
+};
+
+// What any DOM client must at least do: load the bytes and visit every
+// property with its attributes and value.
+size_t WalkProperties(const pugi::xml_node& parent) {
+  size_t seen = 0;
+  for (pugi::xml_node p = parent.child("property"); p; p = p.next_sibling("property")) {
+    ++seen;
+    for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute()) seen += *a.value() != 0;
+    seen += *p.first_child().value() != 0;
+    seen += WalkProperties(p);
+  }
+  return seen;
+}
+
+size_t ReferenceLoadAndWalk(const std::string& xml) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return 0;
+  return WalkProperties(doc.document_element());
+}
+
+void BM_LargePacket_ReadDBGP(benchmark::State& state) {
+  LargePacketReader reader;
+  if (auto error = reader.Check(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) reader.conn.Read();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargeXml().size()));
+}
+BENCHMARK(BM_LargePacket_ReadDBGP)->Unit(benchmark::kMillisecond);
+
+void BM_LargePacket_PugixmlReference(benchmark::State& state) {
+  if (ReferenceLoadAndWalk(LargeXml()) == 0) {
+    state.SkipWithError("pugixml did not load the packet");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReferenceLoadAndWalk(LargeXml()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargeXml().size()));
+}
+BENCHMARK(BM_LargePacket_PugixmlReference)->Unit(benchmark::kMillisecond);
+
+// Both sides in turn within each iteration, so that clock changes, cache
+// state and neighbours on the machine hit them alike; the ratio comes from
+// the two summed times. ratio >= 1 means we are as fast as the reference.
+void BM_LargePacket_OursVsReference(benchmark::State& state) {
+  LargePacketReader reader;
+  if (auto error = reader.Check(); !error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, reference{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    reader.conn.Read();
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(ReferenceLoadAndWalk(LargeXml()));
+    const auto t2 = Clock::now();
+    ours += t1 - t0;
+    reference += t2 - t1;
+  }
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(LargeXml().size());
+  const double ours_s = std::chrono::duration<double>(ours).count();
+  const double reference_s = std::chrono::duration<double>(reference).count();
+  state.counters["ours_MiB_per_s"] = bytes / ours_s / kMiB;
+  state.counters["ref_MiB_per_s"] = bytes / reference_s / kMiB;
+  state.counters["ratio"] = reference_s / ours_s;
+}
+BENCHMARK(BM_LargePacket_OursVsReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// n step_over answers arriving in one read. The per-packet time must not
+// grow with n: a reader that copies the rest of the buffer after each
+// packet is quadratic and shows here at once.
+void BM_SmallPacketsInOneRead(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  std::string bytes;
+  for (int id = 1; id <= n; ++id) bytes += FramePacket(StepOverResponseXml(id));
+  Connection conn(bytes);
+  int breaks = 0;
+  conn.sock->OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { breaks += stopped ? 1000000 : 1; });
+
+  try {
+    conn.transport->Arm();
+    conn.sock->ReadDBGP();
+  } catch (const EDbgpError& e) {
+    state.SkipWithError((std::string("ReadDBGP failed: ") + e.what()).c_str());
+    return;
+  }
+  if (breaks != n || conn.sock->debugdata.size() != static_cast<size_t>(n) || conn.messages.shown != 0) {
+    state.SkipWithError("not every packet reached OnDbgpBreak exactly once");
+    return;
+  }
+  conn.sock->debugdata.clear();
+
+  for (auto _ : state) conn.Read();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.counters["per_packet"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_SmallPacketsInOneRead)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The parser alone, on the tree of the large answer: $big with its 20,000
+// elements and everything nested in them.
+void BM_ParseProperties_FreePropertyChildren(benchmark::State& state) {
+  const std::string xml = LargeContextGetXml(static_cast<int>(state.range(0)));
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
+    state.SkipWithError("pugixml did not load the packet");
+    return;
+  }
+  const std::string none;
+  Connection conn(none);
+  const pugi::xml_node root = doc.document_element();
+
+  size_t items = 0;
+  {
+    TPropertyItems list;
+    conn.sock->ParseProperties(root, list);
+    items = CountItems(list);
+    FreePropertyChildren(list);
+  }
+  if (const size_t expected = CountPropertyElements(root); items != expected) {
+    state.SkipWithError(("ParseProperties made " + std::to_string(items) + " items of " +
+                         std::to_string(expected) + " property elements").c_str());
+    return;
+  }
+
+  for (auto _ : state) {
+    TPropertyItems list;
+    conn.sock->ParseProperties(root, list);
+    FreePropertyChildren(list);
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(items));
+  state.counters["properties"] = static_cast<double>(items);
+}
+BENCHMARK(BM_ParseProperties_FreePropertyChildren)->Arg(kBigElements)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
