@@ -72,26 +72,42 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 std::string Base64Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 2);
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  char* o = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  // Whole groups of four first; the first character outside the alphabet
+  // drops out to the careful loop below.
+  for (; i + 4 <= n; i += 4) {
+    const int a = kDecode[p[i]], b = kDecode[p[i + 1]], c = kDecode[p[i + 2]], d = kDecode[p[i + 3]];
+    if ((a | b | c | d) < 0) break;
+    const uint32_t v = (static_cast<uint32_t>(a) << 18) | (static_cast<uint32_t>(b) << 12) |
+                       (static_cast<uint32_t>(c) << 6) | static_cast<uint32_t>(d);
+    *o++ = static_cast<char>(v >> 16);
+    *o++ = static_cast<char>((v >> 8) & 0xFF);
+    *o++ = static_cast<char>(v & 0xFF);
+  }
   uint32_t acc = 0;
   int bits = 0;
-  for (const char c : text) {
-    const int8_t v = kDecode[static_cast<unsigned char>(c)];
+  for (; i < n; ++i) {
+    const int8_t v = kDecode[p[i]];
     if (v < 0) break;
     acc = (acc << 6) | static_cast<uint32_t>(v);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
+      *o++ = static_cast<char>((acc >> bits) & 0xFF);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
 std::string BytesToText(std::string bytes) {
   size_t i = 0;
   // Fast path: most values are valid UTF-8 and are returned as they are.
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
   while (i < bytes.size()) {
     const size_t n = Utf8SequenceLength(bytes, i);
     if (n == 0) break;

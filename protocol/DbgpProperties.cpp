@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,11 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     const TPropertyItem* parent;
   };
   std::vector<TLevel> levels;
-  list.resize(CountChildNodes(element));
+  const size_t count = CountChildNodes(element);
+  // Items the caller's list already held are overwritten as a whole when
+  // their node is read; new items start empty.
+  const size_t reused = std::min(list.size(), count);
+  list.resize(count);
   levels.push_back({element.first_child(), &list, 0, nullptr});
 
   while (!levels.empty()) {
@@ -41,24 +46,32 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       continue;
     }
     TPropertyItem& item = (*level.list)[level.index];
+    if (level.list == &list && level.index < reused) item = TPropertyItem();
     const TPropertyItem* parent = level.parent;
     level.next = node.next_sibling();
     ++level.index;
 
-    item.name = node.attribute("name").value();
+    // One pass over the attributes; looking each one up by name costs a
+    // scan of the list per field, which shows on large contexts.
+    bool base64 = false;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      const std::string_view n = a.name();
+      const char* v = a.value();
+      if (n == "name") item.name = v;
+      else if (n == "fullname") item.fullname = v;
+      else if (n == "type") item.datatype = v;
+      else if (n == "classname") item.classname = v;
+      else if (n == "constant") item.constant = std::string_view(v) == "1";
+      else if (n == "children") item.haschildren = std::string_view(v) == "1";
+      else if (n == "size") item.size = v;
+      else if (n == "page") item.page = v;
+      else if (n == "pagesize") item.pagesize = v;
+      else if (n == "address") item.address = v;
+      else if (n == "key") item.key = v;
+      else if (n == "numchildren") item.numchildren = v;
+      else if (n == "encoding") base64 = std::string_view(v) == "base64";
+    }
     if (item.name.empty()) item.name = "?";
-    item.fullname = node.attribute("fullname").value();
-    item.datatype = node.attribute("type").value();
-    item.classname = node.attribute("classname").value();
-    item.constant = std::string_view(node.attribute("constant").value()) == "1";
-    item.haschildren = std::string_view(node.attribute("children").value()) == "1";
-    item.size = node.attribute("size").value();
-    item.page = node.attribute("page").value();
-    item.pagesize = node.attribute("pagesize").value();
-    item.address = node.attribute("address").value();
-    item.key = node.attribute("key").value();
-    item.numchildren = node.attribute("numchildren").value();
-    item.data.clear();
 
     if (item.fullname.empty()) {
       if (parent) {
@@ -73,7 +86,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 
     const pugi::xml_node first = node.first_child();
     if (first && IsText(first)) {
-      if (std::string_view(node.attribute("encoding").value()) == "base64")
+      if (base64)
         item.data = BytesToText(Base64Decode(first.value()));
       else
         item.data = first.value();
