@@ -1,0 +1,102 @@
+// The listening socket to which script engines connect. It owns every
+// accepted connection: a QTcpSocket and the TDbgpWinSocket that speaks DBGp
+// over it. Everything runs on the thread of the Qt event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+
+#include "protocol/DbgpPlatform.h"
+#include "protocol/DbgpWinSocket.h"
+
+class QTcpSocket;
+struct TListenerConnection;
+class TConnectionReaper;
+
+// Events of a connection, in order: OnGetSocket, OnAccept, any number of
+// OnClientRead, then at most one OnClientDisconnect.
+//
+// A connection ends, and OnClientDisconnect is reported for it exactly once,
+// when the peer closes it, when the program closes it (sock.Transport().Close(),
+// from anywhere, also from inside a handler: the report then comes at that
+// moment), or after a socket error. Bytes that came with the peer's close are
+// handed to OnClientRead before the disconnect is reported. Close() and the
+// destructor end connections without any report.
+//
+// A socket error first goes to OnClientError with the QAbstractSocket::
+// SocketError value as its code (never 0 on an accepted socket). A code the
+// handler leaves non-zero is reported through OnApplicationError. Then the
+// connection is closed and its disconnect reported, unless the handler has
+// closed it already, which reported it. A peer's ordinary close is not an
+// error.
+//
+// After OnClientDisconnect the connection is gone from Connections(). Its
+// object is freed on a later turn of the event loop once nothing of it is on
+// the stack: no ReadDBGP or synchronous request of it (InUse()) and no
+// handler of the listener for it. Until then it stays valid but unconnected.
+//
+// Handlers may open nested event loops (modal messages, synchronous
+// requests); reads that arrive meanwhile run OnClientRead again, nested. An
+// exception that leaves a handler is reported through OnApplicationError and
+// goes no further.
+class TDbgpListener : public QObject {
+  Q_OBJECT
+
+ public:
+  TDbgpListener(IUserMessages& messages, IEventPump& events, QObject* parent = nullptr);
+  // Closes and frees the remaining connections without reporting their
+  // disconnects (as Close()).
+  ~TDbgpListener() override;
+  TDbgpListener(const TDbgpListener&) = delete;
+  TDbgpListener& operator=(const TDbgpListener&) = delete;
+
+  // Opens the listener (after closing the listening socket if it was open;
+  // connections stay). On failure returns false and sets *error (when given)
+  // to a text that names the address, the port and the system's reason.
+  bool Listen(const QHostAddress& address, quint16 port, std::string* error);
+  // Stops listening, closes every connection and frees those not in use now
+  // (the others as soon as they are idle); no disconnect is reported. The
+  // caller must drop its pointers to the connections.
+  void Close();
+  bool IsListening() const;
+  // The bound port; after Listen(address, 0, ...) the one the system chose.
+  quint16 Port() const;
+  // The connections that have not ended, in order of acceptance.
+  std::vector<TDbgpWinSocket*> Connections() const;
+
+  // Per-connection events; each may be left unset.
+  // A connection object was just created for an accepted socket: set its
+  // callbacks and configuration here.
+  std::function<void(TDbgpWinSocket&)> OnGetSocket;
+  std::function<void(TDbgpWinSocket&)> OnAccept;
+  // Data has arrived; the handler reads it with sock.ReadDBGP().
+  std::function<void(TDbgpWinSocket&)> OnClientRead;
+  std::function<void(TDbgpWinSocket&)> OnClientDisconnect;
+  std::function<void(TDbgpWinSocket&, int& errorCode)> OnClientError;
+  // The application's error handler; unset, messages.ShowMessage(text).
+  std::function<void(const std::string&)> OnApplicationError;
+
+ private:
+  void AcceptPending();
+  void Accept(QTcpSocket* socket);
+  void SocketRead(TListenerConnection& c);
+  void SocketDisconnected(TListenerConnection& c);
+  void SocketError(TListenerConnection& c, QAbstractSocket::SocketError error);
+  // Takes the connection out of the list and hands it to the reaper; closes
+  // it and, when report is set, reports its disconnect.
+  void EndConnection(TListenerConnection& c, bool report);
+  void Run(const std::function<void(TDbgpWinSocket&)>& handler, TListenerConnection& c);
+  void ReportError(const std::string& text);
+
+  IUserMessages& messages_;
+  IEventPump& events_;
+  QTcpServer server_;
+  std::vector<std::unique_ptr<TListenerConnection>> connections_;
+  TConnectionReaper* reaper_;
+};

@@ -1,0 +1,68 @@
+// How the listener keeps one accepted connection, and how connections that
+// have ended are freed once nothing on the stack uses them any more.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+class TDbgpWinSocket;
+
+struct TListenerConnection {
+  TListenerConnection(std::unique_ptr<QTcpSocket> socket, std::unique_ptr<TDbgpWinSocket> dbgp);
+  // Cuts the socket's signals, frees the connection object (which closes the
+  // socket), then the socket.
+  ~TListenerConnection();
+  TListenerConnection(const TListenerConnection&) = delete;
+  TListenerConnection& operator=(const TListenerConnection&) = delete;
+
+  // A listener slot of this connection is running (it may have opened a
+  // nested event loop), or a read or synchronous request of it is waiting.
+  bool Busy() const;
+
+  std::unique_ptr<QTcpSocket> socket;
+  std::unique_ptr<TDbgpWinSocket> dbgp;
+  int slot_depth = 0;
+  // Its disconnect has been reported, or the listener dropped it silently.
+  bool ended = false;
+};
+
+// Keeps the slot depth of a connection raised for the lifetime of a slot.
+class TSlotGuard {
+ public:
+  explicit TSlotGuard(TListenerConnection& c) : c_(c) { ++c_.slot_depth; }
+  ~TSlotGuard() { --c_.slot_depth; }
+  TSlotGuard(const TSlotGuard&) = delete;
+  TSlotGuard& operator=(const TSlotGuard&) = delete;
+
+ private:
+  TListenerConnection& c_;
+};
+
+// Owns ended connections until they are idle. Freeing happens only from its
+// own timer event or from FreeIdle, never inside a socket's signal, so Qt
+// never returns into a deleted socket; a busy connection is looked at again
+// on a later turn of the event loop, which may be a nested one.
+class TConnectionReaper : public QObject {
+ public:
+  explicit TConnectionReaper(QObject* parent);
+  ~TConnectionReaper() override;
+
+  void Add(std::unique_ptr<TListenerConnection> connection);
+  // Frees every idle connection now. Only for callers that are not inside a
+  // signal of those connections' sockets (an idle one has no slot running).
+  void FreeIdle();
+  // The owner is going away: this object stays until the busy connections
+  // have been freed and then deletes itself.
+  void Orphan();
+
+ private:
+  void Sweep();
+
+  std::vector<std::unique_ptr<TListenerConnection>> ended_;
+  QTimer timer_;
+  bool orphaned_ = false;
+};
