@@ -16,6 +16,10 @@
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
 
+// Own namespace: other test headers of the same program define fakes of
+// the same names.
+namespace vireo_files_test {
+
 class RecordingMessages : public IUserMessages {
  public:
   void ShowMessage(const std::string& text) override { texts.push_back(text); }
@@ -113,3 +117,5 @@ class ConnectionFixture : public ::testing::Test {
   FakeTransport* transport = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
 };
+
+}  // namespace vireo_files_test

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace vireo_files_test;
+
 const TMapRow kWwwRow = {"", "", "file:///var/www/", "/home/me/www/"};
 
 using PathMapping = ConnectionFixture;

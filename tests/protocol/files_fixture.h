@@ -12,6 +12,8 @@
 #include "mapping/mapping_fixture.h"
 #include "protocol/Base64.h"
 
+namespace vireo_files_test {
+
 // The bytes of a file, or nothing when it does not exist.
 inline std::optional<std::string> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,3 +54,5 @@ inline std::string CapturedPacket(const std::string& name) {
   if (!bytes) throw std::runtime_error("missing capture " + path);
   return *bytes;
 }
+
+}  // namespace vireo_files_test

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace vireo_files_test;
+
 std::string InitPacket(const std::string& attrs) {
   return "<init xmlns=\"urn:debugger_protocol_v1\" xmlns:xdebug=\"https://xdebug.org/dbgp/xdebug\" "
          "language=\"PHP\" protocol_version=\"1.0\" appid=\"4242\" " +

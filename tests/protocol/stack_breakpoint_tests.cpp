@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace vireo_files_test;
+
 const char kResponseHead[] =
     "<response xmlns=\"urn:debugger_protocol_v1\" xmlns:xdebug=\"https://xdebug.org/dbgp/xdebug\" ";
 
