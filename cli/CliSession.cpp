@@ -1,0 +1,251 @@
+#include "cli/CliSession.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include <QCoreApplication>
+
+#include "cli/TracePrinter.h"
+#include "protocol/DbgpWinSocket.h"
+
+namespace {
+
+std::string AddressText(const QHostAddress& address, quint16 port) {
+  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+  const std::string host = address.toString().toStdString();
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
+                         QObject* parent)
+    : QObject(parent), options_(options), out_(out), err_(err), listener_(*this, pump_, this) {
+  listener_.OnGetSocket = [this](TDbgpWinSocket& s) { SockGetSocket(s); };
+  listener_.OnAccept = [this](TDbgpWinSocket& s) { SockAccept(s); };
+  listener_.OnClientRead = [this](TDbgpWinSocket& s) { SockRead(s); };
+  listener_.OnClientDisconnect = [this](TDbgpWinSocket& s) { SockDisconnect(s); };
+  // A socket error ends the connection like a disconnect, without a message.
+  listener_.OnClientError = [](TDbgpWinSocket&, int& errorCode) { errorCode = 0; };
+  listener_.OnApplicationError = [this](const std::string& text) { ShowMessage(text); };
+}
+
+TCliSession::~TCliSession() { listener_.Close(); }
+
+bool TCliSession::Start(std::string* error) {
+  if (!listener_.Listen(options_.bind, options_.port, error)) return false;
+  Print("Listening on " + AddressText(options_.bind, listener_.Port()));
+  return true;
+}
+
+void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
+
+void TCliSession::SockGetSocket(TDbgpWinSocket& sock) {
+  sock.maps = options_.maps;
+  sock.local_setup = options_.local_setup;
+  sock.use_source = options_.use_source;
+  // Bound with or without --trace: an unbound break callback would make the
+  // connection ask for the stack by itself.
+  BindTrace(sock);
+  active_ = &sock;
+}
+
+void TCliSession::SockAccept(TDbgpWinSocket& sock) {
+  Print("Accept: " + sock.Transport().PeerAddress());
+}
+
+void TCliSession::SockRead(TDbgpWinSocket& sock) {
+  // The log of a read is shown even when a packet could not be handled; the
+  // error itself goes on to the application error handler.
+  struct TLogAfterRead {
+    TCliSession& self;
+    TDbgpWinSocket& sock;
+    ~TLogAfterRead() { self.PrintLog(sock); }
+  } log_after_read{*this, sock};
+  sock.ReadDBGP();
+}
+
+void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
+  // Commands sent after the engine's last packet are still in the log.
+  Print(sock.debugdata);
+  sock.debugdata.clear();
+  Print("Disconnect: " + sock.Transport().PeerAddress());
+  std::vector<TDbgpWinSocket*> remaining;
+  for (TDbgpWinSocket* s : listener_.Connections()) {
+    if (s != &sock) remaining.push_back(s);
+  }
+  if (active_ == &sock) active_ = remaining.empty() ? nullptr : remaining.back();
+  if (input_closed_ && remaining.empty()) Finish(0);
+}
+
+void TCliSession::BindTrace(TDbgpWinSocket& sock) {
+  const bool trace = options_.trace;
+  sock.OnDbgpInit([this, trace](TDbgpWinSocket&, const TInit& init) {
+    if (trace) Print(TraceInit(init));
+  });
+  sock.OnDbgpBreak([this, trace](TDbgpWinSocket& s, bool stopped) {
+    if (trace) Print(TraceBreak(stopped, s.state));
+  });
+  sock.OnDbgpStack([this, trace](TDbgpWinSocket&, const TStackList& stack) {
+    if (trace) Print(TraceStack(stack));
+  });
+  sock.OnDbgpContext([this, trace](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+    if (trace) Print(TraceVars(context, list));
+  });
+  sock.OnDbgpEval([this, trace](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+    if (trace) Print(TraceVars(context, list));
+  });
+  sock.OnDbgpBreakpoints([this, trace](TDbgpWinSocket&, const TBreakpoints& breakpoints) {
+    if (trace) Print(TraceBreakpoints(breakpoints));
+  });
+  sock.OnDbgpStream([this, trace](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+    if (trace) Print(TraceStream(type, data));
+  });
+}
+
+void TCliSession::WatchInput(int fd) {
+  input_fd_ = fd;
+  input_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  connect(input_.get(), &QSocketNotifier::activated, this, [this] { ReadInput(); });
+}
+
+void TCliSession::ReadInput() {
+  char chunk[4096];
+  // One read per notification: the notifier said this one will not block.
+  ssize_t n = ::read(input_fd_, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    input_->setEnabled(false);
+    InputClosed();
+    return;
+  }
+  Feed(std::string_view(chunk, static_cast<size_t>(n)));
+}
+
+void TCliSession::Feed(std::string_view bytes) {
+  pending_input_.append(bytes);
+  // A command that waits for its answer runs the event loop, which may read
+  // more input; that input waits its turn behind the command.
+  if (handling_input_) return;
+  handling_input_ = true;
+  size_t eol;
+  while (!finished_ && (eol = pending_input_.find('\n')) != std::string::npos) {
+    std::string line = pending_input_.substr(0, eol);
+    pending_input_.erase(0, eol + 1);
+    HandleLine(line);
+  }
+  handling_input_ = false;
+}
+
+void TCliSession::InputClosed() {
+  if (input_closed_) return;
+  input_closed_ = true;
+  // A last line without its line feed still counts.
+  if (!pending_input_.empty()) Feed("\n");
+  if (listener_.Connections().empty()) Finish(0);
+}
+
+void TCliSession::HandleLine(const std::string& line) {
+  if (line.empty()) return;
+  TCliCommand command;
+  std::string error;
+  if (!ParseCliCommand(line, command, error)) {
+    err_ << "vireo-dbgp: " << error << std::endl;
+    return;
+  }
+  if (command.kind == TCliCommandKind::Quit) {
+    Finish(0);
+    return;
+  }
+  if (!active_) {
+    err_ << "vireo-dbgp: no engine is connected" << std::endl;
+    return;
+  }
+  Execute(*active_, command);
+}
+
+void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
+  using K = TCliCommandKind;
+  switch (c.kind) {
+    case K::Raw: {
+      std::string bytes = c.text;
+      bytes += '\0';
+      sock.Transport().Send(bytes);
+      sock.debugdata.push_back("Raw: " + c.text);
+      break;
+    }
+    case K::Run: sock.Resume(TRun::Run); break;
+    case K::StepInto: sock.Resume(TRun::StepInto); break;
+    case K::StepOver: sock.Resume(TRun::StepOver); break;
+    case K::StepOut: sock.Resume(TRun::StepOut); break;
+    case K::Stop: sock.Resume(TRun::Stop); break;
+    case K::Stack: sock.GetStack(); break;
+    case K::Context:
+      if (c.depth < 0) {
+        sock.GetContext(c.number);
+      } else {
+        sock.GetContext(c.number, c.depth);
+      }
+      break;
+    case K::Breakpoints: sock.GetBreakpoints(); break;
+    case K::Break: sock.SetBreakpoint(c.text, c.number); break;
+    case K::Eval: sock.SendEval(c.text); break;
+    case K::Get: {
+      // Waits for the answer; the connection may end meanwhile, but it is
+      // released only after the wait has returned.
+      std::string text = sock.GetPropertyAsync(c.text);
+      Print("get: " + text);
+      break;
+    }
+    case K::Feature: sock.SetFeature(c.text, c.value); break;
+    case K::Source: sock.GetSource(c.text); break;
+    case K::Quit: break;
+  }
+}
+
+void TCliSession::PrintLog(TDbgpWinSocket& sock) {
+  std::vector<std::string> lines = std::move(sock.debugdata);
+  sock.debugdata.clear();
+  lines.push_back("----");
+  Print(lines);
+}
+
+void TCliSession::Print(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) out_ << line << '\n';
+  out_.flush();
+}
+
+void TCliSession::Finish(int status) {
+  if (finished_) return;
+  finished_ = true;
+  if (input_) input_->setEnabled(false);
+  if (OnFinished) OnFinished(status);
+}
+
+int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  TCliOptions options;
+  std::string error;
+  switch (ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    case TCliParse::Help:
+      out << CliUsage() << std::flush;
+      return 0;
+    case TCliParse::Error:
+      err << "vireo-dbgp: " << error << "\n" << CliUsage() << std::flush;
+      return kCliUsageError;
+    case TCliParse::Run:
+      break;
+  }
+
+  QCoreApplication app(argc, argv);
+  TCliSession session(options, out, err);
+  if (!session.Start(&error)) {
+    err << "vireo-dbgp: cannot listen on " << AddressText(options.bind, options.port) << ": "
+        << error << std::endl;
+    return kCliUsageError;
+  }
+  session.OnFinished = [&app](int status) { app.exit(status); };
+  session.WatchInput(STDIN_FILENO);
+  return app.exec();
+}

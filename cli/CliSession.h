@@ -1,0 +1,75 @@
+// vireo-dbgp's session: the listener, the active engine, what is printed for
+// each event, and the lines read from standard input.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include "cli/CliCommand.h"
+#include "cli/CliOptions.h"
+#include "protocol/DbgpPlatform.h"
+#include "session/DbgpListener.h"
+#include "session/QtEventPump.h"
+
+class TCliSession final : public QObject, private IUserMessages {
+ public:
+  TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
+              QObject* parent = nullptr);
+  ~TCliSession() override;
+
+  // Opens the listener and prints "Listening on ADDR:PORT".
+  bool Start(std::string* error);
+  quint16 Port() const { return listener_.Port(); }
+
+  // Reads lines from fd without blocking the event loop.
+  void WatchInput(int fd);
+  // Appends input; every complete line is handled in order, also when input
+  // arrives while a command waits for its answer.
+  void Feed(std::string_view bytes);
+  // No more input: the session ends now, or when the last engine has gone.
+  void InputClosed();
+
+  TDbgpWinSocket* Active() const { return active_; }
+  // Called once with the exit status when the session has ended.
+  std::function<void(int)> OnFinished;
+
+ private:
+  void ShowMessage(const std::string& text) override;
+
+  void SockGetSocket(TDbgpWinSocket& sock);
+  void SockAccept(TDbgpWinSocket& sock);
+  void SockRead(TDbgpWinSocket& sock);
+  void SockDisconnect(TDbgpWinSocket& sock);
+  void BindTrace(TDbgpWinSocket& sock);
+
+  void HandleLine(const std::string& line);
+  void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
+  void ReadInput();
+  void PrintLog(TDbgpWinSocket& sock);
+  void Print(const std::vector<std::string>& lines);
+  void Print(const std::string& line) { Print(std::vector<std::string>{line}); }
+  void Finish(int status);
+
+  TCliOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  TQtEventPump pump_;
+  TDbgpListener listener_;
+  TDbgpWinSocket* active_ = nullptr;
+
+  std::unique_ptr<QSocketNotifier> input_;
+  int input_fd_ = -1;
+  std::string pending_input_;
+  bool handling_input_ = false;
+  bool input_closed_ = false;
+  bool finished_ = false;
+};
+
+// The whole program: options, listener, event loop. Returns the exit status.
+int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -1,0 +1,305 @@
+// vireo-dbgp's session against a fake engine on 127.0.0.1: what reaches the
+// engine for each input line and what is printed for each event.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <sstream>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+#include "cli/CliSession.h"
+#include "support/FakeTransport.h"
+
+namespace {
+
+// Keeps the event loop turning until pred holds; false if it never does.
+bool Until(const std::function<bool()>& pred) {
+  QDeadlineTimer deadline(10000);
+  while (!pred()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// An engine: a client socket that records each NUL-terminated command and
+// may answer it.
+class FakeEngine {
+ public:
+  explicit FakeEngine(quint16 port) {
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+      received += socket.readAll().toStdString();
+      size_t nul;
+      while ((nul = received.find('\0', consumed)) != std::string::npos) {
+        std::string command = received.substr(consumed, nul - consumed);
+        consumed = nul + 1;
+        commands.push_back(command);
+        if (answer) answer(command);
+      }
+    });
+  }
+  bool Connected() {
+    return Until([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+  }
+  void SendXml(const std::string& body) {
+    socket.write(QByteArray::fromStdString(Packet(Xml(body))));
+    socket.flush();
+  }
+  void SendInit(const std::string& file) {
+    SendXml("<init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"file://" + file +
+            "\" language=\"PHP\" protocol_version=\"1.0\" appid=\"4242\" idekey=\"KEY\"/>");
+  }
+
+  QTcpSocket socket;
+  std::string received;
+  size_t consumed = 0;
+  std::vector<std::string> commands;
+  std::function<void(const std::string&)> answer;
+};
+
+class CliSessionTest : public testing::Test {
+ protected:
+  void Start(TCliOptions o = {}) {
+    o.bind = QHostAddress(QHostAddress::LocalHost);
+    o.port = 0;
+    o.trace = true;
+    session = std::make_unique<TCliSession>(o, out, err);
+    session->OnFinished = [this](int status) { finished = status; };
+    std::string error;
+    ASSERT_TRUE(session->Start(&error)) << error;
+  }
+  std::unique_ptr<FakeEngine> Engine(const std::string& file = "/tmp/hello.php") {
+    auto engine = std::make_unique<FakeEngine>(session->Port());
+    EXPECT_TRUE(engine->Connected());
+    engine->SendInit(file);
+    EXPECT_TRUE(Printed("init: file=" + file));
+    return engine;
+  }
+  bool Printed(const std::string& text) {
+    return Until([&] { return out.str().find(text) != std::string::npos; });
+  }
+  bool Got(FakeEngine& engine, size_t count) {
+    return Until([&] { return engine.commands.size() >= count; });
+  }
+
+  std::ostringstream out, err;
+  std::unique_ptr<TCliSession> session;
+  int finished = -1;
+};
+
+TEST_F(CliSessionTest, PrintsListenAcceptTraceAndLogOfEachRead) {
+  Start();
+  EXPECT_EQ(out.str().rfind("Listening on 127.0.0.1:" + std::to_string(session->Port()) + "\n", 0), 0u)
+      << out.str();
+  auto engine = Engine();
+  EXPECT_NE(out.str().find("Accept: 127.0.0.1\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("init: file=/tmp/hello.php language=PHP appid=4242 idekey=KEY server=127.0.0.1\n"
+                           "Recv: <?xml"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("idekey=\"KEY\"/>\n----\n"), std::string::npos) << out.str();
+  EXPECT_NE(session->Active(), nullptr);
+  // local_setup is on by default: the script's path is taken as it is, no
+  // source copy is asked for although the file does not exist here.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(engine->commands.empty());
+}
+
+TEST_F(CliSessionTest, RawLineGoesOutVerbatimWithNulAndIsLogged) {
+  Start();
+  auto engine = Engine();
+  session->Feed("feature_get -i 77 -n max_data  \n");
+  ASSERT_TRUE(Got(*engine, 1));
+  EXPECT_EQ(engine->received, std::string("feature_get -i 77 -n max_data  ") + '\0');
+  engine->SendXml("<response command=\"feature_get\" transaction_id=\"77\" feature_name=\"max_data\" supported=\"1\">512</response>");
+  EXPECT_TRUE(Printed("Raw: feature_get -i 77 -n max_data  \nRecv: <?xml")) << out.str();
+  EXPECT_TRUE(Printed("512</response>\n----\n")) << out.str();
+}
+
+TEST_F(CliSessionTest, DotCommandsCallTheClient) {
+  Start();
+  auto engine = Engine();
+  // Split input: a command counts only once its line is complete.
+  session->Feed(".st");
+  session->Feed("ack\n.context 1 2\n.eval $a + 1\n.feature max_depth 3\n.step_into\n");
+  ASSERT_TRUE(Got(*engine, 5));
+  EXPECT_EQ(engine->commands,
+            (std::vector<std::string>{"stack_get -i 1", "context_get -i 2 -c 1 -d 2",
+                                      "eval -i 3 -- JGEgKyAx", "feature_set -i 4 -n max_depth -v 3",
+                                      "step_into -i 5"}));
+  EXPECT_EQ(session->Active()->state, TDbgpState::dsRunning);
+}
+
+struct BreakCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string line;
+  std::string sent;
+};
+
+class CliBreakMapping : public CliSessionTest, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(CliBreakMapping, MapsTheFileByTheOptions) {
+  const BreakCase& c = GetParam();
+  TCliOptions o;
+  std::string error;
+  ASSERT_EQ(ParseCliOptions(c.args, o, error), TCliParse::Run) << error;
+  Start(o);
+  // A file that exists, so that the script itself needs no source copy.
+  auto engine = Engine(VIREO_SOURCE_DIR "/examples/hello.php");
+  session->Feed(c.line + "\n");
+  ASSERT_TRUE(Got(*engine, 1));
+  EXPECT_EQ(engine->commands[0], c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliBreakMapping,
+    testing::Values(
+        // local_setup is on by default: the engine sees this machine's paths.
+        BreakCase{"LocalSetup", {}, ".break /srv/my dir/a b.php 7",
+                  "breakpoint_set -i 1 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
+        BreakCase{"MapRow",
+                  {"--no-local-setup", "--map", ";KEY;file:///var/www/;/home/me/www/"},
+                  ".break /home/me/www/lib/a.php 12",
+                  "breakpoint_set -i 1 -t line -f file:///var/www/lib/a.php -n 12"},
+        BreakCase{"RowOfOtherKey",
+                  {"--no-local-setup", "--map", ";OTHER;file:///var/www/;/home/me/www/"},
+                  // The row is skipped; an engine on this machine gets the path itself.
+                  ".break /home/me/www/lib/a.php 12",
+                  "breakpoint_set -i 1 -t line -f file:///home/me/www/lib/a.php -n 12"}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
+
+TEST_F(CliSessionTest, UseSourceOptionReachesTheConnection) {
+  TCliOptions o;
+  o.use_source = true;
+  o.local_setup = false;
+  Start(o);
+  FakeEngine engine(session->Port());
+  ASSERT_TRUE(engine.Connected());
+  engine.SendInit("/tmp/hello.php");
+  // The init file itself is fetched as a source copy.
+  ASSERT_TRUE(Got(engine, 1));
+  EXPECT_TRUE(Printed("init: file=" + TPathMapper::SourceCopyName("file:///tmp/hello.php") + " "));
+  EXPECT_EQ(engine.commands[0], "source -i 1 -f file:///tmp/hello.php");
+}
+
+TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
+  Start();
+  auto engine = Engine();
+  engine->answer = [&](const std::string& command) {
+    if (command.rfind("property_get", 0) != 0) return;
+    std::string id = command.substr(command.find("-i ") + 3);
+    id = id.substr(0, id.find(' '));
+    engine->SendXml("<response command=\"property_get\" transaction_id=\"" + id +
+                    "\"><property name=\"$a\" fullname=\"$a\" type=\"int\"><![CDATA[5]]></property></response>");
+  };
+  session->Feed(".get $a\n.stack\n");
+  EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
+  ASSERT_TRUE(Got(*engine, 2));
+  EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+}
+
+TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
+  Start();
+  auto first = Engine("/tmp/first.php");
+  auto second = Engine("/tmp/second.php");
+  session->Feed(".stack\n");
+  ASSERT_TRUE(Got(*second, 1));
+  EXPECT_TRUE(first->commands.empty());
+
+  second->socket.disconnectFromHost();
+  ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
+  session->Feed(".breakpoints\n");
+  ASSERT_TRUE(Got(*first, 1));
+  EXPECT_EQ(first->commands[0], "breakpoint_list -i 1");
+  EXPECT_EQ(finished, -1);
+}
+
+TEST_F(CliSessionTest, EndsWhenInputHasClosedAndTheLastEngineHasGone) {
+  Start();
+  auto engine = Engine();
+  session->Feed(".run");  // the last line needs no line feed
+  session->InputClosed();
+  ASSERT_TRUE(Got(*engine, 1));
+  EXPECT_EQ(engine->commands[0], "run -i 1");
+  EXPECT_EQ(finished, -1);
+  engine->socket.disconnectFromHost();
+  ASSERT_TRUE(Until([&] { return finished == 0; }));
+  // What was sent after the engine's last packet is still shown.
+  EXPECT_NE(out.str().find("Send: run -i 1\nDisconnect: 127.0.0.1\n"), std::string::npos) << out.str();
+}
+
+TEST_F(CliSessionTest, QuitEndsAtOnceAndBadLinesOnlyComplain) {
+  Start();
+  session->Feed(".stack\n.bogus\n");
+  EXPECT_NE(err.str().find("no engine is connected"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("unknown command .bogus"), std::string::npos) << err.str();
+  EXPECT_EQ(finished, -1);
+  session->Feed(".quit\n");
+  EXPECT_EQ(finished, 0);
+}
+
+TEST_F(CliSessionTest, EngineErrorsArePrintedAsMessages) {
+  Start();
+  auto engine = Engine();
+  engine->SendXml("<response command=\"property_get\" transaction_id=\"9\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
+  EXPECT_TRUE(Printed("message: DBGP Error: Response type: response Command: property_get Error code: 300 "
+                      "Error:  Error message: can not get property\n"))
+      << out.str();
+  // A packet that cannot be handled reaches the application error handler;
+  // its log is shown all the same and the connection goes on.
+  engine->SendXml("<response command=\"stack_get\" transaction_id=\"10\"><stack level=\"x\" lineno=\"1\"/></response>");
+  EXPECT_TRUE(Until([&] { return out.str().find("stack_get\" transaction_id=\"10\"") != std::string::npos &&
+                                 out.str().find("message: ", out.str().find("transaction_id=\"10\"")) !=
+                                     std::string::npos; }))
+      << out.str();
+  engine->SendXml("<stream type=\"stdout\" encoding=\"base64\"><![CDATA[SGkKXA==]]></stream>");
+  EXPECT_TRUE(Printed("stream stdout: Hi\\n\\\\\n")) << out.str();
+}
+
+TEST(CliExitStatus, BadOptionGivesStatus2) {
+  std::ostringstream out, err;
+  std::string a0 = "vireo-dbgp", a1 = "--prot", a2 = "9000";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  EXPECT_EQ(RunVireoDbgp(3, argv, out, err), 2);
+  EXPECT_EQ(err.str().rfind("vireo-dbgp: unknown option \"--prot\"\nusage: vireo-dbgp", 0), 0u) << err.str();
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(CliExitStatus, PortInUseIsRefused) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+
+  TCliOptions o;
+  o.bind = QHostAddress(QHostAddress::LocalHost);
+  o.port = ntohs(addr.sin_port);
+  std::ostringstream out, err;
+  TCliSession session(o, out, err);
+  std::string error;
+  EXPECT_FALSE(session.Start(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(out.str(), "");
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs the README's debug session against the real PHP engine and checks the
+# records of every step, once with examples/hello.php and once with a copy in
+# a directory whose name holds a space and a non-ASCII letter.
+set -uo pipefail
+dbgp=$1
+work=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rm -rf "$work"
+mkdir -p "$work/my dir ü"
+cp "$root/examples/hello.php" "$work/my dir ü/hello.php"
+failed=0
+
+# The URI the engine reports for a local file: each byte outside
+# A-Z a-z 0-9 - . _ ~ / percent-encoded.
+uri_of() {
+  local LC_ALL=C s=$1 out="" c i
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case $c in
+      [A-Za-z0-9._~/-]) out+=$c ;;
+      *) out+=$(printf '%%%02X' "'$c") ;;
+    esac
+  done
+  printf 'file://%s' "$out"
+}
+
+check() {  # check SCRIPT
+  local script=$1 log=$work/transcript.txt
+  echo "== $script"
+  VIREO_DEMO_NO_BUILD=1 VIREO_DBGP="$dbgp" VIREO_DEMO_SCRIPT="$script" \
+    "$root/scripts/demo.sh" --raw >"$log" 2>&1
+  local status=$?
+  cat "$log"
+  if [ $status -ne 0 ]; then
+    echo "FAIL: the demo ended with status $status"
+    failed=1
+    return
+  fi
+  local uri
+  uri=$(uri_of "$script")
+  local expected=(
+    "Accept: 127.0.0.1"
+    "init: file=$script language=PHP appid="
+    "> .break $script 7"
+    "Send: breakpoint_set -i 1 -t line -f $uri -n 7"
+    "break: stopped=0 state=dsBreak"
+    "stack: 2"
+    "  #0 $script:7 greet (file)"
+    "  #1 $script:15 {main} (file)"
+    "context 0:"
+    "  \$line [string] = Hello, Björn!"
+    "  \$name [string] = Björn"
+    "  \$times [int] = 2"
+    "eval:"
+    "  \$message [string] = Hello, Björn!\\nHello, Björn!\\n"
+    "break: stopped=1 state=dsStopping"
+    "Disconnect: 127.0.0.1"
+    "  Letters in all names: 13"
+  )
+  for line in "${expected[@]}"; do
+    if ! grep -qxF -- "$line" "$log"; then
+      echo "FAIL: missing line: $line"
+      failed=1
+    fi
+  done
+  # Three breaks in the script, each answered by its stack.
+  if [ "$(grep -c '^break: stopped=0 state=dsBreak$' "$log")" -ne 3 ]; then
+    echo "FAIL: expected three breaks"
+    failed=1
+  fi
+  if ! grep -q '^----$' "$log" || ! grep -q '^Recv: <?xml' "$log"; then
+    echo "FAIL: the protocol log is missing"
+    failed=1
+  fi
+}
+
+check "$root/examples/hello.php"
+check "$work/my dir ü/hello.php"
+exit $failed
