@@ -41,13 +41,14 @@ check() {  # check SCRIPT
   uri=$(uri_of "$script")
   local expected=(
     "Accept: 127.0.0.1"
-    "init: file=$script language=PHP appid="
     "> .break $script 7"
     "Send: breakpoint_set -i 1 -t line -f $uri -n 7"
     "break: stopped=0 state=dsBreak"
     "stack: 2"
     "  #0 $script:7 greet (file)"
     "  #1 $script:15 {main} (file)"
+    "  #0 $script:16 {main} (file)"
+    "  #0 $script:17 {main} (file)"
     "context 0:"
     "  \$line [string] = Hello, Björn!"
     "  \$name [string] = Björn"
@@ -58,13 +59,18 @@ check() {  # check SCRIPT
     "Disconnect: 127.0.0.1"
     "  Letters in all names: 13"
   )
+  if ! grep -q "^init: file=.* language=PHP appid=[0-9]* idekey=.* server=127.0.0.1$" "$log" ||
+    ! grep -qF "init: file=$script language=PHP" "$log"; then
+    echo "FAIL: missing init record"
+    failed=1
+  fi
   for line in "${expected[@]}"; do
     if ! grep -qxF -- "$line" "$log"; then
       echo "FAIL: missing line: $line"
       failed=1
     fi
   done
-  # Three breaks in the script, each answered by its stack.
+  # The breakpoint and two steps.
   if [ "$(grep -c '^break: stopped=0 state=dsBreak$' "$log")" -ne 3 ]; then
     echo "FAIL: expected three breaks"
     failed=1
