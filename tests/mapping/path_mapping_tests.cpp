@@ -23,6 +23,7 @@ struct RemoteCase {
   const char* uri;
   const char* local;
 };
+void PrintTo(const RemoteCase& c, std::ostream* os) { *os << c.uri; }
 
 const RemoteCase kWwwRowCases[] = {
     {"file:///var/www/app/index.php", "/home/me/www/app/index.php"},
@@ -56,6 +57,7 @@ struct LocalCase {
   const char* local;
   const char* uri;
 };
+void PrintTo(const LocalCase& c, std::ostream* os) { *os << c.local; }
 
 const LocalCase kWwwRowLocalCases[] = {
     {"/home/me/www/app/index.php", "file:///var/www/app/index.php"},
@@ -86,6 +88,8 @@ struct RowsCase {
   const char* uri;
   const char* local;
 };
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 // Every table ends in a catch-all row, so a row wrongly skipped or wrongly
 // taken shows as a different local path.
@@ -239,6 +243,8 @@ struct SwitchCase {
   const char* local;  // empty: the source copy of the decoded URI
   const char* message;  // empty: no message
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 const SwitchCase kSwitchCases[] = {
     {"UseSourceFileUri", true, false, "file:///var/www/a.php", "", ""},
@@ -400,6 +406,8 @@ struct LocalHostCase {
   const char* uri;      // empty: not mapped
   const char* message;  // empty: no message
 };
+
+void PrintTo(const LocalHostCase& c, std::ostream* os) { *os << c.name; }
 
 const LocalHostCase kLocalHostCases[] = {
     {"UnixEngineOnThisHost", "127.0.0.1", false, "file:///home/me/www/a%20b.php", ""},

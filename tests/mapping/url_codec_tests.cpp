@@ -14,6 +14,10 @@ struct CodecCase {
   const char* encoded;
 };
 
+void PrintTo(const CodecCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.plain)) << " / " << c.encoded;
+}
+
 const CodecCase kEncodeCases[] = {
     {"", ""},
     {"AZaz09", "AZaz09"},

@@ -145,6 +145,8 @@ struct CopyCase {
   std::string expected;  // the copy's bytes
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 const CopyCase kCopyCases[] = {
     {"DbgpBackslashN", "dbgp://3", "a\\nb", "a\nb"},
     {"FileBackslashNUnchanged", "file:///srv/x.php", "a\\nb", "a\\nb"},

@@ -127,6 +127,10 @@ struct BadFrame {
   const char* lineno;
 };
 
+void PrintTo(const BadFrame& f, std::ostream* os) {
+  *os << "level \"" << f.level << "\" lineno \"" << f.lineno << "\"";
+}
+
 class StackBadNumbers : public StackTest, public ::testing::WithParamInterface<BadFrame> {};
 
 TEST_P(StackBadNumbers, FailKeepsTheStackAndTheNextPacketIsHandled) {
