@@ -1,0 +1,251 @@
+// Handlers of status changes, error responses, contexts, eval results and
+// streams, as they are reached through the packet reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class HandlersTest : public ProtocolTest {};
+
+TEST_F(HandlersTest, StatusOfAContinuationResponseDrivesTheState) {
+  const struct {
+    std::string status;
+    bool callback;
+    TDbgpState state;
+    Strings events;
+    Strings sent;
+  } cases[] = {
+      {"break", true, TDbgpState::dsBreak, {"break paused in dsBreak"}, {}},
+      {"break", false, TDbgpState::dsBreak, {}, {"stack_get -i 1"}},
+      {"stopped", true, TDbgpState::dsStopped, {"break stopped in dsStopped"}, {}},
+      {"stopped", false, TDbgpState::dsStopped, {}, {}},
+      {"stopping", true, TDbgpState::dsStopping, {"break stopped in dsStopping"}, {}},
+      {"starting", true, TDbgpState::dsRunning, {}, {}},
+      {"running", true, TDbgpState::dsRunning, {}, {}},
+      {"Break", true, TDbgpState::dsRunning, {}, {}},
+      {"break ", true, TDbgpState::dsRunning, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("status \"" + c.status + "\"" + (c.callback ? "" : " without callback"));
+    NewConnection();
+    events.clear();
+    if (c.callback) RecordCallbacks();
+    sock->state = TDbgpState::dsRunning;
+    Feed(Response("command=\"run\" transaction_id=\"1\" status=\"" + c.status + "\""));
+    EXPECT_EQ(sock->state, c.state);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(Sent(), c.sent);
+  }
+}
+
+TEST_F(HandlersTest, ResponseWithoutStatusChangesNothing) {
+  RecordCallbacks();
+  sock->state = TDbgpState::dsBreak;
+  Feed(Response("command=\"step_over\" transaction_id=\"1\""));
+  EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(HandlersTest, StatusOfADedicatedResponseIsNotRead) {
+  RecordCallbacks();
+  sock->state = TDbgpState::dsBreak;
+  Feed(Response(R"(command="stack_get" transaction_id="1" status="stopping")", "<xdebug:message/>"));
+  Feed(Response(R"(command="context_get" transaction_id="2" status="stopped")"));
+  EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+  EXPECT_EQ(events, (Strings{"stack 0", "context 0"}));
+}
+
+TEST_F(HandlersTest, GetErrorTextOfADocument) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+  const struct {
+    const char* what;
+    std::string xml;
+    std::string text;
+  } cases[] = {
+      {"no apperr leaves two spaces",
+       R"(<response command="property_get" transaction_id="3"><error code="300"><message><![CDATA[M]]></message></error></response>)",
+       "DBGP Error: Response type: response Command: property_get Error code: 300 Error:  Error message: M"},
+      {"apperr and a plain text message",
+       R"(<response command="eval" transaction_id="3"><error code="206" apperr="4"><message>can't eval</message></error></response>)",
+       "DBGP Error: Response type: response Command: eval Error code: 206 Error: 4 Error message: can't eval"},
+      {"no code and no command",
+       R"(<response><error><message><![CDATA[x y]]></message></error></response>)",
+       "DBGP Error: Response type: response Command:  Error code:  Error:  Error message: x y"},
+      {"empty message", R"(<response command="run"><error code="5"><message/></error></response>)",
+       "DBGP Error: Response type: response Command: run Error code: 5 Error:  Error message: "},
+      {"other root names are named",
+       R"(<stream type="stdout"><error code="1"><message>m</message></error></stream>)",
+       "DBGP Error: Response type: stream Command:  Error code: 1 Error:  Error message: m"},
+      {"no child", R"(<response command="run" status="break"/>)", ""},
+      {"error not first",
+       R"(<response command="eval"><property name="a"/><error code="1"><message>m</message></error></response>)",
+       ""},
+      {"element named like error", R"(<response command="eval"><errors code="1"/></response>)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto doc = ParseXml(head + c.xml);
+    EXPECT_EQ(TDbgpWinSocket::GetErrorText(*doc), c.text);
+  }
+}
+
+TEST_F(HandlersTest, ErrorResponseShowsItsTextAfterTheHandler) {
+  RecordCallbacks();
+  messages.onShow = [&](const std::string&) { events.push_back("message box"); };
+  Feed(Response(R"(command="run" transaction_id="4" status="break")", ErrorElement("900", "oops")));
+  EXPECT_EQ(messages.texts,
+            Strings{"DBGP Error: Response type: response Command: run Error code: 900 Error:  Error message: oops"});
+  EXPECT_EQ(events, (Strings{"break paused in dsBreak", "message box"}));
+}
+
+TEST_F(HandlersTest, ContextErrorGivesTheShortMessageFirstAndNoVariables) {
+  RecordCallbacks();
+  Feed(Response(R"(command="context_get" transaction_id="2" context="0")", ErrorElement("300", "M")));
+  EXPECT_EQ(messages.texts,
+            (Strings{"DBGP Error (300): M",
+                     "DBGP Error: Response type: response Command: context_get Error code: 300 Error:  Error message: M"}));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(HandlersTest, ContextIdComesFromTheContextAttribute) {
+  RecordCallbacks();
+  const struct {
+    std::string attribute;
+    std::string event;
+  } cases[] = {
+      {R"(context="1")", "context 1"},
+      {"", "context 0"},
+      {R"(context="2")", "context 2"},
+      {R"(context="global")", "context 0"},
+      {R"(context="1x")", "context 0"},
+      {R"(context="")", "context 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    events.clear();
+    Feed(Response(R"(command="context_get" transaction_id="2" )" + c.attribute,
+                  R"(<property name="$a" fullname="$a" type="int"><![CDATA[1]]></property>)"));
+    EXPECT_EQ(events, Strings{c.event + " [$a=1]"});
+  }
+}
+
+TEST_F(HandlersTest, EvalResultIsNamedAfterTheLastEvalExpression) {
+  const std::string two =
+      R"(<property name="r" fullname="$engine" type="int"><![CDATA[3]]></property>)"
+      R"(<property name="s" fullname="$second" type="int"><![CDATA[4]]></property>)";
+  const struct {
+    std::string lastEval;
+    std::string properties;
+    std::string event;
+  } cases[] = {
+      {"$a", two, "eval -1 [$a=3] [$second=4]"},
+      {"1+2", two, "eval -1 [1+2=3] [$second=4]"},
+      {"", two, "eval -1 [$engine=3] [$second=4]"},
+      {"", R"(<property type="int"><![CDATA[3]]></property>)", "eval -1 [=3]"},
+      {"$a", "", "eval -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("lastEval \"" + c.lastEval + "\"");
+    NewConnection();
+    RecordCallbacks();
+    events.clear();
+    if (!c.lastEval.empty()) sock->SendEval(c.lastEval);
+    Feed(Response(R"(command="eval" transaction_id="1")", c.properties));
+    EXPECT_EQ(events, Strings{c.event});
+  }
+}
+
+TEST_F(HandlersTest, EvalErrorReachesTheCallbackAsOneEmptyItemThenTheMessage) {
+  std::vector<TPropertyItems> lists;
+  sock->OnDbgpEval([&](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+    EXPECT_EQ(context, -1);
+    lists.push_back(list);
+  });
+  Feed(Response(R"(command="eval" transaction_id="1")", ErrorElement("206", "bad")));
+  ASSERT_EQ(lists.size(), 1u);
+  ASSERT_EQ(lists[0].size(), 1u);
+  EXPECT_EQ(lists[0][0].name, "");
+  EXPECT_EQ(lists[0][0].data, "");
+  EXPECT_EQ(lists[0][0].children, nullptr);
+  EXPECT_EQ(messages.texts,
+            Strings{"DBGP Error: Response type: response Command: eval Error code: 206 Error:  Error message: bad"});
+}
+
+TEST_F(HandlersTest, StreamReachesTheCallbackAsText) {
+  RecordCallbacks();
+  const struct {
+    std::string attrs;
+    std::string content;
+    std::string event;
+  } cases[] = {
+      {R"(type="stdout" encoding="base64")", "aGVsbG8=", "stream stdout: hello"},
+      {R"(type="stdout" encoding="base64")", "<![CDATA[aMOpbGxv]]>", "stream stdout: h\xC3\xA9llo"},
+      {R"(type="stderr" encoding="base64")", "6Q==", "stream stderr: \xC3\xA9"},
+      {R"(type="stdout")", "plain", "stream stdout: plain"},
+      {R"(type="stdout" encoding="BASE64")", "aGVsbG8=", "stream stdout: aGVsbG8="},
+      {R"(encoding="base64")", "YQ", "stream : a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs + " " + c.content);
+    events.clear();
+    Feed(Packet(Xml("<stream " + c.attrs + ">" + c.content + "</stream>")));
+    EXPECT_EQ(events, Strings{c.event});
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+// The engine always sends these parts; without them the reader goes on.
+TEST_F(HandlersTest, MissingPartsDoNotStopTheReader) {
+  const struct {
+    const char* what;
+    std::string packet;
+  } cases[] = {
+      {"stream without content", Packet(Xml(R"(<stream type="stdout" encoding="base64"></stream>)"))},
+      {"stream element closed at once", Packet(Xml(R"(<stream type="stdout"/>)"))},
+      {"error without message", Response(R"(command="eval" transaction_id="1")", R"(<error code="5"/>)")},
+      {"context error without message",
+       Response(R"(command="context_get" transaction_id="1")", R"(<error code="5"><other/></error>)")},
+      {"message without text",
+       Response(R"(command="context_get" transaction_id="1")", R"(<error code="5"><message/></error>)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewConnection();
+    RecordCallbacks();
+    events.clear();
+    FeedAll(c.packet + Response(R"(command="run" transaction_id="2" status="break")"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "break paused in dsBreak");
+    EXPECT_EQ(Log("Recv: ").size(), 2u);
+    EXPECT_FALSE(sock->InUse());
+  }
+}
+
+TEST_F(HandlersTest, PropertyGetThatNobodyAwaitsIsDropped) {
+  RecordCallbacks();
+  Feed(Response(R"(command="property_get" transaction_id="5")",
+                R"(<property name="$o" fullname="$o" type="object" children="1">)"
+                R"(<property name="a" type="array" children="1"><property name="0" type="int">1</property></property>)"
+                R"(</property>)"));
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(sock->state, TDbgpState::dsStarting);
+}
+
+TEST_F(HandlersTest, FeatureResponsesOnlyShowTheirErrors) {
+  RecordCallbacks();
+  Feed(Response(R"(command="feature_set" transaction_id="1" feature="max_depth" success="1")"));
+  Feed(Response(R"(command="feature_get" transaction_id="2" feature_name="x" supported="0")",
+                ErrorElement("3", "unknown")));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(messages.texts, Strings{"DBGP Error: Response type: response Command: feature_get Error code: 3 "
+                                    "Error:  Error message: unknown"});
+}
+
+}  // namespace

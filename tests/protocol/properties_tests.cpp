@@ -1,0 +1,285 @@
+// The property tree parser and the release of its child lists.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+class PropertiesTest : public ProtocolTest {
+ protected:
+  ~PropertiesTest() override { FreePropertyChildren(list); }
+
+  // Parses the children of a response element that holds inner.
+  void Parse(const std::string& inner) {
+    doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
+    sock->ParseProperties(doc->document_element(), list);
+  }
+
+  std::unique_ptr<pugi::xml_document> doc;
+  TPropertyItems list;
+};
+
+const TPropertyItem& Child(const TPropertyItem& item, size_t i) {
+  if (item.children == nullptr || item.children->size() <= i) throw std::out_of_range("no child " + item.name);
+  return (*item.children)[i];
+}
+
+TEST_F(PropertiesTest, FullNamesAreDerivedFromTheParent) {
+  Parse(R"(<property name="$arr" fullname="$arr" type="array" children="1">)"
+        R"(<property name="0" type="int">1</property><property name="k" type="string">v</property></property>)"
+        R"(<property name="$o" fullname="$o" type="object" children="1">)"
+        R"(<property name="a" type="array" children="1"><property name="1" type="int">2</property></property>)"
+        R"(<property type="int">3</property>)"
+        R"(<property name="b" fullname="$o-&gt;b" type="object" children="1"><property name="c" type="null"/></property>)"
+        R"(</property>)"
+        R"(<property name="$h" fullname="$h" type="hash" children="1"><property name="x" type="int">4</property></property>)"
+        R"(<property name="$s" fullname="$s" type="Array" children="1"><property name="x" type="int">5</property></property>)");
+  ASSERT_EQ(list.size(), 4u);
+  const auto& arr = list[0];
+  EXPECT_EQ(Child(arr, 0).fullname, "$arr[\"0\"]");
+  EXPECT_EQ(Child(arr, 1).fullname, "$arr[\"k\"]");
+  const auto& o = list[1];
+  EXPECT_EQ(Child(o, 0).fullname, "$o->a");
+  EXPECT_EQ(Child(Child(o, 0), 0).fullname, "$o->a[\"1\"]");
+  EXPECT_EQ(Child(o, 1).name, "?");
+  EXPECT_EQ(Child(o, 1).fullname, "$o->?");
+  EXPECT_EQ(Child(o, 2).fullname, "$o->b");
+  EXPECT_EQ(Child(Child(o, 2), 0).fullname, "$o->b->c");
+  EXPECT_EQ(Child(list[2], 0).fullname, "");
+  EXPECT_EQ(Child(list[3], 0).fullname, "");
+}
+
+TEST_F(PropertiesTest, TopLevelNameComesFromADollarEvalExpression) {
+  const struct {
+    std::string lastEval;
+    std::string attrs;
+    std::string name;
+    std::string fullname;
+  } cases[] = {
+      {"$x", R"(type="int")", "?", "$x"},
+      {"1+2", R"(type="int")", "?", ""},
+      {"", R"(type="int")", "?", ""},
+      {"$x", R"(name="$y" fullname="$y" type="int")", "$y", "$y"},
+      {"$x", R"(name="" fullname="" type="int")", "?", "$x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastEval + " " + c.attrs);
+    sock->lastEval = c.lastEval;
+    TPropertyItems fresh;
+    doc = ParseXml(Xml("<response command=\"property_get\"><property " + c.attrs + ">5</property></response>"));
+    sock->ParseProperties(doc->document_element(), fresh);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].name, c.name);
+    EXPECT_EQ(fresh[0].fullname, c.fullname);
+  }
+}
+
+TEST_F(PropertiesTest, AttributesAndValues) {
+  Parse(R"(<property name="$c" fullname="$c" type="string" size="5" encoding="base64"><![CDATA[YWJj]]></property>)"
+        R"(<property name="$u" fullname="$u" type="string" encoding="base64"><![CDATA[aMOpbGxv]]></property>)"
+        R"(<property name="$b" fullname="$b" type="string" encoding="base64">6Q==</property>)"
+        R"(<property name="$p" fullname="$p" type="string">YWJj</property>)"
+        R"(<property name="$q" fullname="$q" type="string" encoding="Base64">YWJj</property>)"
+        R"(<property name="K" fullname="K" type="int" constant="1" classname="C" page="2" pagesize="32" )"
+        R"(address="140" key="k1" numchildren="9" children="0">7</property>)"
+        R"(<property name="$n" fullname="$n" type="int" constant="0">8</property>)");
+  ASSERT_EQ(list.size(), 7u);
+  EXPECT_EQ(list[0].data, "abc");
+  EXPECT_EQ(list[0].size, "5");
+  EXPECT_EQ(list[1].data, "h\xC3\xA9llo");
+  EXPECT_EQ(list[2].data, "\xC3\xA9");
+  EXPECT_EQ(list[3].data, "YWJj");
+  EXPECT_EQ(list[4].data, "YWJj");
+  const auto& k = list[5];
+  EXPECT_TRUE(k.constant);
+  EXPECT_EQ(k.datatype, "int");
+  EXPECT_EQ(k.classname, "C");
+  EXPECT_EQ(k.page, "2");
+  EXPECT_EQ(k.pagesize, "32");
+  EXPECT_EQ(k.address, "140");
+  EXPECT_EQ(k.key, "k1");
+  EXPECT_EQ(k.numchildren, "9");
+  EXPECT_EQ(k.data, "7");
+  EXPECT_FALSE(k.haschildren);
+  EXPECT_EQ(k.children, nullptr);
+  EXPECT_FALSE(list[6].constant);
+  EXPECT_FALSE(list[0].constant);
+}
+
+TEST_F(PropertiesTest, ChildrenFlagWithoutChildElementsGivesAPresentEmptyList) {
+  Parse(R"(<property name="$e" fullname="$e" type="array" children="1" numchildren="40"></property>)"
+        R"(<property name="$t" fullname="$t" type="array" children="1">text</property>)");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[0].haschildren);
+  ASSERT_NE(list[0].children, nullptr);
+  EXPECT_TRUE(list[0].children->empty());
+  EXPECT_EQ(list[0].numchildren, "40");
+  // The value text comes first, so the child level stops at once: one empty item.
+  EXPECT_EQ(list[1].data, "text");
+  ASSERT_NE(list[1].children, nullptr);
+  ASSERT_EQ(list[1].children->size(), 1u);
+  EXPECT_EQ(Child(list[1], 0).name, "");
+  EXPECT_EQ(Child(list[1], 0).children, nullptr);
+}
+
+TEST_F(PropertiesTest, WalkStopsAtTheFirstNodeThatIsNoProperty) {
+  TPropertyItem old;
+  old.name = "old";
+  old.data = "kept";
+  list = {old, old, old, old};
+  Parse(R"(<property name="a" fullname="a" type="int">1</property><other name="x"/>)"
+        R"(<property name="b" fullname="b" type="int">2</property>)");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "a");
+  EXPECT_EQ(list[0].data, "1");
+  EXPECT_EQ(list[1].name, "old");
+  EXPECT_EQ(list[2].name, "old");
+  EXPECT_EQ(list[2].data, "kept");
+}
+
+TEST_F(PropertiesTest, ErrorResponseGivesOneEmptyItemOrKeepsTheCallersItem) {
+  Parse(ErrorElement("300", "M"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "");
+  EXPECT_EQ(list[0].fullname, "");
+
+  TPropertyItem mine;
+  mine.fullname = "$a";
+  mine.datatype = "Error";
+  TPropertyItems held = {mine};
+  sock->ParseProperties(doc->document_element(), held);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_EQ(held[0].fullname, "$a");
+  EXPECT_EQ(held[0].datatype, "Error");
+}
+
+TEST_F(PropertiesTest, RealXdebugContextIsParsedFieldByField) {
+  doc = ParseXml(XmlOfPacket(Capture("rt_context_get_small.dbgp")));
+  sock->ParseProperties(doc->document_element(), list);
+  ASSERT_EQ(list.size(), 10u);
+  const struct {
+    const char* name;
+    const char* type;
+    const char* data;
+    const char* size;
+  } flat[] = {
+      {"$a", "int", "1", ""},           {"$b", "float", "2.5", ""},
+      {"$c", "string", "hello", "5"},   {"$d", "array", "", ""},
+      {"$e", "null", "", ""},           {"$f", "bool", "1", ""},
+      {"$g", "string", "\xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9", "11"},
+      {"$h", "object", "", ""},         {"$i", "int", "0", ""},
+      {"$j", "int", "0", ""},
+  };
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(flat[i].name);
+    EXPECT_EQ(list[i].name, flat[i].name);
+    EXPECT_EQ(list[i].fullname, flat[i].name);
+    EXPECT_EQ(list[i].datatype, flat[i].type);
+    EXPECT_EQ(list[i].data, flat[i].data);
+    EXPECT_EQ(list[i].size, flat[i].size);
+    EXPECT_FALSE(list[i].constant);
+    EXPECT_EQ(list[i].haschildren, i == 3);
+  }
+  const auto& d = list[3];
+  EXPECT_EQ(d.numchildren, "3");
+  EXPECT_EQ(d.page, "0");
+  EXPECT_EQ(d.pagesize, "100");
+  ASSERT_NE(d.children, nullptr);
+  ASSERT_EQ(d.children->size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(Child(d, i).name, std::to_string(i));
+    EXPECT_EQ(Child(d, i).fullname, "$d[" + std::to_string(i) + "]");  // the engine's own
+    EXPECT_EQ(Child(d, i).data, std::to_string(i + 1));
+    EXPECT_EQ(Child(d, i).children, nullptr);
+  }
+  const auto& h = list[7];
+  EXPECT_EQ(h.classname, "stdClass");
+  EXPECT_EQ(h.numchildren, "0");
+  EXPECT_EQ(h.children, nullptr);
+}
+
+TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
+  std::vector<std::string> seen;
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int context, const TPropertyItems& vars) {
+    seen.push_back(sock->Transaction_id + " " + std::to_string(context) + " " + std::to_string(vars.size()) + " " +
+                   vars.at(3).fullname + " " + Child(vars.at(3), 2).data + " " + vars.at(6).data);
+  });
+  Feed(Capture("rt_context_get_small.dbgp"));
+  EXPECT_EQ(seen, std::vector<std::string>{"8 0 10 $d 3 \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9"});
+}
+
+TEST_F(PropertiesTest, FreeReleasesEveryLevelAndKeepsTheItems) {
+  Parse(R"(<property name="$o" fullname="$o" type="object" children="1">)"
+        R"(<property name="a" type="array" children="1"><property name="0" type="array" children="1">)"
+        R"(<property name="x" type="int">1</property></property></property>)"
+        R"(<property name="b" type="int">2</property></property>)"
+        R"(<property name="$i" fullname="$i" type="int">3</property>)");
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_NE(Child(Child(list[0], 0), 0).children, nullptr);
+  FreePropertyChildren(list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].children, nullptr);
+  EXPECT_EQ(list[0].fullname, "$o");
+  EXPECT_TRUE(list[0].haschildren);
+  EXPECT_EQ(list[1].data, "3");
+  FreePropertyChildren(list);  // nothing left to release
+  EXPECT_EQ(list[0].children, nullptr);
+}
+
+TEST_F(PropertiesTest, FreeOfFlatAndEmptyListsDoesNothing) {
+  TPropertyItems empty;
+  FreePropertyChildren(empty);
+  EXPECT_TRUE(empty.empty());
+  Parse(R"(<property name="$i" fullname="$i" type="int">3</property>)");
+  FreePropertyChildren(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].data, "3");
+  EXPECT_EQ(list[0].children, nullptr);
+}
+
+// An engine that sends a deeply nested value must not overflow the stack of
+// the parser or of the release.
+std::string Nested(size_t depth) {
+  std::string xml;
+  xml.reserve(depth * 60);
+  for (size_t i = 0; i < depth; ++i) xml += "<property name=\"n\" fullname=\"$n\" type=\"array\" children=\"1\">";
+  xml += "<property name=\"leaf\" fullname=\"$leaf\" type=\"int\">1</property>";
+  for (size_t i = 0; i < depth; ++i) xml += "</property>";
+  return xml;
+}
+
+size_t Depth(const TPropertyItems& top) {
+  size_t depth = 0;
+  const TPropertyItems* level = &top;
+  while (!level->empty() && level->front().children != nullptr) {
+    level = level->front().children;
+    ++depth;
+  }
+  return depth;
+}
+
+constexpr size_t kDeep = 100000;
+
+TEST_F(PropertiesTest, HundredThousandNestedPropertiesDirectly) {
+  Parse(Nested(kDeep));
+  EXPECT_EQ(Depth(list), kDeep);
+  const TPropertyItems* level = &list;
+  while (level->front().children != nullptr) level = level->front().children;
+  EXPECT_EQ(level->front().fullname, "$leaf");
+  FreePropertyChildren(list);
+  EXPECT_EQ(list.at(0).children, nullptr);
+}
+
+TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
+  size_t depth = 0;
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& vars) { depth = Depth(vars); });
+  Feed(Response(R"(command="context_get" transaction_id="1" context="0")", Nested(kDeep)));
+  EXPECT_EQ(depth, kDeep);
+  Feed(Response(R"(command="property_get" transaction_id="2")", Nested(kDeep)));
+  EXPECT_EQ(Log("Recv: ").size(), 2u);
+}
+
+}  // namespace

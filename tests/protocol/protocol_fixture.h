@@ -1,0 +1,178 @@
+// Shared pieces of the protocol client tests: a connection on a scripted
+// transport, a message box and an event loop whose behaviour a test scripts,
+// and a recorder of every callback the connection makes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "protocol/DbgpWinSocket.h"
+#include "support/FakeTransport.h"
+
+// Records every message box. The hook runs while the box is "open", the way a
+// modal box keeps the event loop (and so the packet reader) running.
+class RecordingMessages : public IUserMessages {
+ public:
+  void ShowMessage(const std::string& text) override {
+    texts.push_back(text);
+    if (onShow) onShow(text);
+  }
+  std::vector<std::string> texts;
+  std::function<void(const std::string&)> onShow;
+};
+
+// Each turn of the event loop runs the next scripted step. A wait that
+// outlives its script is a fault: it is reported, and the connection is
+// dropped so that a correct wait ends instead of spinning for ever.
+class ScriptedPump : public IEventPump {
+ public:
+  void ProcessPendingEvents() override {
+    ++turns;
+    if (!steps.empty()) {
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step();
+      return;
+    }
+    ADD_FAILURE() << "the event loop was run after the scripted events were used up";
+    if (onExhausted) onExhausted();
+    if (++overruns > 100) throw std::logic_error("the wait does not end when the connection drops");
+  }
+  std::deque<std::function<void()>> steps;
+  std::function<void()> onExhausted;
+  int turns = 0;
+  int overruns = 0;
+};
+
+// Frames a response element with the given attributes and content.
+inline std::string Response(const std::string& attrs, const std::string& inner = {}) {
+  return Packet(Xml("<response " + attrs + ">" + inner + "</response>"));
+}
+
+inline std::string ErrorElement(const std::string& code, const std::string& message) {
+  return "<error code=\"" + code + "\"><message><![CDATA[" + message + "]]></message></error>";
+}
+
+// A captured Xdebug packet in wire form.
+inline std::string Capture(const std::string& name) {
+  std::ifstream in(std::string(VIREO_XDEBUG_DATA) + "/" + name, std::ios::binary);
+  if (!in) throw std::runtime_error("missing capture " + name);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The XML data of a packet in wire form.
+inline std::string XmlOfPacket(const std::string& wire) {
+  const size_t nul = wire.find('\0');
+  return wire.substr(nul + 1, std::stoul(wire.substr(0, nul)));
+}
+
+inline std::unique_ptr<pugi::xml_document> ParseXml(const std::string& text) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  const auto result = doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result) throw std::runtime_error(std::string("test XML does not parse: ") + result.description());
+  return doc;
+}
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  ProtocolTest() {
+    NewConnection();
+    pump.onExhausted = [this] { t->connected = false; };
+  }
+
+  // Replaces the connection by a fresh one without callbacks.
+  void NewConnection() {
+    sock.reset();
+    auto transport = std::make_unique<FakeTransport>();
+    t = transport.get();
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+  }
+
+  void Feed(const std::string& bytes) {
+    t->Deliver(bytes);
+    sock->ReadDBGP();
+  }
+
+  // Delivers bytes and reads until a pass ends without an error; returns the
+  // messages of the errors that left the reader on the way.
+  std::vector<std::string> FeedAll(const std::string& bytes) {
+    t->Deliver(bytes);
+    std::vector<std::string> errors;
+    for (int pass = 0; pass < 1000; ++pass) {
+      try {
+        sock->ReadDBGP();
+        return errors;
+      } catch (const EDbgpError& e) {
+        errors.emplace_back(e.what());
+      }
+    }
+    ADD_FAILURE() << "the reader keeps failing on the same data";
+    return errors;
+  }
+
+  // Protocol log lines that begin with prefix.
+  std::vector<std::string> Log(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& line : sock->debugdata)
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+  }
+
+  // Command lines as the engine receives them: the sent byte stream split at
+  // its NULs. Every line must end with its NUL, however the writes were cut.
+  std::vector<std::string> Sent() const {
+    std::string all;
+    for (const auto& s : t->sent) all += s;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
+      lines.push_back(all.substr(start, nul - start));
+    EXPECT_EQ(start, all.size()) << "sent bytes do not end with a NUL: " << all.substr(start);
+    return lines;
+  }
+
+  // Makes every callback append a line to events; value lists are described
+  // while they are still valid (the connection releases them afterwards).
+  void RecordCallbacks() {
+    sock->OnDbgpBreak([this](TDbgpWinSocket&, bool stopped) {
+      events.push_back(std::string("break ") + (stopped ? "stopped" : "paused") + " in " +
+                       DbgpStateName(sock->state));
+    });
+    sock->OnDbgpStream([this](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+      events.push_back("stream " + type + ": " + data);
+    });
+    sock->OnDbgpStack([this](TDbgpWinSocket&, const TStackList& s) {
+      events.push_back("stack " + std::to_string(s.size()));
+    });
+    sock->OnDbgpBreakpoints([this](TDbgpWinSocket&, const TBreakpoints& b) {
+      events.push_back("breakpoints " + std::to_string(b.size()));
+    });
+    auto vars = [this](const char* kind) {
+      return [this, kind](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+        std::string line = std::string(kind) + " " + std::to_string(context);
+        for (const auto& p : list) line += " [" + p.fullname + "=" + p.data + "]";
+        events.push_back(line);
+      };
+    };
+    sock->OnDbgpEval(vars("eval"));
+    sock->OnDbgpContext(vars("context"));
+  }
+
+  RecordingMessages messages;
+  ScriptedPump pump;
+  FakeTransport* t = nullptr;
+  std::unique_ptr<TDbgpWinSocket> sock;
+  std::vector<std::string> events;
+};

@@ -1,0 +1,365 @@
+// The packet reader: framing of the byte stream, the protocol log, errors that
+// leave ReadDBGP, nested reads, and the routing of packets to handlers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Three packets that each show through a callback, the middle one with
+// non-ASCII text so that lengths in bytes and characters differ.
+const std::string kBreakXml = Xml(R"(<response command="run" transaction_id="1" status="break"/>)");
+const std::string kStreamXml =
+    Xml(R"(<stream type="stdout">gr)" "\xC3\xBC\xC3\x9F" R"( d)" "\xE2\x82\xAC" R"(</stream>)");
+const std::string kEvalXml = Xml(
+    R"(<response command="eval" transaction_id="2"><property name="$s" fullname="$s" type="string">)"
+    "\xE6\x97\xA5" R"(</property></response>)");
+
+std::string Sequence() { return Packet(kBreakXml) + Packet(kStreamXml) + Packet(kEvalXml); }
+
+Strings RecvLines(const Strings& xmls) {
+  Strings out;
+  for (const auto& x : xmls) out.push_back("Recv: " + x);
+  return out;
+}
+
+class ReaderTest : public ProtocolTest {
+ protected:
+  ReaderTest() { RecordCallbacks(); }
+};
+
+const Strings kSequenceEvents = {
+    "break paused in dsBreak",
+    "stream stdout: gr\xC3\xBC\xC3\x9F d\xE2\x82\xAC",
+    "eval -1 [$s=\xE6\x97\xA5]",
+};
+
+TEST_F(ReaderTest, PacketsOfOneReadAreHandledInOrderWithOneRecvLineEach) {
+  Feed(Sequence());
+  EXPECT_EQ(events, kSequenceEvents);
+  EXPECT_EQ(Log("Recv: "), RecvLines({kBreakXml, kStreamXml, kEvalXml}));
+  EXPECT_EQ(sock->debugdata.size(), 3u);
+  EXPECT_TRUE(sock->Buffered().empty());
+  EXPECT_EQ(sock->xml, nullptr);
+}
+
+// Wherever the stream is cut, the same packets are handled the same way.
+TEST_F(ReaderTest, ASplitAtAnyByteGivesTheSameResult) {
+  const std::string all = Sequence();
+  for (size_t cut = 1; cut < all.size(); ++cut) {
+    RecordingMessages m;
+    ScriptedPump p;
+    auto transport = std::make_unique<FakeTransport>();
+    FakeTransport* tr = transport.get();
+    TDbgpWinSocket s(std::move(transport), m, p);
+    Strings seen;
+    s.OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { seen.push_back(stopped ? "stopped" : "paused"); });
+    s.OnDbgpStream([&](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+      seen.push_back(type + ": " + data);
+    });
+    s.OnDbgpEval([&](TDbgpWinSocket&, int, const TPropertyItems& list) {
+      seen.push_back(list.empty() ? "eval of nothing" : list[0].data);
+    });
+    tr->Deliver(all.substr(0, cut));
+    s.ReadDBGP();
+    tr->Deliver(all.substr(cut));
+    s.ReadDBGP();
+
+    const Strings want = {"paused", kSequenceEvents[1].substr(7), "\xE6\x97\xA5"};
+    ASSERT_EQ(seen, want) << "cut at " << cut;
+    Strings recv;
+    for (const auto& line : s.debugdata)
+      if (line.rfind("Recv: ", 0) == 0) recv.push_back(line);
+    ASSERT_EQ(recv, RecvLines({kBreakXml, kStreamXml, kEvalXml})) << "cut at " << cut;
+    ASSERT_TRUE(s.Buffered().empty()) << "cut at " << cut;
+    ASSERT_TRUE(m.texts.empty()) << "cut at " << cut;
+  }
+}
+
+TEST_F(ReaderTest, OneByteAtATimeGivesTheSameResult) {
+  for (const char c : Sequence()) Feed(std::string(1, c));
+  EXPECT_EQ(events, kSequenceEvents);
+  EXPECT_EQ(Log("Recv: "), RecvLines({kBreakXml, kStreamXml, kEvalXml}));
+}
+
+// What the first of two reads has done, for cuts at the places that matter.
+TEST_F(ReaderTest, FirstReadOfASplitPacket) {
+  const std::string first = Packet(kBreakXml);
+  const std::string len = std::to_string(kBreakXml.size());
+  const size_t utf8 = first.size() + Packet(kStreamXml).find("\xC3\xBC") + 1;
+  const std::string all = first + Packet(kStreamXml);
+  const std::string streamLen = std::to_string(kStreamXml.size());
+  // The last byte read decides: a read that does not end in NUL handles
+  // nothing, not even a complete packet before the cut.
+  const struct {
+    const char* where;
+    size_t cut;
+    Strings eventsAfterFirst;
+    Strings logAfterFirst;
+  } cases[] = {
+      {"inside the length", 1, {}, {}},
+      {"right after the first NUL", len.size() + 1, {},
+       {"Error in len: " + std::to_string(len.size() + 1) + "<" + len + ": " + len + std::string(1, '\0')}},
+      {"inside the XML", len.size() + 20, {}, {}},
+      {"right after the first packet", first.size(), {kSequenceEvents[0]}, {"Recv: " + kBreakXml}},
+      {"after the next packet's length", first.size() + streamLen.size() + 1, {kSequenceEvents[0]},
+       {"Recv: " + kBreakXml, "Error in len: " + std::to_string(streamLen.size() + 1) + "<" + streamLen +
+                                  ": " + streamLen + std::string(1, '\0')}},
+      {"inside the next packet's XML", first.size() + streamLen.size() + 5, {}, {}},
+      {"inside a UTF-8 character of the next packet", utf8, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    events.clear();
+    sock->debugdata.clear();
+    Feed(all.substr(0, c.cut));
+    EXPECT_EQ(events, c.eventsAfterFirst);
+    EXPECT_EQ(sock->debugdata, c.logAfterFirst);
+    const size_t consumed = c.eventsAfterFirst.empty() ? 0 : first.size();
+    EXPECT_EQ(sock->Buffered(), all.substr(consumed, c.cut - consumed));
+    Feed(all.substr(c.cut));
+    EXPECT_EQ(events, Strings(kSequenceEvents.begin(), kSequenceEvents.begin() + 2));
+    EXPECT_EQ(Log("Recv: "), RecvLines({kBreakXml, kStreamXml}));
+    EXPECT_TRUE(sock->Buffered().empty());
+  }
+}
+
+TEST_F(ReaderTest, TwoPacketsAndAHalfWaitForTheRest) {
+  const std::string third = Packet(kEvalXml);
+  Feed(Packet(kBreakXml) + Packet(kStreamXml) + third.substr(0, 30));
+  EXPECT_TRUE(events.empty()) << "the read ended inside a packet";
+  Feed(third.substr(30));
+  EXPECT_EQ(events, kSequenceEvents);
+  EXPECT_EQ(Log("Recv: "), RecvLines({kBreakXml, kStreamXml, kEvalXml}));
+}
+
+TEST_F(ReaderTest, LengthCountsBytesNotCharacters) {
+  // A declared length in characters would cut the stream packet short and
+  // lose the packet after it.
+  const std::string wide = Xml("<stream type=\"stderr\">\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC</stream>");
+  Feed(Packet(wide) + Packet(kBreakXml));
+  EXPECT_EQ(events, (Strings{"stream stderr: \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", kSequenceEvents[0]}));
+}
+
+// Packets whose XML cannot be handled; each is followed by a good packet in
+// the same read, which the next call must still handle.
+TEST_F(ReaderTest, ABadPacketThrowsEDbgpErrorAndReadingGoesOn) {
+  const struct {
+    const char* what;
+    std::string xml;
+  } cases[] = {
+      {"not XML", "this is not XML"},
+      {"unterminated element", Xml("<response command=\"run\"")},
+      {"mismatched tags", Xml("<response></stream>")},
+      {"no root element", Xml("")},
+      {"empty data", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    sock->debugdata.clear();
+    t->Deliver(Packet(c.xml) + Packet(kBreakXml));
+    try {
+      sock->ReadDBGP();
+      ADD_FAILURE() << "no error left the reader";
+    } catch (const EDbgpError& e) {
+      EXPECT_NE(std::string(e.what()), "");
+    }
+    EXPECT_EQ(sock->xml, nullptr);
+    EXPECT_FALSE(sock->InUse());
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(sock->debugdata, Strings{"Recv: " + c.xml});
+    sock->ReadDBGP();
+    EXPECT_EQ(events, Strings{kSequenceEvents[0]});
+    EXPECT_EQ(Log("Recv: "), RecvLines({c.xml, kBreakXml}));
+  }
+}
+
+// A length field that is not a number reads as 0: the packet is taken to be
+// empty, which has no root element, and it ends one byte after the NUL.
+TEST_F(ReaderTest, LengthThatIsNotANumberReadsAsAnEmptyPacket) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string left;
+  } cases[] = {
+      {"letters", std::string("ab1\0<a/>\0", 9), "a/>" + std::string(1, '\0')},
+      {"digits then a letter", std::string("12x\0<a/>\0", 9), "a/>" + std::string(1, '\0')},
+      {"empty length", std::string("\0<a/>\0", 6), "a/>" + std::string(1, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewConnection();
+    t->Deliver(c.bytes);
+    EXPECT_THROW(sock->ReadDBGP(), EDbgpXmlError);
+    EXPECT_EQ(sock->debugdata, Strings{"Recv: "});
+    EXPECT_EQ(sock->Buffered(), c.left);
+  }
+}
+
+// The boundaries are lost after such a field, but only EDbgpErrors may come
+// out while the rest is read, and the reader is left usable.
+TEST_F(ReaderTest, LengthThatIsNotANumberGivesEDbgpErrorsOnly) {
+  for (const std::string& junk : {Packet(kBreakXml).replace(0, 2, "ab"), std::string("abc\0", 4),
+                                 std::string("\0\0\0", 3), std::string("x\0y\0z\0", 6)}) {
+    SCOPED_TRACE(testing::PrintToString(junk));
+    NewConnection();
+    FeedAll(junk);
+    EXPECT_FALSE(sock->InUse());
+    EXPECT_EQ(sock->xml, nullptr);
+  }
+}
+
+TEST_F(ReaderTest, AnErrorFromACallbackLeavesTheReaderAndTheNextPacketIsStillRead) {
+  int breaks = 0;
+  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) {
+    if (++breaks == 1) throw EConvertError("bad escape");
+  });
+  t->Deliver(Packet(kBreakXml) + Packet(kBreakXml));
+  EXPECT_THROW(sock->ReadDBGP(), EConvertError);
+  EXPECT_FALSE(sock->InUse());
+  EXPECT_EQ(sock->xml, nullptr);
+  sock->ReadDBGP();
+  EXPECT_EQ(breaks, 2);
+  EXPECT_EQ(Log("Recv: ").size(), 2u);
+}
+
+// A modal message box runs the event loop; packets that arrive meanwhile are
+// read by a nested call.
+TEST_F(ReaderTest, AMessageBoxThatReadsAgainConsumesTheFollowingPacketsOnce) {
+  const std::string outerError =
+      Xml(R"(<response command="feature_set" transaction_id="1">)" + ErrorElement("3", "outer") + "</response>");
+  const std::string innerError =
+      Xml(R"(<response command="feature_get" transaction_id="2">)" + ErrorElement("4", "inner") + "</response>");
+  const std::string outerText =
+      "DBGP Error: Response type: response Command: feature_set Error code: 3 Error:  Error message: outer";
+  const std::string innerText =
+      "DBGP Error: Response type: response Command: feature_get Error code: 4 Error:  Error message: inner";
+  int nested = 0;
+  messages.onShow = [&](const std::string&) {
+    if (++nested > 1) return;
+    ASSERT_NE(sock->xml, nullptr);
+    t->Deliver(Packet(innerError) + Packet(kEvalXml));
+    sock->ReadDBGP();
+    // The outer packet's document is still the one being handled.
+    ASSERT_NE(sock->xml, nullptr);
+    EXPECT_STREQ(sock->xml->document_element().attribute("command").value(), "feature_set");
+    EXPECT_TRUE(sock->Buffered().empty());
+  };
+  Feed(Packet(outerError) + Packet(kStreamXml));
+  EXPECT_EQ(messages.texts, (Strings{outerText, innerText}));
+  EXPECT_EQ(events, (Strings{kSequenceEvents[1], kSequenceEvents[2]}));
+  EXPECT_EQ(Log("Recv: "), RecvLines({outerError, kStreamXml, innerError, kEvalXml}));
+  EXPECT_EQ(sock->xml, nullptr);
+  EXPECT_FALSE(sock->InUse());
+}
+
+// A callback that reads again (as a synchronous request does) before the
+// reader has shown its own packet's error.
+TEST_F(ReaderTest, ANestedReadInsideAHandlerKeepsTheOuterErrorText) {
+  const std::string outer =
+      Xml(R"(<response command="run" transaction_id="1" status="break">)" + ErrorElement("5", "outer") +
+          "</response>");
+  const std::string inner =
+      Xml(R"(<response command="status" transaction_id="2" status="starting">)" + ErrorElement("6", "inner") +
+          "</response>");
+  int breaks = 0;
+  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) {
+    ++breaks;
+    EXPECT_TRUE(sock->InUse());
+    t->Deliver(Packet(inner));
+    sock->ReadDBGP();
+    EXPECT_STREQ(sock->xml->document_element().attribute("command").value(), "run");
+  });
+  Feed(Packet(outer));
+  EXPECT_EQ(breaks, 1);
+  ASSERT_EQ(messages.texts.size(), 2u);
+  EXPECT_NE(messages.texts[0].find("Command: status Error code: 6"), std::string::npos) << messages.texts[0];
+  EXPECT_NE(messages.texts[1].find("Command: run Error code: 5"), std::string::npos) << messages.texts[1];
+  EXPECT_FALSE(sock->InUse());
+}
+
+// --- dispatch ---
+
+TEST_F(ReaderTest, ResponsesGoToTheHandlerOfTheirCommand) {
+  // Every response carries status "break": only the status handler reads it.
+  const Strings paused = {"break paused in dsBreak"};
+  const struct {
+    std::string command;
+    Strings want;
+  } cases[] = {
+      {"run", paused},
+      {"step_into", paused},
+      {"breakpoint_update", paused},
+      {"breakpoint_remove", paused},
+      {"status", paused},
+      {"Eval", paused},  // names compare case-sensitively
+      {"stack_get", {"stack 0"}},
+      {"eval", {"eval -1 [=]"}},
+      {"context_get", {"context 0 [=]"}},
+      {"breakpoint_list", {"breakpoints 1"}},
+      {"breakpoint_set", {}},
+      {"property_get", {}},
+      {"feature_get", {}},
+      {"feature_set", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    events.clear();
+    sock->state = TDbgpState::dsRunning;
+    Feed(Response("command=\"" + c.command + "\" transaction_id=\"7\" status=\"break\"", "<xdebug:message/>"));
+    EXPECT_EQ(events, c.want);
+    EXPECT_EQ(sock->state, c.want == paused ? TDbgpState::dsBreak : TDbgpState::dsRunning);
+    EXPECT_EQ(sock->last_response_command, c.command);
+    EXPECT_TRUE(Sent().empty());
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(ReaderTest, HandlersSeeTheTransactionOfTheirOwnPacket) {
+  Strings seen;
+  sock->OnDbgpBreak([&](TDbgpWinSocket& s, bool) { seen.push_back(s.Transaction_id + " " + s.last_response_command); });
+  sock->OnDbgpStream([&](TDbgpWinSocket& s, const std::string&, const std::string&) {
+    seen.push_back("stream [" + s.Transaction_id + "] " + s.last_response_command);
+  });
+  Feed(Response(R"(command="run" transaction_id="7" status="break")") + Packet(kStreamXml) +
+       Response(R"(command="step_over" status="break")"));
+  EXPECT_EQ(seen, (Strings{"7 run", "stream [] run", " step_over"}));
+}
+
+TEST_F(ReaderTest, ResponseWithoutCommandGoesToTheStatusHandler) {
+  Feed(Response("transaction_id=\"3\" status=\"stopping\""));
+  EXPECT_EQ(events, Strings{"break stopped in dsStopping"});
+  EXPECT_EQ(sock->last_response_command, "");
+}
+
+TEST_F(ReaderTest, NotifyAndOtherRootsChangeNothing) {
+  sock->state = TDbgpState::dsRunning;
+  sock->last_response_command = "run";
+  for (const std::string root : {"notify", "Response", "something"}) {
+    SCOPED_TRACE(root);
+    Feed(Packet(Xml("<" + root + R"( command="run" transaction_id="9" status="break" name="breakpoint_resolved"/>)")));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(sock->state, TDbgpState::dsRunning);
+    EXPECT_EQ(sock->last_response_command, "run");
+  }
+  EXPECT_EQ(Log("Recv: ").size(), 3u);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ReaderTest, RealXdebugPacketsAreFramedAndDispatched) {
+  Feed(Capture("std_breakpoint_set.dbgp") + Capture("std_run.dbgp") + Capture("rt_step_over.dbgp"));
+  EXPECT_EQ(events, (Strings{"break paused in dsBreak", "break paused in dsBreak"}));
+  EXPECT_EQ(Log("Recv: "), RecvLines({XmlOfPacket(Capture("std_breakpoint_set.dbgp")),
+                                      XmlOfPacket(Capture("std_run.dbgp")),
+                                      XmlOfPacket(Capture("rt_step_over.dbgp"))}));
+  EXPECT_EQ(sock->last_response_command, "step_over");
+}
+
+}  // namespace

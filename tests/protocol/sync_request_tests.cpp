@@ -1,0 +1,203 @@
+// Synchronous property requests: the wait runs the event loop, whose turns
+// here deliver engine packets and read them as the socket's read event would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::string kInt5 = R"(<property name="$a" fullname="$a" type="int"><![CDATA[5]]></property>)";
+const std::string kErrorText =
+    "DBGP Error: Response type: response Command: property_get Error code: 300 Error:  Error message: "
+    "can not get property";
+
+class SyncRequestTest : public ProtocolTest {
+ protected:
+  SyncRequestTest() { RecordCallbacks(); }
+
+  // One turn of the event loop in which the engine's answer to the
+  // transaction id tid arrives.
+  void AnswerOnNextTurn(const std::string& tid, const std::string& inner) {
+    pump.steps.push_back([this, tid, inner] {
+      t->Deliver(Response(R"(command="property_get" transaction_id=")" + tid + "\"", inner));
+      sock->ReadDBGP();
+    });
+  }
+  // The same for whatever request is waiting at that turn.
+  void AnswerWaitingOnNextTurn(const std::string& inner) {
+    pump.steps.push_back([this, inner] {
+      EXPECT_TRUE(sock->InUse());
+      t->Deliver(Response(R"(command="property_get" transaction_id=")" + sock->AsyncDbgpCall.TransID + "\"",
+                          inner));
+      sock->ReadDBGP();
+    });
+  }
+
+  void ExpectFailureList(const TPropertyItems& list, const std::string& expression, const std::string& data) {
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].fullname, expression);
+    EXPECT_EQ(list[0].datatype, "Error");
+    EXPECT_EQ(list[0].data, data);
+    EXPECT_EQ(list[0].children, nullptr);
+  }
+};
+
+TEST_F(SyncRequestTest, OneArgumentFormGivesExpressionTypeAndValue) {
+  AnswerOnNextTurn("1", kInt5);
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+  EXPECT_EQ(Sent(), Strings{"property_get -i 1 -n $a"});
+  EXPECT_EQ(sock->AsyncDbgpCall.TransID, "");
+  EXPECT_EQ(sock->AsyncDbgpCall.CallData, "$a");
+  EXPECT_NE(sock->AsyncDbgpCall.XMLData.find("transaction_id=\"1\""), std::string::npos);
+  EXPECT_TRUE(events.empty()) << "the captured response must not be dispatched";
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(pump.turns, 1);
+  EXPECT_FALSE(sock->InUse());
+}
+
+TEST_F(SyncRequestTest, ListFormHandsTheParsedTreeToTheCaller) {
+  AnswerOnNextTurn("1", R"(<property name="$o" fullname="$o" type="object" classname="P" children="1">)"
+                        R"(<property name="name" type="string" encoding="base64"><![CDATA[aMOpbGxv]]></property>)"
+                        R"(</property>)");
+  TPropertyItems list;
+  EXPECT_EQ(sock->GetPropertyAsync("$o", list), "");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].classname, "P");
+  ASSERT_NE(list[0].children, nullptr);
+  ASSERT_EQ(list[0].children->size(), 1u);
+  EXPECT_EQ((*list[0].children)[0].fullname, "$o->name");
+  EXPECT_EQ((*list[0].children)[0].data, "h\xC3\xA9llo");
+  FreePropertyChildren(list);
+}
+
+TEST_F(SyncRequestTest, EmptyAnswerGivesAnEmptyListAndText) {
+  AnswerOnNextTurn("1", "");
+  TPropertyItems list;
+  EXPECT_EQ(sock->GetPropertyAsync("$a", list), "");
+  EXPECT_TRUE(list.empty());
+  AnswerOnNextTurn("2", "");
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "");
+}
+
+TEST_F(SyncRequestTest, EngineErrorIsReturnedWithoutAMessageBox) {
+  AnswerOnNextTurn("1", ErrorElement("300", "can not get property"));
+  TPropertyItems list;
+  EXPECT_EQ(sock->GetPropertyAsync("$nope", list), kErrorText);
+  ExpectFailureList(list, "$nope", kErrorText);
+
+  AnswerOnNextTurn("2", ErrorElement("300", "can not get property"));
+  EXPECT_EQ(sock->GetPropertyAsync("$nope"), "$nope = " + kErrorText);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SyncRequestTest, SecondRequestWhileTheFirstWaitsIsRefusedAtOnce) {
+  std::string second;
+  TPropertyItems secondList;
+  pump.steps.push_back([&] {
+    const int turns = pump.turns;
+    second = sock->GetPropertyAsync("$b", secondList);
+    EXPECT_EQ(pump.turns, turns) << "the refused request must not wait";
+  });
+  // The answer to the refused request arrives first and must not end the wait.
+  AnswerOnNextTurn("2", R"(<property name="$b" fullname="$b" type="int"><![CDATA[7]]></property>)");
+  AnswerOnNextTurn("1", kInt5);
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+  EXPECT_EQ(second, "Error...");
+  ExpectFailureList(secondList, "$b", "Error in request.");
+  EXPECT_EQ(Sent(), (Strings{"property_get -i 1 -n $a", "property_get -i 2 -n $b"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(sock->AsyncDbgpCall.TransID, "");
+}
+
+TEST_F(SyncRequestTest, ConnectionClosedDuringTheWait) {
+  pump.steps.push_back([&] {
+    EXPECT_EQ(sock->AsyncDbgpCall.TransID, "1");
+    t->Close();
+  });
+  TPropertyItems list;
+  EXPECT_EQ(sock->GetPropertyAsync("$a", list), "Error...");
+  ExpectFailureList(list, "$a", "Error in request.");
+  EXPECT_EQ(sock->AsyncDbgpCall.TransID, "");
+  EXPECT_FALSE(sock->InUse());
+
+  // A later request on the closed connection fails at once.
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = Error...");
+  EXPECT_EQ(pump.turns, 1);
+}
+
+TEST_F(SyncRequestTest, OtherPacketsDuringTheWaitAreDispatchedAndTheWaitGoesOn) {
+  sock->SendEval("$x");
+  pump.steps.push_back([&] {
+    t->Deliver(Response(R"(command="eval" transaction_id="1")",
+                        R"(<property type="int"><![CDATA[9]]></property>)") +
+               Response(R"(command="run" transaction_id="0" status="break")", ErrorElement("1", "late")));
+    sock->ReadDBGP();
+  });
+  pump.steps.push_back([] {});  // a turn without socket events
+  AnswerOnNextTurn("2", kInt5);
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+  EXPECT_EQ(events, (Strings{"eval -1 [$x=9]", "break paused in dsBreak"}));
+  EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+  EXPECT_EQ(messages.texts.size(), 1u) << "an error of another response is still shown";
+  EXPECT_EQ(pump.turns, 3);
+}
+
+TEST_F(SyncRequestTest, ResponseWithTheAwaitedIdIsCapturedWhateverItsCommand) {
+  // The reader pairs by transaction id only.
+  pump.steps.push_back([&] {
+    t->Deliver(Response(R"(command="context_get" transaction_id="1")", kInt5));
+    sock->ReadDBGP();
+  });
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SyncRequestTest, ResponseWithoutTransactionIdDoesNotEndTheWait) {
+  pump.steps.push_back([&] {
+    t->Deliver(Response(R"(command="property_get")", kInt5));
+    sock->ReadDBGP();
+  });
+  AnswerOnNextTurn("1", R"(<property name="$a" fullname="$a" type="int"><![CDATA[6]]></property>)");
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 6");
+}
+
+TEST_F(SyncRequestTest, NotConnectedFailsAtOnceAndKeepsTheOtherFieldsOfTheFirstItem) {
+  t->connected = false;
+  TPropertyItem first;
+  first.name = "$a";
+  first.size = "3";
+  first.datatype = "string";
+  TPropertyItems list = {first, first};
+  EXPECT_EQ(sock->GetPropertyAsync("$a", list), "Error...");
+  ExpectFailureList(list, "$a", "Error in request.");
+  EXPECT_EQ(list[0].name, "$a");
+  EXPECT_EQ(list[0].size, "3");
+  EXPECT_EQ(sock->GetPropertyAsync("$b"), "$b = Error...");
+  EXPECT_EQ(pump.turns, 0);
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_EQ(sock->AsyncDbgpCall.TransID, "");
+}
+
+// A request made from a callback inside the reader (a watch refresh on break)
+// is answered by a read nested in the wait.
+TEST_F(SyncRequestTest, RequestFromInsideACallbackIsAnsweredByANestedRead) {
+  std::string watched;
+  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) { watched = sock->GetPropertyAsync("$a"); });
+  AnswerWaitingOnNextTurn(kInt5);
+  t->Deliver(Response(R"(command="step_over" transaction_id="7" status="break")") +
+             Response(R"(command="breakpoint_list" transaction_id="8")"));
+  sock->ReadDBGP();
+  EXPECT_EQ(watched, "$a = int: 5");
+  EXPECT_EQ(events, Strings{"breakpoints 0"});
+  EXPECT_EQ(Log("Recv: ").size(), 3u);
+  EXPECT_FALSE(sock->InUse());
+}
+
+}  // namespace
