@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <iostream>
 
 #include <QCoreApplication>
@@ -190,7 +191,10 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
       }
       break;
     case K::Breakpoints: sock.GetBreakpoints(); break;
-    case K::Break: sock.SetBreakpoint(c.text, c.number); break;
+    case K::Break:
+      // The engine knows nothing of our working directory.
+      sock.SetBreakpoint(std::filesystem::absolute(c.text).string(), c.number);
+      break;
     case K::Eval: sock.SendEval(c.text); break;
     case K::Get: {
       // Waits for the answer; the connection may end meanwhile, but it is

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -154,7 +155,11 @@ TEST_P(CliBreakMapping, MapsTheFileByTheOptions) {
   Start(o);
   // A file that exists, so that the script itself needs no source copy.
   auto engine = Engine(VIREO_SOURCE_DIR "/examples/hello.php");
+  // A relative FILE is taken from the working directory.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path("/");
   session->Feed(c.line + "\n");
+  std::filesystem::current_path(cwd);
   ASSERT_TRUE(Got(*engine, 1));
   EXPECT_EQ(engine->commands[0], c.sent);
 }
@@ -165,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         // local_setup is on by default: the engine sees this machine's paths.
         BreakCase{"LocalSetup", {}, ".break /srv/my dir/a b.php 7",
                   "breakpoint_set -i 1 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
+        BreakCase{"RelativePath", {}, ".break examples/a.php 3",
+                  "breakpoint_set -i 1 -t line -f file:///examples/a.php -n 3"},
         BreakCase{"MapRow",
                   {"--no-local-setup", "--map", ";KEY;file:///var/www/;/home/me/www/"},
                   ".break /home/me/www/lib/a.php 12",
