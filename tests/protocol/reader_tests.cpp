@@ -182,23 +182,31 @@ TEST_F(ReaderTest, ABadPacketThrowsEDbgpErrorAndReadingGoesOn) {
 
 // A length field that is not a number reads as 0: the packet is taken to be
 // empty, which has no root element, and it ends one byte after the NUL.
-TEST_F(ReaderTest, LengthThatIsNotANumberReadsAsAnEmptyPacket) {
+// The XML holds no NUL, so a packet whose length field is not a number, or
+// does not fit the data, still ends at its terminator: that packet and every
+// later one are read instead of the stream being lost from there on.
+TEST_F(ReaderTest, ABadLengthFieldIsFramedByTheTerminatorAndNothingIsLost) {
   const struct {
     const char* what;
-    std::string bytes;
-    std::string left;
+    std::string field;
   } cases[] = {
-      {"letters", std::string("ab1\0<a/>\0", 9), "a/>" + std::string(1, '\0')},
-      {"digits then a letter", std::string("12x\0<a/>\0", 9), "a/>" + std::string(1, '\0')},
-      {"empty length", std::string("\0<a/>\0", 6), "a/>" + std::string(1, '\0')},
+      {"letters", "ab1"},
+      {"digits then a letter", "12x"},
+      {"empty length", ""},
+      {"negative", "-5"},
+      {"too short for the data", "3"},
+      {"beyond 32 bits", "99999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     NewConnection();
-    t->Deliver(c.bytes);
-    EXPECT_THROW(sock->ReadDBGP(), EDbgpXmlError);
-    EXPECT_EQ(sock->debugdata, Strings{"Recv: "});
-    EXPECT_EQ(sock->Buffered(), c.left);
+    events.clear();
+    RecordCallbacks();
+    t->Deliver(c.field + std::string(1, '\0') + kBreakXml + std::string(1, '\0') + Packet(kBreakXml));
+    EXPECT_NO_THROW(sock->ReadDBGP());
+    EXPECT_EQ(events, Strings({"break paused in dsBreak", "break paused in dsBreak"}));
+    EXPECT_EQ(Log("Recv: ").size(), 2u);
+    EXPECT_EQ(sock->Buffered(), "");
   }
 }
 
