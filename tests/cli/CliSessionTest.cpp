@@ -263,10 +263,7 @@ TEST_F(CliSessionTest, EngineErrorsArePrintedAsMessages) {
   // A packet that cannot be handled reaches the application error handler;
   // its log is shown all the same and the connection goes on.
   engine->SendXml("<response command=\"stack_get\" transaction_id=\"10\"><stack level=\"x\" lineno=\"1\"/></response>");
-  EXPECT_TRUE(Until([&] { return out.str().find("stack_get\" transaction_id=\"10\"") != std::string::npos &&
-                                 out.str().find("message: ", out.str().find("transaction_id=\"10\"")) !=
-                                     std::string::npos; }))
-      << out.str();
+  EXPECT_TRUE(Printed("<stack level=\"x\" lineno=\"1\"/></response>\n----\nmessage: ")) << out.str();
   engine->SendXml("<stream type=\"stdout\" encoding=\"base64\"><![CDATA[SGkKXA==]]></stream>");
   EXPECT_TRUE(Printed("stream stdout: Hi\\n\\\\\n")) << out.str();
 }
