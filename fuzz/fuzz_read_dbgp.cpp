@@ -59,6 +59,26 @@ void Touch(const std::string& s) {
   g_sink = g_sink + h;
 }
 
+// A log line as a C string literal body, cut to a readable length.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size() && i < 300; ++i) {
+    const unsigned char c = s[i];
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\%03o", c);
+      out += hex;
+    }
+  }
+  if (s.size() > 300) out += "...";
+  return out;
+}
+
 void WalkProperties(const TPropertyItems& list) {
   for (const TPropertyItem& item : list) {
     for (const std::string* s : {&item.name, &item.fullname, &item.datatype, &item.classname,
@@ -125,6 +145,7 @@ class ChunkedTransport : public IDbgpTransport {
   // The engine hangs up.
   void Drop() { connected_ = false; }
   bool EverythingSent() const { return sent_.empty() || sent_.back() == '\0'; }
+  const std::string& Sent() const { return sent_; }
 
   void ReceiveAvailable(std::string& buffer) override {
     buffer.append(stream_.substr(taken_, released_ - taken_));
@@ -229,6 +250,16 @@ class Harness {
 
   bool NestedReadsFromMessages() const { return controls_.nested_message_reads; }
   ChunkedTransport& Transport() { return *transport_; }
+
+  // What the connection did: its protocol log without the "Error in len: "
+  // lines (those depend on where a read ended), and every byte it sent.
+  std::vector<std::string> Trace() const {
+    std::vector<std::string> trace;
+    for (const std::string& line : sock_->debugdata)
+      if (line.rfind("Error in len: ", 0) != 0) trace.push_back(line);
+    trace.push_back(transport_->Sent());
+    return trace;
+  }
 
  private:
   // False when the reader reported an error for a packet.
@@ -376,7 +407,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeaderSize) return -1;  // not a usable input: keep it out of the corpus
   const Controls controls = ParseControls(data);
   const std::string_view stream(reinterpret_cast<const char*>(data) + kHeaderSize, size - kHeaderSize);
-  Harness h(stream, controls);
-  h.Run();
+  std::vector<std::string> trace;
+  {
+    Harness h(stream, controls);
+    h.Run();
+    trace = h.Trace();
+  }
+  // Where the reads end must not change what is handled, as long as nothing
+  // reads in between (no nested reads, no waits) and the last read ends on a
+  // packet boundary candidate (a NUL): then the same stream in one read must
+  // give the same log and the same commands.
+  const bool chunked = controls.chunk_sizes[0] || controls.chunk_sizes[1] ||
+                       controls.chunk_sizes[2] || controls.chunk_sizes[3];
+  if (chunked && !controls.nested_message_reads && !controls.sync_requests && !stream.empty() &&
+      stream.back() == '\0') {
+    Controls whole = controls;
+    for (uint8_t& n : whole.chunk_sizes) n = 0;
+    std::vector<std::string> whole_trace;
+    {
+      Harness h(stream, whole);
+      h.Run();
+      whole_trace = h.Trace();
+    }
+    if (trace != whole_trace) {
+      size_t i = 0;
+      while (i < trace.size() && i < whole_trace.size() && trace[i] == whole_trace[i]) ++i;
+      std::fprintf(stderr, "first difference at entry %zu:\n  in chunks:   \"%s\"\n  in one read: \"%s\"\n",
+                   i, i < trace.size() ? Printable(trace[i]).c_str() : "(none)",
+                   i < whole_trace.size() ? Printable(whole_trace[i]).c_str() : "(none)");
+      Fail("the same bytes in other chunks were handled differently");
+    }
+  }
   return 0;
 }
