@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -211,6 +212,27 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
   EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 2));
   EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+}
+
+TEST_F(CliSessionTest, SourceWritesTheCopyOnceWithoutAskingAgain) {
+  Start();
+  auto engine = Engine();
+  const std::string uri = "file:///tmp/vireo-cli-source-test.php";
+  const std::string copy = TPathMapper::SourceCopyName(uri);
+  std::error_code ignored;
+  std::filesystem::remove(copy, ignored);
+  session->Feed(".source " + uri + "\n");
+  ASSERT_TRUE(Got(*engine, 1));
+  EXPECT_EQ(engine->commands[0], "source -i 1 -f " + uri);
+  engine->SendXml("<response command=\"source\" transaction_id=\"1\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
+  ASSERT_TRUE(Printed("PD9waHAK]]></response>\n")) << out.str();
+  ASSERT_TRUE(Until([&] { return out.str().ends_with("----\n"); }));
+  session->Feed(".stack\n");
+  ASSERT_TRUE(Got(*engine, 2));
+  // The answer is the copy; it needs no second request.
+  EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<?php\n");
 }
 
 TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
