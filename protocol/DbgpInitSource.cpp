@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -67,7 +68,11 @@ void TDbgpWinSocket::ProcessSource() {
   if (std::string_view(root.attribute("encoding").value()) == "base64") text = Base64Decode(text);
   if (uri.rfind("dbgp:", 0) == 0) text = UnescapeSource(text);
 
-  const std::string name = GetSourceCopyName(uri);
+  // A copy asked for directly (not through the mapping) is tracked too, so
+  // that it maps back to its URI; asking for it again would be wrong.
+  if (std::find(source_files.begin(), source_files.end(), uri) == source_files.end())
+    source_files.push_back(uri);
+  const std::string name = SourceCopyName(uri);
   SetSourceCopyReadOnly(name, false);
   {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
