@@ -188,6 +188,18 @@ TEST_F(SourceTest, ReplyWithoutRequestWritesNothing) {
   EXPECT_EQ(CountEntries(tmp.path), 0u);
 }
 
+// A copy asked for directly (the console's .source, not the mapping) is
+// written once, maps back to its URI, and is not asked for a second time.
+TEST_F(SourceTest, DirectRequestIsWrittenOnceAndMapsBack) {
+  const std::string uri = "file:///srv/direct.php";
+  sock->GetSource(uri);
+  const size_t sent = transport->Lines().size();
+  Feed(SourceResponse(std::to_string(sock->TransID - 1), "<?php direct"));
+  EXPECT_EQ(ReadFileBytes(CopyName(uri)), "<?php direct");
+  EXPECT_EQ(transport->Lines().size(), sent);
+  EXPECT_EQ(sock->MapLocalFile(CopyName(uri)), uri);
+}
+
 // Replies are paired with requests by transaction id: one that answers no
 // outstanding request, or one already answered, is dropped.
 TEST_F(SourceTest, ReplyIsPairedWithItsRequest) {
