@@ -39,7 +39,7 @@ void TDbgpListener::Close() {
   for (auto& c : dropped) {
     c->ended = true;
     // Cut before closing: the close must not come back as a disconnect.
-    QObject::disconnect(c->socket.get(), nullptr, this, nullptr);
+    c->Unlink();
     c->dbgp->Transport().Close();
     reaper_->Add(std::move(c));
   }
@@ -73,10 +73,11 @@ void TDbgpListener::Accept(QTcpSocket* raw) {
   // channelReadyRead, unlike readyRead, is emitted again while a slot of it
   // is still running. A handler that waits inside its read (a synchronous
   // request, a modal message) must see the reads that arrive meanwhile.
-  connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); });
-  connect(raw, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); });
-  connect(raw, &QAbstractSocket::errorOccurred, this,
-          [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); });
+  c.links = {
+      connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); }),
+      connect(raw, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }),
+      connect(raw, &QAbstractSocket::errorOccurred, this,
+              [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); })};
 
   TSlotGuard guard(c);
   Run(OnGetSocket, c);

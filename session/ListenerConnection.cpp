@@ -19,9 +19,14 @@ TListenerConnection::TListenerConnection(std::unique_ptr<QTcpSocket> socket_,
     : socket(std::move(socket_)), dbgp(std::move(dbgp_)) {}
 
 TListenerConnection::~TListenerConnection() {
-  socket->disconnect();
+  Unlink();
   dbgp.reset();
   socket.reset();
+}
+
+void TListenerConnection::Unlink() {
+  for (const QMetaObject::Connection& link : links) QObject::disconnect(link);
+  links.clear();
 }
 
 bool TListenerConnection::Busy() const { return slot_depth > 0 || dbgp->InUse(); }

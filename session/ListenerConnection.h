@@ -13,8 +13,8 @@ class TDbgpWinSocket;
 
 struct TListenerConnection {
   TListenerConnection(std::unique_ptr<QTcpSocket> socket, std::unique_ptr<TDbgpWinSocket> dbgp);
-  // Cuts the socket's signals, frees the connection object (which closes the
-  // socket), then the socket.
+  // Cuts the listener's signal links, frees the connection object (which
+  // closes the socket), then the socket.
   ~TListenerConnection();
   TListenerConnection(const TListenerConnection&) = delete;
   TListenerConnection& operator=(const TListenerConnection&) = delete;
@@ -22,9 +22,13 @@ struct TListenerConnection {
   // A listener slot of this connection is running (it may have opened a
   // nested event loop), or a read or synchronous request of it is waiting.
   bool Busy() const;
+  // Cuts the listener's links to the socket's signals (only those: others
+  // may watch the socket too).
+  void Unlink();
 
   std::unique_ptr<QTcpSocket> socket;
   std::unique_ptr<TDbgpWinSocket> dbgp;
+  std::vector<QMetaObject::Connection> links;
   int slot_depth = 0;
   // Its disconnect has been reported, or the listener dropped it silently.
   bool ended = false;
