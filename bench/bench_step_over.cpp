@@ -77,14 +77,20 @@ class PhpEngine {
     return true;
   }
 
-  // Why the engine never connected, once it has not.
-  std::string Failure() {
+  bool Exited() {
     int status = 0;
     if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return "php exited (status " + std::to_string(WEXITSTATUS(status)) +
-             ") without connecting; is php with Xdebug installed?";
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    return exit_status_ >= 0;
+  }
+
+  // Why the engine never connected, once it has not.
+  std::string Failure() {
+    if (Exited())
+      return "php exited (status " + std::to_string(exit_status_) +
+             ") without connecting; is php with Xdebug installed?";
     return "php did not connect within 10 s; is Xdebug installed?";
   }
 
@@ -97,6 +103,7 @@ class PhpEngine {
 
  private:
   pid_t pid_ = -1;
+  int exit_status_ = -1;
 };
 
 // The baseline: a listener and one engine connection with nothing but
@@ -225,7 +232,12 @@ class QtClient {
   bool Listen(std::string& error) { return listener_.Listen(QHostAddress::LocalHost, 0, &error); }
   unsigned Port() const { return listener_.Port(); }
 
-  bool WaitForInit(std::string& error) { return Wait([this] { return init_; }, error); }
+  // Fails at once when the engine has exited.
+  bool WaitForInit(PhpEngine& engine, std::string& error) {
+    if (Wait([&] { return init_ || engine.Exited(); }, error) && init_) return true;
+    if (error.empty()) error = engine.Failure();
+    return false;
+  }
 
   bool Step(TRun run, std::string& error) {
     broke_ = false;
@@ -284,7 +296,7 @@ void BM_StepOverRoundTrip(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  if (!ours.WaitForInit(error)) {
+  if (!ours.WaitForInit(ours_engine, error)) {
     state.SkipWithError((error == "timeout" ? ours_engine.Failure() : error).c_str());
     return;
   }
