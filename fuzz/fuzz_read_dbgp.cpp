@@ -79,15 +79,21 @@ std::string Printable(const std::string& s) {
   return out;
 }
 
-void WalkProperties(const TPropertyItems& list) {
-  for (const TPropertyItem& item : list) {
-    for (const std::string* s : {&item.name, &item.fullname, &item.datatype, &item.classname,
-                                 &item.size, &item.page, &item.pagesize, &item.address, &item.key,
-                                 &item.numchildren, &item.data}) {
-      Touch(*s);
+// Without recursion: the reader takes trees of any depth, so the walk must too.
+void WalkProperties(const TPropertyItems& top) {
+  std::vector<const TPropertyItems*> lists{&top};
+  while (!lists.empty()) {
+    const TPropertyItems& list = *lists.back();
+    lists.pop_back();
+    for (const TPropertyItem& item : list) {
+      for (const std::string* s : {&item.name, &item.fullname, &item.datatype, &item.classname,
+                                   &item.size, &item.page, &item.pagesize, &item.address, &item.key,
+                                   &item.numchildren, &item.data}) {
+        Touch(*s);
+      }
+      g_sink = g_sink + item.constant + item.haschildren;
+      if (item.children) lists.push_back(item.children);
     }
-    g_sink = g_sink + item.constant + item.haschildren;
-    if (item.children) WalkProperties(*item.children);
   }
 }
 
