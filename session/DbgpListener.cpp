@@ -95,7 +95,7 @@ void TDbgpListener::SocketDisconnected(TListenerConnection& c) {
   TSlotGuard guard(c);
   // What came just before the close is still in the socket's buffer.
   if (c.socket->bytesAvailable() > 0) Run(OnClientRead, c);
-  EndConnection(c, true);
+  EndConnection(c);
 }
 
 void TDbgpListener::SocketError(TListenerConnection& c, QAbstractSocket::SocketError error) {
@@ -116,10 +116,10 @@ void TDbgpListener::SocketError(TListenerConnection& c, QAbstractSocket::SocketE
     }
   }
   if (code != 0) ReportError(text);
-  EndConnection(c, true);
+  EndConnection(c);
 }
 
-void TDbgpListener::EndConnection(TListenerConnection& c, bool report) {
+void TDbgpListener::EndConnection(TListenerConnection& c) {
   if (c.ended) return;
   c.ended = true;
   const auto it = std::find_if(connections_.begin(), connections_.end(),
@@ -129,11 +129,12 @@ void TDbgpListener::EndConnection(TListenerConnection& c, bool report) {
   // Closing an unconnected socket emits nothing; closing one after an error
   // emits disconnected, which finds the connection ended.
   c.dbgp->Transport().Close();
-  if (report) Run(OnClientDisconnect, c);
+  Run(OnClientDisconnect, c);
 }
 
-void TDbgpListener::Run(const std::function<void(TDbgpWinSocket&)>& handler,
-                        TListenerConnection& c) {
+void TDbgpListener::Run(std::function<void(TDbgpWinSocket&)> handler, TListenerConnection& c) {
+  // Called on a copy: a handler may replace the listener's handlers, itself
+  // included, while it runs.
   if (!handler) return;
   TSlotGuard guard(c);
   // Nothing may leave a slot by an exception: Qt's event dispatch is not

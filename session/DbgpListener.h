@@ -88,10 +88,10 @@ class TDbgpListener : public QObject {
   void SocketRead(TListenerConnection& c);
   void SocketDisconnected(TListenerConnection& c);
   void SocketError(TListenerConnection& c, QAbstractSocket::SocketError error);
-  // Takes the connection out of the list and hands it to the reaper; closes
-  // it and, when report is set, reports its disconnect.
-  void EndConnection(TListenerConnection& c, bool report);
-  void Run(const std::function<void(TDbgpWinSocket&)>& handler, TListenerConnection& c);
+  // Takes the connection out of the list and hands it to the reaper, closes
+  // it and reports its disconnect.
+  void EndConnection(TListenerConnection& c);
+  void Run(std::function<void(TDbgpWinSocket&)> handler, TListenerConnection& c);
   void ReportError(const std::string& text);
 
   IUserMessages& messages_;
