@@ -77,12 +77,26 @@ void TDbgpWinSocket::ReadDBGP() {
     }
     transport_->ReceiveAvailable(buffer);
     if (buffer_start_ == buffer.size()) return;
+    ReserveForPacket();
     if (buffer.back() != '\0') return;
 
     TPacket packet;
     if (!CutPacket(packet)) return;
     HandlePacket(packet);
   }
+}
+
+void TDbgpWinSocket::ReserveForPacket() {
+  // A large packet arrives in many reads; making room for all of it once its
+  // length is known saves the copies and the slack of a growing buffer.
+  const std::string_view pending = Buffered();
+  const size_t nul = pending.substr(0, 11).find('\0');
+  size_t length = 0;
+  if (nul == std::string_view::npos || !ParseLength(pending.substr(0, nul), length)) return;
+  // A length field is no reason to take more memory than a real answer needs.
+  constexpr size_t kMaxReserve = size_t{256} << 20;
+  const size_t needed = buffer_start_ + nul + 1 + length + 1;
+  if (needed > buffer.capacity() && needed <= kMaxReserve) buffer.reserve(needed);
 }
 
 bool TDbgpWinSocket::CutPacket(TPacket& packet) {

@@ -117,6 +117,7 @@ class TDbgpWinSocket : public TPathMapper {
     size_t offset = 0;
     size_t length = 0;
   };
+  void ReserveForPacket();
   // Cuts the next complete packet from the buffer; false when there is none.
   bool CutPacket(TPacket& packet);
   void HandlePacket(TPacket& packet);
