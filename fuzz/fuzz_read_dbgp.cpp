@@ -20,7 +20,9 @@
 //
 // Only EDbgpError may leave ReadDBGP; it is caught and reading goes on, as the
 // socket layer does. Anything else escapes and aborts, which the fuzzer
-// reports. Broken promises of the connection's interface abort too.
+// reports. Broken promises of the connection's interface abort too, and so
+// does a chunked stream (without nested reads or waits, ending in a NUL) that
+// gives another protocol log or other commands than the same bytes in one read.
 
 #include <unistd.h>
 
