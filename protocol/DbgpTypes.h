@@ -10,11 +10,6 @@ class TDbgpWinSocket;
 
 enum class TDbgpState { dsStarting, dsStopping, dsStopped, dsRunning, dsBreak };
 
-// The session controller treats stopping and stopped as one case.
-inline bool IsStoppingOrStopped(TDbgpState s) {
-  return s == TDbgpState::dsStopping || s == TDbgpState::dsStopped;
-}
-
 const char* DbgpStateName(TDbgpState s);
 
 enum class TRun { Run, StepInto, StepOver, StepOut, Stop, Detach };
