@@ -1,6 +1,5 @@
-#include <charconv>
-
 #include "protocol/Base64.h"
+#include "protocol/DbgpInternal.h"
 #include "protocol/DbgpWinSocket.h"
 
 namespace {
@@ -67,9 +66,7 @@ void TDbgpWinSocket::ProcessContext() {
   TOwnedTree tree;
   ParseProperties(root, tree.list);
   int context = 0;
-  const std::string_view attr = root.attribute("context").value();
-  const auto [end, ec] = std::from_chars(attr.data(), attr.data() + attr.size(), context);
-  if (ec != std::errc() || end != attr.data() + attr.size()) context = 0;
+  if (!ToInt(root.attribute("context").value(), context)) context = 0;
   if (FOnDbgpContext) FOnDbgpContext(*this, context, tree.list);
 }
 

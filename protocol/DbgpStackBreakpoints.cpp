@@ -1,14 +1,9 @@
-#include <charconv>
 #include <string_view>
 
+#include "protocol/DbgpInternal.h"
 #include "protocol/DbgpWinSocket.h"
 
 namespace {
-
-bool ToInt(std::string_view text, int& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
 
 // A whole number the frame cannot do without.
 int RequiredInt(const pugi::xml_node& node, const char* attribute) {

@@ -1,7 +1,5 @@
 #include "protocol/DbgpWinSocket.h"
 
-#include <charconv>
-
 #include "protocol/DbgpInternal.h"
 
 namespace {
@@ -31,11 +29,8 @@ class TPacketScope {
 // The decimal length field; false for anything that is not a plain
 // non-negative 32-bit number.
 bool ParseLength(std::string_view text, size_t& length) {
-  if (text.empty() || text.size() > 10) return false;
   int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || text[0] == '-')
-    return false;
+  if (!ToInt(text, value) || text[0] == '-') return false;
   length = static_cast<size_t>(value);
   return true;
 }
@@ -175,8 +170,7 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
     } else if (name == "response") {
       last_response_command = root.attribute("command").value();
       Transaction_id = root.attribute("transaction_id").value();
-      if (may_be_awaited && !AsyncDbgpCall.TransID.empty() &&
-          Transaction_id == AsyncDbgpCall.TransID) {
+      if (may_be_awaited && Transaction_id == AsyncDbgpCall.TransID) {
         AsyncDbgpCall.XMLData = std::move(original);
         error_text.clear();
       } else {
