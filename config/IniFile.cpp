@@ -1,0 +1,290 @@
+#include "config/IniFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A name that would read back as something else, or as no name at all.
+void CheckName(const std::string& name, const char* what, std::string_view forbidden,
+               std::string_view forbiddenFirst) {
+  if (name.empty() || Trim(name) != name || HasLineBreak(name) ||
+      name.find_first_of(forbidden) != std::string::npos ||
+      forbiddenFirst.find(name.front()) != std::string_view::npos) {
+    throw std::invalid_argument(std::string("not a usable INI ") + what + " name: \"" + name + "\"");
+  }
+}
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+[[noreturn]] void SaveFailed(const fs::path& file, const std::string& reason) {
+  throw EConfigError("Cannot save the settings file \"" + file.string() + "\": " + reason +
+                     ". Make sure its folder exists and can be written and that the file is not "
+                     "read-only, then save again.");
+}
+
+// Closes the stream when the scope is left early by an exception.
+struct TFileCloser {
+  std::FILE* f;
+  ~TFileCloser() {
+    if (f != nullptr) std::fclose(f);
+  }
+  int Close() {
+    int rc = std::fclose(f);
+    f = nullptr;
+    return rc;
+  }
+};
+
+// Opens a new file beside target that nobody else has opened, so that the
+// finished document can replace target with one rename.
+std::FILE* CreateTemporary(const fs::path& target, fs::path& temp) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
+    temp = target.parent_path() / ("." + target.filename().string() + suffix);
+    errno = 0;
+    // "x": fails instead of opening a file that already exists.
+    if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(fs::path file, TNoLoad) : file_(std::move(file)) {}
+
+TIniFile TIniFile::Blank(fs::path file) { return TIniFile(std::move(file), TNoLoad{}); }
+
+TIniFile::TIniFile(fs::path file) : file_(std::move(file)) {
+  std::error_code ec;
+  if (!fs::exists(file_, ec) && !ec) return;
+  auto cannotRead = [this](const std::string& reason) {
+    return EConfigError("Cannot read the settings file \"" + file_.string() + "\": " + reason +
+                        ". Make sure it is a readable file, or remove it to start again from the "
+                        "default settings.");
+  };
+  if (ec) throw cannotRead(ec.message());
+  if (fs::is_directory(file_, ec)) throw cannotRead(ErrnoText(EISDIR));
+  errno = 0;
+  TFileCloser in{std::fopen(file_.c_str(), "rb")};
+  if (in.f == nullptr) throw cannotRead(ErrnoText(errno));
+  std::string content;
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.f)) > 0) content.append(buffer, n);
+  if (std::ferror(in.f)) throw cannotRead(ErrnoText(errno));
+  Parse(content);
+}
+
+void TIniFile::Parse(const std::string& content) {
+  std::string_view rest = content;
+  if (rest.starts_with(kBom)) {
+    bom_ = true;
+    rest.remove_prefix(kBom.size());
+  }
+  bool first = true;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view text = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    bool crlf = text.ends_with('\r');
+    if (crlf) text.remove_suffix(1);
+    if (first && end != std::string_view::npos) eol_ = crlf ? "\r\n" : "\n";
+    first = false;
+
+    TLine line;
+    line.text = std::string(text);
+    std::string_view t = Trim(text);
+    if (!t.empty() && t.front() == '[') {
+      size_t close = t.find(']');
+      if (close != std::string_view::npos) {
+        line.kind = TLineKind::Section;
+        line.name = std::string(Trim(t.substr(1, close - 1)));
+      }
+    } else if (!t.empty() && t.front() != ';') {
+      size_t eq = t.find('=');
+      std::string_view name = eq == std::string_view::npos ? std::string_view() : Trim(t.substr(0, eq));
+      if (!name.empty()) {
+        line.kind = TLineKind::Key;
+        line.name = std::string(name);
+        line.value = std::string(Trim(t.substr(eq + 1)));
+      }
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+size_t TIniFile::FindSection(const std::string& section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == TLineKind::Section && SameName(lines_[i].name, section)) return i;
+  }
+  return std::string::npos;
+}
+
+size_t TIniFile::SectionEnd(size_t start) const {
+  size_t i = start + 1;
+  while (i < lines_.size() && lines_[i].kind != TLineKind::Section) ++i;
+  return i;
+}
+
+size_t TIniFile::FindKey(size_t sectionStart, const std::string& key) const {
+  size_t end = SectionEnd(sectionStart);
+  for (size_t i = sectionStart + 1; i < end; ++i) {
+    if (lines_[i].kind == TLineKind::Key && SameName(lines_[i].name, key)) return i;
+  }
+  return std::string::npos;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  std::vector<std::string> names;
+  size_t start = FindSection(section);
+  if (start == std::string::npos) return names;
+  size_t end = SectionEnd(start);
+  for (size_t i = start + 1; i < end; ++i) {
+    const TLine& line = lines_[i];
+    if (line.kind != TLineKind::Key) continue;
+    bool seen = std::any_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return SameName(n, line.name); });
+    if (!seen) names.push_back(line.name);
+  }
+  return names;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
+  size_t start = FindSection(section);
+  if (start == std::string::npos) return fallback;
+  size_t at = FindKey(start, key);
+  return at == std::string::npos ? fallback : lines_[at].value;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  CheckName(section, "section", "]", "");
+  CheckName(key, "key", "=", ";[");
+  if (HasLineBreak(value)) {
+    throw EConfigError("Cannot store the value of \"" + key + "\" in the settings file \"" +
+                       file_.string() +
+                       "\": it contains a line break. Remove the line break and save again.");
+  }
+  TLine line;
+  line.kind = TLineKind::Key;
+  line.name = key;
+  line.value = std::string(Trim(value));
+  line.text = key + "=" + value;
+
+  size_t start = FindSection(section);
+  if (start == std::string::npos) {
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(TLine{});
+    TLine head;
+    head.kind = TLineKind::Section;
+    head.name = section;
+    head.text = "[" + section + "]";
+    lines_.push_back(std::move(head));
+    lines_.push_back(std::move(line));
+    return;
+  }
+  size_t at = FindKey(start, key);
+  if (at != std::string::npos) {
+    // The key keeps the spelling it has in the file.
+    line.name = lines_[at].name;
+    line.text = line.name + "=" + value;
+    lines_[at] = std::move(line);
+    return;
+  }
+  size_t insert = start + 1;
+  size_t end = SectionEnd(start);
+  for (size_t i = start + 1; i < end; ++i) {
+    if (lines_[i].kind == TLineKind::Key) insert = i + 1;
+  }
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  size_t start = FindSection(section);
+  if (start == std::string::npos) return;
+  auto first = lines_.begin() + static_cast<std::ptrdiff_t>(start) + 1;
+  auto last = lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(start));
+  lines_.erase(std::remove_if(first, last,
+                              [&](const TLine& line) {
+                                return line.kind == TLineKind::Key && SameName(line.name, key);
+                              }),
+               last);
+}
+
+void TIniFile::Save() const {
+  std::string content = bom_ ? std::string(kBom) : std::string();
+  for (const TLine& line : lines_) content += line.text + eol_;
+
+  std::error_code ec;
+  // Replacing a symbolic link would cut it off from the file it names, so
+  // the file at the end of the links is replaced, also one not there yet.
+  fs::path target = file_;
+  for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+    fs::path next = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  bool existed = fs::exists(target, ec);
+  if (existed) {
+    // The rename below would replace even a read-only file; "a" opens an
+    // existing file for writing without changing it, so it fails where a
+    // direct write would.
+    errno = 0;
+    std::FILE* probe = std::fopen(target.c_str(), "ab");
+    if (probe == nullptr) SaveFailed(file_, ErrnoText(errno));
+    std::fclose(probe);
+  }
+
+  fs::path temp;
+  TFileCloser out{CreateTemporary(target, temp)};
+  if (out.f == nullptr) SaveFailed(file_, ErrnoText(errno));
+  auto discard = [&](int error) {
+    if (out.f != nullptr) out.Close();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    SaveFailed(file_, ErrnoText(error));
+  };
+  errno = 0;
+  if (std::fwrite(content.data(), 1, content.size(), out.f) != content.size() ||
+      std::fflush(out.f) != 0) {
+    discard(errno != 0 ? errno : EIO);
+  }
+  errno = 0;
+  if (out.Close() != 0) discard(errno != 0 ? errno : EIO);
+  if (existed) fs::permissions(temp, fs::status(target, ec).permissions(), ec);
+  fs::rename(temp, target, ec);
+  if (ec) discard(ec.value());
+}

@@ -1,0 +1,213 @@
+#include "config/VireoConfig.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "config/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMapping = "Mapping";
+const std::string kMisc = "Misc";
+const std::string kFeatures = "Features";
+
+bool IsSpaceOrControl(char c) { return c == ' ' || (c >= '\x01' && c <= '\x1F'); }
+
+bool NeedsQuotes(const std::string& text) {
+  for (char c : text) {
+    if (c == '"' || c == ';' || IsSpaceOrControl(c)) return true;
+  }
+  return false;
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The whole of digits as a number of that base in the 32-bit range.
+bool ParseWhole(std::string_view digits, int base, std::int64_t& value) {
+  const char* end = digits.data() + digits.size();
+  auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
+  return ec == std::errc() && ptr == end && value >= std::numeric_limits<std::int32_t>::min() &&
+         value <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool ReadBool(const TIniFile& ini, const std::string& section, const std::string& key,
+              bool fallback) {
+  return ini.ReadString(section, key, fallback ? "1" : "0") == "1";
+}
+
+int ReadInt(const TIniFile& ini, const std::string& section, const std::string& key,
+            int fallback) {
+  return ConfigIntValue(ini.ReadString(section, key, ""), fallback);
+}
+
+void WriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value) {
+  ini.WriteString(section, key, value ? "1" : "0");
+}
+
+void WriteInt(TIniFile& ini, const std::string& section, const std::string& key, int value) {
+  ini.WriteString(section, key, std::to_string(value));
+}
+
+bool AllEmpty(const TMapRow& row) {
+  for (const std::string& text : row) {
+    if (!text.empty()) return false;
+  }
+  return true;
+}
+
+// The Windows profile functions read an unreadable file as empty; so do the
+// settings. WriteMaps opens the file strictly instead, so that a file it
+// could not read is never replaced.
+TIniFile OpenForReading(const fs::path& file) {
+  try {
+    return TIniFile(file);
+  } catch (const EConfigError&) {
+    return TIniFile::Blank(file);
+  }
+}
+
+}  // namespace
+
+fs::path ConfigFileName(const fs::path& configDir) { return configDir / "vireo.ini"; }
+
+std::string EncodeMapRow(const TMapRow& row) {
+  std::string value;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) value += ';';
+    const std::string& text = row[i];
+    if (!NeedsQuotes(text)) {
+      value += text;
+      continue;
+    }
+    value += '"';
+    for (char c : text) {
+      if (c == '"') value += '"';
+      value += c;
+    }
+    value += '"';
+  }
+  return value;
+}
+
+TMapRow DecodeMapRow(const std::string& value) {
+  TMapRow row;
+  size_t i = 0;
+  const size_t n = value.size();
+  auto skipBlanks = [&] {
+    while (i < n && IsSpaceOrControl(value[i])) ++i;
+  };
+  skipBlanks();
+  while (i < n) {
+    std::string text;
+    if (value[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (value[i] == '"') {
+          if (i + 1 < n && value[i + 1] == '"') {
+            text += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        text += value[i++];
+      }
+    } else {
+      size_t start = i;
+      while (i < n && value[i] != ';' && !IsSpaceOrControl(value[i])) ++i;
+      text = value.substr(start, i - start);
+    }
+    row.push_back(std::move(text));
+    skipBlanks();
+    if (i < n && value[i] == ';') {
+      if (i + 1 == n) row.emplace_back();
+      ++i;
+      skipBlanks();
+    }
+  }
+  return row;
+}
+
+int ConfigIntValue(const std::string& text, int fallback) {
+  std::string_view s = text;
+  std::int64_t value = 0;
+  bool ok;
+  if (s.starts_with('$')) {
+    s.remove_prefix(1);
+    ok = !s.empty() && IsHexDigit(s.front()) && ParseWhole(s, 16, value);
+  } else if (s.size() > 2 && (s.starts_with("0x") || s.starts_with("0X"))) {
+    s.remove_prefix(2);
+    ok = IsHexDigit(s.front()) && ParseWhole(s, 16, value);
+  } else {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    ok = !digits.empty() && digits.front() >= '0' && digits.front() <= '9' &&
+         ParseWhole(s.front() == '-' ? s : digits, 10, value);
+  }
+  return ok ? static_cast<int>(value) : fallback;
+}
+
+void ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& config) {
+  const TIniFile ini = OpenForReading(ConfigFileName(configDir));
+
+  const std::vector<std::string> keys = ini.ReadSection(kMapping);
+  TMaps rows;
+  rows.reserve(keys.size());
+  for (const std::string& key : keys) rows.push_back(DecodeMapRow(ini.ReadString(kMapping, key, "")));
+  maps = std::move(rows);
+
+  const TVireoNppPluginConfig defaults;
+  config.refresh_local = ReadBool(ini, kMisc, "refresh_local", defaults.refresh_local);
+  config.refresh_global = ReadBool(ini, kMisc, "refresh_global", defaults.refresh_global);
+  config.use_source = ReadBool(ini, kMisc, "use_source", defaults.use_source);
+  config.start_closed = ReadBool(ini, kMisc, "start_closed", defaults.start_closed);
+  config.break_first_line = ReadBool(ini, kMisc, "break_first_line", defaults.break_first_line);
+  config.listen_port = ReadInt(ini, kMisc, "listen_port", defaults.listen_port);
+  config.max_depth = ReadInt(ini, kFeatures, "max_depth", defaults.max_depth);
+  config.max_children = ReadInt(ini, kFeatures, "max_children", defaults.max_children);
+  config.local_setup = ReadBool(ini, kMisc, "local_setup", defaults.local_setup);
+  config.max_data = ReadInt(ini, kFeatures, "max_data", defaults.max_data);
+}
+
+void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
+               TVireoNppPluginConfig& config) {
+  const fs::path file = ConfigFileName(configDir);
+  std::error_code ec;
+  if (!configDir.empty() && !fs::exists(configDir, ec)) {
+    fs::create_directories(configDir, ec);
+    if (ec) {
+      throw EConfigError("Cannot create the folder \"" + configDir.string() +
+                         "\" for the settings file \"" + file.string() + "\": " + ec.message() +
+                         ". Create the folder or make its parent writable, then save again.");
+    }
+  }
+
+  TIniFile ini(file);
+  for (const std::string& key : ini.ReadSection(kMapping)) ini.DeleteKey(kMapping, key);
+  for (size_t i = 0; i < conf.maps.size(); ++i) {
+    if (AllEmpty(conf.maps[i])) continue;
+    ini.WriteString(kMapping, "Map" + std::to_string(i), EncodeMapRow(conf.maps[i]));
+  }
+
+  WriteBool(ini, kMisc, "refresh_local", conf.refresh_local);
+  WriteBool(ini, kMisc, "refresh_global", conf.refresh_global);
+  WriteBool(ini, kMisc, "use_source", conf.use_source);
+  WriteBool(ini, kMisc, "start_closed", conf.start_closed);
+  WriteBool(ini, kMisc, "break_first_line", conf.break_first_line);
+  WriteBool(ini, kMisc, "local_setup", conf.local_setup);
+
+  WriteInt(ini, kFeatures, "max_depth", conf.max_depth);
+  WriteInt(ini, kFeatures, "max_children", conf.max_children);
+  WriteInt(ini, kFeatures, "max_data", conf.max_data);
+
+  ini.Save();
+  ReadMaps(configDir, config.maps, config);
+}

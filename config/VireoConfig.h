@@ -1,0 +1,58 @@
+// The plugin's settings record and the file "vireo.ini" that keeps it in the
+// plugin configuration directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "protocol/DbgpTypes.h"
+
+struct TVireoNppPluginConfig {
+  TMaps maps;
+  bool refresh_local = false;
+  bool refresh_global = false;
+  bool use_source = false;
+  bool local_setup = true;
+  bool start_closed = false;
+  bool break_first_line = false;
+  int max_depth = 3;
+  int max_children = 15;
+  int listen_port = 9003;
+  int max_data = 512;
+};
+
+// The settings file inside the configuration directory.
+std::filesystem::path ConfigFileName(const std::filesystem::path& configDir);
+
+// Replaces maps with the rows of section "Mapping" (one per key, whatever its
+// name, in file order) and reads every other setting into config; fields
+// without a usable value take their defaults. config.maps is left alone
+// unless it is maps itself. A missing or unreadable file gives the defaults.
+void ReadMaps(const std::filesystem::path& configDir, TMaps& maps, TVireoNppPluginConfig& config);
+
+// Writes conf to the file (creating the directory and its parents when
+// missing), rewriting section "Mapping" as keys Map0, Map1, ... by row
+// position and skipping rows whose texts are all empty; listen_port is never
+// written, so a port set by hand stays. Then re-reads the file into config
+// (ReadMaps with config.maps). Throws EConfigError, naming the file, when the
+// file cannot be read or written; the file and config are then unchanged.
+void WriteMaps(const std::filesystem::path& configDir, const TVireoNppPluginConfig& conf,
+               TVireoNppPluginConfig& config);
+
+// One mapping row as the value of a "Mapping" key: the texts separated by
+// ";"; a text with a double quote, ";", space or control character
+// (U+0001..U+001F) is written in double quotes with each inner quote doubled.
+std::string EncodeMapRow(const TMapRow& row);
+
+// The texts of a "Mapping" value. Reads what EncodeMapRow writes back to the
+// same texts, and hand-written values leniently: blanks around texts are
+// skipped, an unquoted text ends at ";", a space or a control character (so
+// "a b" gives two texts), a quote without its closing quote runs to the end,
+// a ";" that ends the value adds one empty text, and an empty value gives no
+// texts.
+TMapRow DecodeMapRow(const std::string& value);
+
+// A setting's text as a 32-bit integer: decimal with an optional sign, or
+// hexadecimal after "$" or (in a text longer than two characters) "0x"/"0X".
+// Anything else, or a number out of the 32-bit range, gives fallback.
+int ConfigIntValue(const std::string& text, int fallback);
