@@ -86,6 +86,14 @@ struct TToolbarData {
   const char16_t* ModuleName;
 };
 
+// The pictures of a toolbar button (lParam of NPPM_ADDTOOLBARICON). On this
+// platform hToolbarBmp points to a QPixmap and hToolbarIcon to a QIcon, both
+// owned by the plugin; the host copies them and prefers the icon.
+struct TToolbarIcons {
+  void* hToolbarBmp;
+  HICON hToolbarIcon;
+};
+
 // A window message as the plugin's message procedure receives it.
 struct TMessage {
   UINT Msg;
@@ -136,6 +144,9 @@ static_assert(offsetof(TSciNotification, annotationLinesAdded) == 136);
 static_assert(offsetof(TSciNotification, updated) == 144);
 static_assert(offsetof(TSciNotification, listCompletionMethod) == 148);
 static_assert(offsetof(TSciNotification, characterSource) == 152);
+
+static_assert(sizeof(TToolbarIcons) == 16);
+static_assert(offsetof(TToolbarIcons, hToolbarIcon) == 8);
 
 static_assert(sizeof(TToolbarData) == 72);
 static_assert(offsetof(TToolbarData, Title) == 8);
