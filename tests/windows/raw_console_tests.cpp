@@ -1,0 +1,279 @@
+// The raw protocol console driven through its widgets: commands typed into
+// the command line go to the engine byte for byte, the history keeps every
+// command, and the traffic box can be copied from and cleared.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpWinSocket.h"
+#include "support/FakeTransport.h"
+#include "windows/DebugRawForm.h"
+
+namespace {
+
+class UnexpectedMessages : public IUserMessages {
+ public:
+  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
+};
+
+class UnexpectedWaits : public IEventPump {
+ public:
+  void ProcessPendingEvents() override { ADD_FAILURE() << "the console waited for the engine"; }
+};
+
+class FakeOwner : public IDebugFormOwner {
+ public:
+  TDbgpWinSocket* ActiveConnection() override { return active; }
+  TDbgpWinSocket* active = nullptr;
+};
+
+class RawConsoleTest : public ::testing::Test {
+ protected:
+  RawConsoleTest() {
+    auto transport = std::make_unique<FakeTransport>();
+    t = transport.get();
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+    owner.active = sock.get();
+    form = new TDebugRawForm1(&mainWindow, owner);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    form->ComboBox1->setFocus();
+  }
+
+  // Keys go where the user's keys go: to the widget with the focus.
+  static QWidget* Focused() {
+    QWidget* w = QApplication::focusWidget();
+    EXPECT_NE(w, nullptr);
+    return w;
+  }
+
+  // Types text key by key, characters beyond ASCII as the key events of an
+  // input method.
+  static void Type(const QString& text) {
+    for (const QChar ch : text) {
+      if (ch.unicode() < 0x80)
+        QTest::keyClick(Focused(), ch.toLatin1());
+      else
+        QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+  }
+
+  QStringList History() const {
+    QStringList items;
+    for (int i = 0; i < form->ComboBox1->count(); ++i) items << form->ComboBox1->itemText(i);
+    return items;
+  }
+
+  void OpenPopup() {
+    QWidget* viewport = form->Memo1->viewport();
+    const QPoint pos(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->PopupMenu1));
+  }
+
+  void Choose(QAction* action) {
+    OpenPopup();
+    QTest::mouseClick(form->PopupMenu1, Qt::LeftButton, {},
+                      form->PopupMenu1->actionGeometry(action).center());
+    EXPECT_FALSE(form->PopupMenu1->isVisible());
+  }
+
+  UnexpectedMessages messages;
+  UnexpectedWaits pump;
+  FakeTransport* t = nullptr;
+  std::unique_ptr<TDbgpWinSocket> sock;
+  FakeOwner owner;
+  TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
+  TDebugRawForm1* form = nullptr;  // owned by mainWindow
+};
+
+TEST_F(RawConsoleTest, EnterSendsTheTypedCommandOnceAsUtf8WithOneNul) {
+  struct Case {
+    QString typed;
+    Qt::Key enter;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"status -i 5", Qt::Key_Return, "status -i 5"},
+      {"status -i 5", Qt::Key_Enter, "status -i 5"},
+      {QString::fromUtf8("property_get -n $größe"), Qt::Key_Return,
+       "property_get -n $gr\xC3\xB6\xC3\x9F" "e"},
+      {QString::fromUtf8("€"), Qt::Key_Return, "\xE2\x82\xAC"},
+  };
+  QStringList history;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    t->sent.clear();
+    sock->debugdata.clear();
+    form->ComboBox1->clearEditText();
+
+    Type(c.typed);
+    QTest::keyClick(Focused(), c.enter);
+
+    EXPECT_EQ(t->sent, std::vector<std::string>{c.utf8 + std::string(1, '\0')});
+    EXPECT_EQ(sock->debugdata, std::vector<std::string>{"Raw: " + c.utf8});
+    history << c.typed;
+    EXPECT_EQ(History(), history);
+    EXPECT_EQ(form->ComboBox1->currentText(), c.typed);
+  }
+}
+
+// Enter reaches the default button when the focus is elsewhere in the
+// window; it still sends only once.
+TEST_F(RawConsoleTest, EnterSendsOnceWhereverTheFocusIs) {
+  Type("stack_get");
+  for (QWidget* w : {static_cast<QWidget*>(form->ComboBox1), static_cast<QWidget*>(form->Memo1),
+                     static_cast<QWidget*>(form->Button1)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    t->sent.clear();
+    w->setFocus();
+    QTest::keyClick(Focused(), Qt::Key_Return);
+    EXPECT_EQ(t->Lines(), std::vector<std::string>{"stack_get"});
+  }
+  EXPECT_EQ(History(), QStringList({"stack_get", "stack_get", "stack_get"}));
+}
+
+// A dialog that closes on the press of Enter gives the focus back before the
+// key is released; that release must not send the command line.
+TEST_F(RawConsoleTest, ReleaseOfAnEnterPressedElsewhereSendsNothing) {
+  Type("run");
+  QTest::keyRelease(Focused(), Qt::Key_Return);
+  QTest::sendKeyEvent(QTest::Release, Focused(), Qt::Key_Return, QString(), Qt::NoModifier);
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_TRUE(History().isEmpty());
+
+  // Held down, the key repeats; the command goes once, on the last release.
+  QTest::keyPress(Focused(), Qt::Key_Return);
+  QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(Focused(), &repeatRelease);
+  QApplication::sendEvent(Focused(), &repeatPress);
+  EXPECT_TRUE(t->sent.empty());
+  QTest::keyRelease(Focused(), Qt::Key_Return);
+  EXPECT_EQ(t->Lines(), std::vector<std::string>{"run"});
+}
+
+TEST_F(RawConsoleTest, SendTwiceKeepsTwoEqualHistoryEntriesAndSendsTwice) {
+  Type("context_names");
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_EQ(t->Lines(), std::vector<std::string>({"context_names", "context_names"}));
+  EXPECT_EQ(sock->debugdata, std::vector<std::string>({"Raw: context_names", "Raw: context_names"}));
+  EXPECT_EQ(History(), QStringList({"context_names", "context_names"}));
+  EXPECT_EQ(form->ComboBox1->currentText(), "context_names");
+}
+
+TEST_F(RawConsoleTest, EmptyCommandLineSendsOneNulAndIsRemembered) {
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_EQ(t->sent, std::vector<std::string>{std::string(1, '\0')});
+  EXPECT_EQ(sock->debugdata, std::vector<std::string>{"Raw: "});
+  EXPECT_EQ(History(), QStringList{""});
+}
+
+TEST_F(RawConsoleTest, WithoutConnectionOnlyTheHistoryGrows) {
+  owner.active = nullptr;
+  Type("breakpoint_list");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_TRUE(sock->debugdata.empty());
+  EXPECT_EQ(History(), QStringList({"breakpoint_list", "breakpoint_list"}));
+}
+
+// A command chosen from the history goes out as it was typed.
+TEST_F(RawConsoleTest, CommandFromTheHistoryIsSentAgain) {
+  Type("step_into");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+  form->ComboBox1->clearEditText();
+  Type("run");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+  t->sent.clear();
+
+  QTest::keyClick(Focused(), Qt::Key_Up);
+  ASSERT_EQ(form->ComboBox1->currentText(), "step_into");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+
+  EXPECT_EQ(t->Lines(), std::vector<std::string>{"step_into"});
+  EXPECT_EQ(History(), QStringList({"step_into", "run", "step_into"}));
+}
+
+TEST_F(RawConsoleTest, AddLinesAppendsTrafficInOrder) {
+  form->AddLines({"Accept: 127.0.0.1", "Recv: <init/>"});
+  form->AddLines({"Send: property_get -i 3 -n $gr\xC3\xB6\xC3\x9F" "e", "----"});
+
+  EXPECT_EQ(form->Memo1->toPlainText(),
+            QString::fromUtf8("Accept: 127.0.0.1\nRecv: <init/>\nSend: property_get -i 3 -n $größe\n----"));
+}
+
+TEST_F(RawConsoleTest, CopyPutsTheSelectionOnTheClipboard) {
+  form->AddLines({"Recv: one", "Send: two", "----"});
+  form->Memo1->setFocus();
+  QTest::keyClick(Focused(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(Focused(), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(Focused(), Qt::Key_End, Qt::ShiftModifier);
+  QApplication::clipboard()->setText("before");
+
+  Choose(form->Copy1);
+
+  EXPECT_EQ(QApplication::clipboard()->text(), "Recv: one\nSend: two");
+}
+
+TEST_F(RawConsoleTest, CopyWithoutSelectionLeavesTheClipboard) {
+  form->AddLines({"Recv: one"});
+  QApplication::clipboard()->setText("before");
+
+  Choose(form->Copy1);
+
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+TEST_F(RawConsoleTest, ClearEmptiesTheTrafficButKeepsTheCommandLine) {
+  form->AddLines({"Recv: one", "----"});
+  Type("status");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+
+  Choose(form->Clear1);
+
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(History(), QStringList{"status"});
+  EXPECT_EQ(form->ComboBox1->currentText(), "status");
+}
+
+TEST_F(RawConsoleTest, LooksAsDesigned) {
+  EXPECT_EQ(form->windowTitle(), "Raw DBGP");
+  EXPECT_TRUE(form->Memo1->isReadOnly());
+  EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(form->Button1->text(), "Send");
+  EXPECT_TRUE(form->Button1->isDefault());
+  EXPECT_EQ(form->Copy1->text(), "Copy");
+  EXPECT_EQ(form->Clear1->text(), "Clear");
+  // Send sits right of the command line, both below the traffic.
+  EXPECT_LT(form->ComboBox1->geometry().right(), form->Button1->geometry().left());
+  EXPECT_LT(form->Memo1->geometry().bottom(), form->ComboBox1->geometry().top());
+  // The command line takes the width the window gains.
+  const int width = form->ComboBox1->width();
+  form->resize(form->width() + 200, form->height());
+  QApplication::processEvents();
+  EXPECT_EQ(form->ComboBox1->width(), width + 200);
+  for (const char* name : {"Memo1", "ComboBox1", "Button1", "PopupMenu1", "Copy1", "Clear1"})
+    EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The raw protocol console: shows the traffic of the connections and sends
+// commands typed by the user to the active engine exactly as typed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/NppDockingForm.h"
+#include "windows/DebugFormOwner.h"
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QPlainTextEdit;
+class QPoint;
+class QPushButton;
+
+class TDebugRawForm1 : public TNppDockingForm {
+  Q_OBJECT
+
+ public:
+  TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner);
+
+  // Appends protocol log lines (UTF-8, each one or more text lines) to the
+  // end of Memo1, one after another. The main window hands over each
+  // connection's debugdata here, and its own "Accept: ", "Disconnect: " and
+  // "----" lines.
+  void AddLines(const std::vector<std::string>& Lines);
+
+  // Send: the command line goes to the active engine as typed, followed by
+  // one NUL, and is logged as "Raw: " + text; the history gets it in any case.
+  void Button1Click();
+  // Enter released in the command line sends, as the Send button does.
+  void ComboBox1KeyUp(int Key);
+  void Copy1Click();
+  void Clear1Click();
+
+  QPlainTextEdit* Memo1;
+  QComboBox* ComboBox1;
+  QPushButton* Button1;
+  QMenu* PopupMenu1;
+  QAction* Copy1;
+  QAction* Clear1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Memo1ContextPopup(const QPoint& pos);
+
+  IDebugFormOwner& owner_;
+  // Set by an Enter pressed in the command line; only the release of that
+  // same key sends. The release of an Enter pressed elsewhere (in a dialog
+  // that closed on it and gave the focus back here) must not.
+  bool enter_down_ = false;
+};
