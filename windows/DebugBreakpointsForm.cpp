@@ -1,0 +1,245 @@
+#include "windows/DebugBreakpointsForm.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <string>
+
+#include "windows/DebugBreakpointEditForm.h"
+#include "windows/RecordListView.h"
+
+namespace {
+
+constexpr int kIconSize = 9;
+
+// A disc with an outline, and a letter T on it for a temporary breakpoint.
+QIcon StateIcon(const QColor& fill, const QColor& outline, const QColor& letter = {}) {
+  QPixmap pixmap(kIconSize, kIconSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(outline);
+  p.setBrush(fill);
+  p.drawEllipse(0, 0, kIconSize - 1, kIconSize - 1);
+  if (letter.isValid()) {
+    p.fillRect(2, 2, 5, 1, letter);
+    p.fillRect(4, 3, 1, 4, letter);
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
+const char* TypeText(TBreakpointType type) {
+  switch (type) {
+    case TBreakpointType::btLine:
+      return "Line";
+    case TBreakpointType::btCall:
+      return "Call";
+    case TBreakpointType::btReturn:
+      return "Return";
+    case TBreakpointType::btException:
+      return "Exception";
+    case TBreakpointType::btConditional:
+      return "Conditional";
+    case TBreakpointType::btWatch:
+      return "Watch";
+  }
+  return "";
+}
+
+std::string DataText(const TBreakpoint& bp) {
+  switch (bp.breakpointtype) {
+    case TBreakpointType::btLine:
+      return bp.filename + ":" + std::to_string(bp.lineno);
+    case TBreakpointType::btCall:
+    case TBreakpointType::btReturn:
+      return bp.classname + "::" + bp.functionname;
+    case TBreakpointType::btException:
+      return bp.exception;
+    case TBreakpointType::btConditional:
+    case TBreakpointType::btWatch:
+      return bp.expression;
+  }
+  return {};
+}
+
+}  // namespace
+
+TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+  setWindowTitle(QStringLiteral("Breakpoints"));
+
+  const QColor red(220, 0, 0), darkRed(90, 0, 0), grey(150, 150, 150), lightGrey(215, 215, 215),
+      green(0, 170, 0);
+  ImageList1 = {StateIcon(red, darkRed), StateIcon(grey, lightGrey), StateIcon(red, darkRed, green),
+                StateIcon(grey, lightGrey, lightGrey)};
+
+  model_ = new TRecordListModel<TBreakpoint>(
+      {QString(), QStringLiteral("Type"), QStringLiteral("Breakpoint data"), QStringLiteral("Hits")},
+      [this](const TBreakpoint& bp, int column, int role) -> QVariant {
+        if (role == Qt::DisplayRole) return VirtualStringTree1GetText(bp, column);
+        if (role != Qt::DecorationRole) return {};
+        const int image = VirtualStringTree1GetImageIndex(bp, column);
+        return image < 0 ? QVariant() : QVariant(ImageList1[image]);
+      },
+      this);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  const struct {
+    QAction*& action;
+    const char* name;
+    const char* text;
+    void (TDebugBreakpointsForm1::*handler)();
+  } kItems[] = {
+      {Addbreakpoint1, "Addbreakpoint1", "Add breakpoint...", &TDebugBreakpointsForm1::Addbreakpoint1Click},
+      {Editbreakpoint1, "Editbreakpoint1", "Edit breakpoint...", &TDebugBreakpointsForm1::Editbreakpoint1Click},
+      {Removebreakpoint1, "Removebreakpoint1", "Remove breakpoint",
+       &TDebugBreakpointsForm1::Removebreakpoint1Click},
+      {Removeallbreakpoints1, "Removeallbreakpoints1", "Remove all breakpoints",
+       &TDebugBreakpointsForm1::Removeallbreakpoints1Click},
+  };
+  for (const auto& item : kItems) {
+    item.action = PopupMenu1->addAction(QString::fromLatin1(item.text));
+    item.action->setObjectName(QString::fromLatin1(item.name));
+    connect(item.action, &QAction::triggered, this, [this, handler = item.handler] { (this->*handler)(); });
+  }
+
+  VirtualStringTree1 =
+      NewRecordListView(this, model_, {25, 60, 200, 40}, PopupMenu1, [this] { PopupMenu1Popup(); });
+  VirtualStringTree1->setIconSize(QSize(kIconSize, kIconSize));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(VirtualStringTree1);
+}
+
+TDebugBreakpointsForm1::~TDebugBreakpointsForm1() = default;
+
+void TDebugBreakpointsForm1::SetBreakpoints(const TBreakpoints& bps) {
+  // bps may be the master list itself; the previous list is read before it
+  // is replaced.
+  TBreakpoints list = bps;
+  for (TBreakpoint& entry : list) {
+    for (const TBreakpoint& old : breakpoints) {
+      if (old.id == entry.id) {
+        entry.sci_handler = old.sci_handler;
+        break;
+      }
+    }
+  }
+  breakpoints = std::move(list);
+  model_->Reset(breakpoints);
+}
+
+void TDebugBreakpointsForm1::AddBreakpoint(const TBreakpoint& bp) {
+  TBreakpoint entry = bp;
+  if (entry.id.empty()) {
+    // Numbered by the list's length, but never a number that an entry still
+    // in the list carries: two entries with one id would be removed together
+    // and share one marker handle.
+    auto taken = [this](const std::string& id) {
+      for (const TBreakpoint& b : breakpoints)
+        if (b.id == id) return true;
+      return false;
+    };
+    size_t n = breakpoints.size();
+    while (taken(std::to_string(n))) ++n;
+    entry.id = std::to_string(n);
+  }
+  TBreakpoints list = breakpoints;
+  list.push_back(std::move(entry));
+  SetBreakpoints(list);
+}
+
+void TDebugBreakpointsForm1::RemoveBreakpoint(const TBreakpoint& bp) {
+  const std::string id = bp.id;
+  TBreakpoints list;
+  for (const TBreakpoint& entry : breakpoints)
+    if (entry.id != id) list.push_back(entry);
+  SetBreakpoints(list);
+}
+
+void TDebugBreakpointsForm1::Addbreakpoint1Click() {
+  QPointer<TDebugBreakpointEditForm1> editor = new TDebugBreakpointEditForm1(this);
+  const bool ok = editor->exec() == QDialog::Accepted;
+  // Closing the owner while the dialog runs takes the dialog with it.
+  if (!editor) return;
+  const TBreakpoint bp = editor->breakpoint;
+  delete editor;
+  if (!ok) return;
+  AddBreakpoint(bp);
+  if (FOnBreakpointAdd) FOnBreakpointAdd(*this, bp);
+}
+
+void TDebugBreakpointsForm1::Editbreakpoint1Click() {
+  const int row = FocusedRow();
+  if (row < 0) return;
+  QPointer<TDebugBreakpointEditForm1> editor = new TDebugBreakpointEditForm1(this);
+  editor->SetBreakpoint(model_->Row(row));
+  const bool ok = editor->exec() == QDialog::Accepted;
+  if (!editor) return;
+  const TBreakpoint bp = editor->breakpoint;
+  delete editor;
+  if (!ok || !FOnBreakpointEdit) return;
+  // The list may have been replaced while the dialog was open, so the entry
+  // is looked up again by its id; when it has gone there is nothing to show.
+  for (size_t i = 0; i < breakpoints.size(); ++i) {
+    if (breakpoints[i].id == bp.id) {
+      breakpoints[i] = bp;
+      model_->SetRow(static_cast<int>(i), bp);
+      break;
+    }
+  }
+  FOnBreakpointEdit(*this, bp);
+}
+
+void TDebugBreakpointsForm1::Removebreakpoint1Click() {
+  const int row = FocusedRow();
+  if (row < 0) return;
+  const TBreakpoint bp = model_->Row(row);
+  RemoveBreakpoint(bp);
+  if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
+}
+
+void TDebugBreakpointsForm1::Removeallbreakpoints1Click() {
+  while (!breakpoints.empty()) {
+    const TBreakpoint bp = breakpoints.front();
+    RemoveBreakpoint(bp);
+    if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
+  }
+}
+
+void TDebugBreakpointsForm1::PopupMenu1Popup() {
+  const bool focused = FocusedRow() >= 0;
+  Editbreakpoint1->setEnabled(focused);
+  Removebreakpoint1->setEnabled(focused);
+  Addbreakpoint1->setEnabled(true);
+  Removeallbreakpoints1->setEnabled(true);
+}
+
+int TDebugBreakpointsForm1::FocusedRow() const {
+  const QModelIndex focused = VirtualStringTree1->currentIndex();
+  return focused.isValid() ? focused.row() : -1;
+}
+
+QString TDebugBreakpointsForm1::VirtualStringTree1GetText(const TBreakpoint& bp, int Column) {
+  switch (Column) {
+    case 0:
+      return QString::fromLatin1(bp.temporary ? "T" : "") + QString::fromLatin1(bp.state ? "E" : "D");
+    case 1:
+      return QString::fromLatin1(TypeText(bp.breakpointtype));
+    case 2:
+      return QString::fromStdString(DataText(bp));
+    case 3:
+      return QString::number(bp.hit_count);
+    default:
+      return {};
+  }
+}
+
+int TDebugBreakpointsForm1::VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column) {
+  if (Column != 0) return -1;
+  return (bp.temporary ? 2 : 0) + (bp.state ? 0 : 1);
+}

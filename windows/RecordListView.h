@@ -1,0 +1,61 @@
+// A flat table of value records shown in a QTreeView: one row per record,
+// each a copy, in the order given. The stack and breakpoints windows use it.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QTreeView;
+class QWidget;
+
+template <typename Record>
+class TRecordListModel : public QAbstractTableModel {
+ public:
+  // The value of one cell for a role; an empty QVariant for none.
+  using TCellFn = std::function<QVariant(const Record& record, int column, int role)>;
+
+  TRecordListModel(QStringList headers, TCellFn cell, QObject* parent)
+      : QAbstractTableModel(parent), headers_(std::move(headers)), cell_(std::move(cell)) {}
+
+  void Reset(const std::vector<Record>& records) {
+    beginResetModel();
+    rows_ = records;
+    endResetModel();
+  }
+  void SetRow(int row, const Record& record) {
+    rows_[static_cast<size_t>(row)] = record;
+    emit dataChanged(index(row, 0), index(row, static_cast<int>(headers_.size()) - 1));
+  }
+  const Record& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    return cell_(Row(index.row()), index.column(), role);
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return headers_.value(section);
+  }
+
+ private:
+  QStringList headers_;
+  TCellFn cell_;
+  std::vector<Record> rows_;
+};
+
+// A view named VirtualStringTree1 over the model: whole-row selection, no
+// sorting, no editing, movable and resizable columns of the given widths
+// (the columns after them keep the default width). The menu opens on a
+// right-click, after onPopup has set its items' states.
+QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
+                             QMenu* menu, std::function<void()> onPopup);
