@@ -1,0 +1,203 @@
+#include "hostapp/EditorView.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+// The symbol margin where plugins put their markers and take clicks.
+constexpr int SymbolMargin = 1;
+}  // namespace
+
+EditorView::EditorView(const QString& name, QWidget* parent)
+    : QWidget(parent), tabs_(new QTabBar(this)), editor_(new QsciScintilla(this)) {
+  setObjectName(name);
+  tabs_->setObjectName(name + QStringLiteral("Tabs"));
+  editor_->setObjectName(name + QStringLiteral("Editor"));
+  tabs_->setTabsClosable(true);
+  tabs_->setMovable(false);
+  tabs_->setDocumentMode(true);
+  tabs_->setExpanding(false);
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tabs_);
+  layout->addWidget(editor_, 1);
+
+  editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  editor_->setMarginsFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  editor_->setMarginLineNumbers(0, true);
+  editor_->setMarginWidth(0, QStringLiteral("00000"));
+  editor_->setMarginType(SymbolMargin, QsciScintilla::SymbolMargin);
+  editor_->setMarginWidth(SymbolMargin, 16);
+  editor_->setMarginSensitivity(SymbolMargin, true);
+  editor_->setDocument(blank_);
+  editor_->setUtf8(true);
+  editor_->setReadOnly(true);
+
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index >= 0 && index != shown_) Show(index);
+  });
+  connect(tabs_, &QTabBar::tabCloseRequested, this, &EditorView::CloseRequested);
+  connect(editor_, &QsciScintilla::modificationChanged, this, [this] {
+    if (shown_ >= 0) UpdateTab(shown_);
+  });
+  connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
+    const int index = tabs_->tabAt(at);
+    if (index < 0) return;
+    QMenu menu;
+    menu.addAction(tr("Move to Other View"), this, [this, index] { emit MoveRequested(index); });
+    menu.exec(tabs_->mapToGlobal(at));
+  });
+  handle_ = VireoCreateWindow(&EditorView::WndProc, this, editor_);
+}
+
+EditorView::~EditorView() { VireoDestroyWindow(handle_); }
+
+LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return static_cast<EditorView*>(self)->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam),
+                                                                static_cast<long>(lParam));
+}
+
+int EditorView::IndexOf(const QString& path) const {
+  for (size_t i = 0; i < documents_.size(); ++i)
+    if (documents_[i].Path == path) return static_cast<int>(i);
+  return -1;
+}
+
+int EditorView::CurrentIndex() const { return shown_; }
+
+QString EditorView::CurrentPath() const { return shown_ >= 0 ? documents_[shown_].Path : QString(); }
+
+bool EditorView::IsModified(int index) const {
+  if (index == shown_) return editor_->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0;
+  return documents_.at(index).Modified;
+}
+
+bool EditorView::Open(const QString& path, QString& error) {
+  const QFileInfo info(path);
+  QFile file(info.absoluteFilePath());
+  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    error = info.isDir() ? tr("is a directory") : file.errorString();
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    error = file.errorString();
+    return false;
+  }
+
+  RememberPlace();
+  // The editor shows the new document from here on.
+  shown_ = -1;
+  TDocument document{QDir::cleanPath(info.absoluteFilePath()), QsciDocument(), !info.isWritable()};
+  editor_->setDocument(document.Doc);
+  editor_->setUtf8(true);
+  // The file's bytes as they are, so that saving gives them back unchanged.
+  editor_->setReadOnly(false);
+  editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                         bytes.constData());
+  editor_->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+  document.EolMode = bytes.contains("\r\n") ? QsciScintilla::EolWindows : QsciScintilla::EolUnix;
+  Adopt(std::move(document));
+  return true;
+}
+
+void EditorView::Adopt(TDocument document) {
+  documents_.push_back(std::move(document));
+  const int index = Count() - 1;
+  const QSignalBlocker block(tabs_);
+  tabs_->addTab(QString());
+  UpdateTab(index);
+  Show(index);
+  emit DocumentsChanged();
+}
+
+void EditorView::RememberPlace() {
+  if (shown_ < 0) return;
+  TDocument& d = documents_[shown_];
+  d.Caret = editor_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+  d.FirstLine = editor_->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+  d.Modified = editor_->SendScintilla(QsciScintillaBase::SCI_GETMODIFY) != 0;
+}
+
+void EditorView::Show(int index) {
+  if (index != shown_) {
+    RememberPlace();
+    shown_ = -1;
+    TDocument& d = documents_[index];
+    editor_->setDocument(d.Doc);
+    // Switching documents carries the editor's line-end mode over; each
+    // document keeps the one of its file.
+    editor_->setEolMode(QsciScintilla::EolMode(d.EolMode));
+    editor_->setReadOnly(d.ReadOnly);
+    editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(d.Caret));
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(d.FirstLine));
+    shown_ = index;
+  }
+  const QSignalBlocker block(tabs_);
+  tabs_->setCurrentIndex(index);
+}
+
+void EditorView::Activate(int index) {
+  Show(index);
+  editor_->setFocus();
+}
+
+void EditorView::UpdateTab(int index) {
+  const TDocument& d = documents_[index];
+  const bool modified = IsModified(index);
+  tabs_->setTabText(index, QFileInfo(d.Path).fileName() + (modified ? QStringLiteral(" *") : QString()));
+  tabs_->setTabToolTip(index, d.Path);
+}
+
+bool EditorView::Save(int index, QString& error) {
+  Show(index);
+  const long length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  QByteArray bytes(length + 1, '\0');
+  editor_->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
+  bytes.chop(1);
+  QSaveFile file(documents_[index].Path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    error = file.errorString();
+    return false;
+  }
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+  UpdateTab(index);
+  return true;
+}
+
+void EditorView::Close(int index) {
+  if (index == shown_) {
+    shown_ = -1;
+    editor_->setDocument(blank_);
+  } else if (index < shown_) {
+    --shown_;
+  }
+  documents_.erase(documents_.begin() + index);
+  {
+    const QSignalBlocker block(tabs_);
+    tabs_->removeTab(index);
+  }
+  if (shown_ < 0 && Count() > 0) Show(std::min(index, Count() - 1));
+  else if (shown_ >= 0) Show(shown_);
+  emit DocumentsChanged();
+}
+
+void EditorView::MoveTo(int index, EditorView& other) {
+  if (&other == this) return;
+  if (index == shown_) RememberPlace();
+  TDocument document = documents_[index];
+  Close(index);
+  other.Adopt(std::move(document));
+}

@@ -1,0 +1,82 @@
+// One editor view: a tab bar of documents over one Scintilla editor, which
+// shows the chosen tab's document. As in the host it stands in for, the
+// editor (its margins, markers' looks, dwell time) belongs to the view and
+// the text, undo history and marker lines to each document, so what a plugin
+// sets up on a view's editor holds for every document shown in it.
+#pragma once
+
+#include <Qsci/qscidocument.h>
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "host/NppPlatform.h"
+
+class QsciScintilla;
+class QTabBar;
+
+class EditorView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit EditorView(const QString& name, QWidget* parent = nullptr);
+  ~EditorView() override;
+
+  // The view's window handle: every message goes to the editor as it stands.
+  HWND Handle() const { return handle_; }
+  QsciScintilla* Editor() const { return editor_; }
+  QTabBar* Tabs() const { return tabs_; }
+
+  int Count() const { return static_cast<int>(documents_.size()); }
+  QString PathAt(int index) const { return documents_.at(index).Path; }
+  int IndexOf(const QString& path) const;
+  // -1 when the view has no document.
+  int CurrentIndex() const;
+  // Empty when the view has no document.
+  QString CurrentPath() const;
+  bool IsModified(int index) const;
+
+  // Reads the file into a new document and shows it; false with a reason
+  // when it cannot be read.
+  bool Open(const QString& path, QString& error);
+  void Activate(int index);
+  // Writes the document to its file; false with a reason when it cannot.
+  bool Save(int index, QString& error);
+  // Drops the document, whatever its state; the caller asks about changes.
+  void Close(int index);
+  // Hands the document, with its undo history and markers, to other.
+  void MoveTo(int index, EditorView& other);
+
+ signals:
+  void DocumentsChanged();
+  // The user asks, from the tab bar, to move or close a document.
+  void MoveRequested(int index);
+  void CloseRequested(int index);
+
+ private:
+  struct TDocument {
+    QString Path;
+    QsciDocument Doc;
+    bool ReadOnly = false;
+    int EolMode = 0;
+    // Kept for a document while it is not shown.
+    bool Modified = false;
+    long Caret = 0;
+    long FirstLine = 0;
+  };
+
+  static LRESULT WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Adopt(TDocument document);
+  void Show(int index);
+  void RememberPlace();
+  void UpdateTab(int index);
+
+  QTabBar* tabs_;
+  QsciScintilla* editor_;
+  std::vector<TDocument> documents_;
+  // Shown, read-only, when the view has no document: typing into it would be lost.
+  QsciDocument blank_;
+  int shown_ = -1;
+  HWND handle_;
+};

@@ -1,0 +1,60 @@
+#include "hostapp/EditorViews.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString AbsolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+}  // namespace
+
+EditorViews::EditorViews(QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent),
+      primary_(new EditorView(QStringLiteral("PrimaryView"), this)),
+      second_(new EditorView(QStringLiteral("SecondView"), this)),
+      active_(primary_) {
+  setChildrenCollapsible(false);
+  second_->hide();
+  for (EditorView* view : {primary_, second_}) {
+    connect(view, &EditorView::MoveRequested, this, [this, view](int index) { MoveToOther(*view, index); });
+    connect(view, &EditorView::DocumentsChanged, this, [this, view] {
+      if (view == second_) second_->setVisible(second_->Count() > 0);
+      if (view == second_ && second_->Count() == 0) SetActive(*primary_);
+    });
+  }
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (EditorView* view : {primary_, second_})
+      if (now != nullptr && view->isAncestorOf(now)) SetActive(*view);
+  });
+}
+
+void EditorViews::SetActive(EditorView& view) { active_ = &view; }
+
+bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {
+  // A file is open in one view at most: two documents of one file would
+  // overwrite each other's changes when saved.
+  for (EditorView* where : {&view, &Other(view)}) {
+    const int index = where->IndexOf(AbsolutePath(path));
+    if (index < 0) continue;
+    where->Activate(index);
+    SetActive(*where);
+    return true;
+  }
+  if (!view.Open(path, error)) return false;
+  SetActive(view);
+  return true;
+}
+
+bool EditorViews::ShowInPrimary(const QString& path, QString& error) {
+  const int there = second_->IndexOf(AbsolutePath(path));
+  if (there >= 0) second_->MoveTo(there, *primary_);
+  return Open(*primary_, path, error);
+}
+
+void EditorViews::MoveToOther(EditorView& view, int index) {
+  if (index < 0 || index >= view.Count()) return;
+  EditorView& other = Other(view);
+  view.MoveTo(index, other);
+  other.Activate(other.Count() - 1);
+  SetActive(other);
+}

@@ -1,0 +1,34 @@
+// The primary and the second editor view side by side, and which of them the
+// user works in. The second view shows only while it holds a document.
+#pragma once
+
+#include <QSplitter>
+
+#include "hostapp/EditorView.h"
+
+class EditorViews : public QSplitter {
+  Q_OBJECT
+
+ public:
+  explicit EditorViews(QWidget* parent = nullptr);
+
+  EditorView& Primary() const { return *primary_; }
+  EditorView& Second() const { return *second_; }
+  // The view that last had the keyboard focus; the primary view at first.
+  EditorView& Active() const { return *active_; }
+  EditorView& Other(const EditorView& view) const { return &view == primary_ ? *second_ : *primary_; }
+
+  // Shows path in the primary view: switches to it, takes it over from the
+  // second view, or opens it. false with a reason when it cannot be read.
+  bool ShowInPrimary(const QString& path, QString& error);
+  // Opens path in view, or switches to it in the view where it is open.
+  bool Open(EditorView& view, const QString& path, QString& error);
+  void MoveToOther(EditorView& view, int index);
+
+ private:
+  void SetActive(EditorView& view);
+
+  EditorView* primary_;
+  EditorView* second_;
+  EditorView* active_;
+};

@@ -1,0 +1,69 @@
+#include "hostapp/HostOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& applicationDir,
+                                   const QString& configHome) {
+  const QString pluginsDir = QDir(applicationDir).filePath(QStringLiteral("plugins"));
+  const QString configDir = QDir(configHome).filePath(QStringLiteral("vireo-host/plugins/config"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("A small editor that hosts Vireo plugin modules.\n\n"
+                     "Plugin modules are loaded from %1 (every *.so there and every NAME/NAME.so),\n"
+                     "then those given with --plugin. Plugins keep their settings in %2\n"
+                     "($XDG_CONFIG_HOME/vireo-host/plugins/config) unless --config-dir says otherwise.")
+          .arg(pluginsDir, configDir));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption plugin(QStringLiteral("plugin"),
+                                  QStringLiteral("Load the plugin module PATH as well (repeatable)."),
+                                  QStringLiteral("PATH"));
+  const QCommandLineOption config(QStringLiteral("config-dir"),
+                                  QStringLiteral("Hand plugins DIR as their configuration directory."),
+                                  QStringLiteral("DIR"));
+  const QCommandLineOption version(QStringLiteral("host-version"),
+                                   QStringLiteral("Report host version MAJOR.MINOR[.PATCH] (default 8.6)."),
+                                   QStringLiteral("VERSION"));
+  parser.addOption(help);
+  parser.addOption(plugin);
+  parser.addOption(config);
+  parser.addOption(version);
+  parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open."),
+                               QStringLiteral("[FILE...]"));
+
+  THostOptionsParse result;
+  if (!parser.parse(arguments)) {
+    result.Outcome = THostOptionsParse::Error;
+    result.Message = parser.errorText();
+    return result;
+  }
+  if (parser.isSet(help)) {
+    result.Outcome = THostOptionsParse::Help;
+    result.Message = parser.helpText();
+    return result;
+  }
+  if (parser.isSet(version)) {
+    const std::optional<THostVersion> v = ParseHostVersion(parser.value(version));
+    if (!v) {
+      result.Outcome = THostOptionsParse::Error;
+      result.Message = QStringLiteral("--host-version wants MAJOR.MINOR[.PATCH] with at most three digits "
+                                      "after the major number, not \"%1\"")
+                           .arg(parser.value(version));
+      return result;
+    }
+    result.Options.Version = *v;
+  }
+  result.Options.Files = parser.positionalArguments();
+  result.Options.Plugins = parser.values(plugin);
+  result.Options.PluginsDir = pluginsDir;
+  // Plugins may change their working directory; they get the directory whole.
+  result.Options.ConfigDir = QDir(parser.isSet(config) ? parser.value(config) : configDir).absolutePath();
+  return result;
+}
+
+QString DefaultConfigHome() {
+  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+  return xdg.isEmpty() ? QDir::home().filePath(QStringLiteral(".config")) : xdg;
+}

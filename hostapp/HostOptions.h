@@ -1,0 +1,33 @@
+// vireo-host's command line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "hostapp/HostVersion.h"
+
+struct THostOptions {
+  QStringList Files;
+  // Modules named with --plugin, loaded after those of PluginsDir.
+  QStringList Plugins;
+  // Scanned for *.so and NAME/NAME.so; empty scans nothing.
+  QString PluginsDir;
+  QString ConfigDir;
+  THostVersion Version;
+};
+
+struct THostOptionsParse {
+  enum { Run, Help, Error } Outcome = Run;
+  THostOptions Options;
+  // The help text for Help, the complaint for Error.
+  QString Message;
+};
+
+// arguments as QCoreApplication::arguments() gives them (program first).
+// applicationDir and configHome give the defaults of the plugins directory
+// and the plugin configuration directory.
+THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& applicationDir,
+                                   const QString& configHome);
+
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or empty.
+QString DefaultConfigHome();

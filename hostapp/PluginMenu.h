@@ -1,0 +1,43 @@
+// The "Plugins" menu: one submenu per plugin built from its function table,
+// its commands found by command id. It is the menu behind the main window's
+// handle, through which plugins grey commands and make separators.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <map>
+
+#include "host/NppRecords.h"
+
+class QAction;
+class QMenu;
+
+class PluginMenu {
+ public:
+  explicit PluginMenu(QMenu& plugins);
+  ~PluginMenu();
+  PluginMenu(const PluginMenu&) = delete;
+  PluginMenu& operator=(const PluginMenu&) = delete;
+
+  HMENU Handle() const { return handle_; }
+
+  // Adds the submenu of one plugin; every item's CmdID must be set.
+  QMenu* AddPlugin(const QString& name, const _TFuncItem* items, int32_t count);
+  // The command's action, or null for an id no plugin has.
+  QAction* Action(int32_t cmdId) const;
+  // Removes every plugin's submenu and command, toolbar buttons included.
+  void Clear();
+
+  // The menu operations by command id, as the handle serves them.
+  int Enable(UINT cmdId, bool enabled);
+  int MakeSeparator(UINT cmdId);
+
+ private:
+  QMenu& plugins_;
+  QList<QMenu*> submenus_;
+  std::map<int32_t, QAction*> actions_;
+  HMENU handle_;
+};
+
+// An item's text: its name up to the first zero unit within the item.
+QString FuncItemName(const _TFuncItem& item);
