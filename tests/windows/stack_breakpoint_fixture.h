@@ -7,10 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -127,6 +129,17 @@ class ModalEditor {
   std::function<void(TDebugBreakpointEditForm1&)> step_;
   bool ran_ = false;
 };
+
+// The names of the editor's controls that are enabled, in row order.
+inline std::vector<std::string> EnabledControls(const TDebugBreakpointEditForm1& editor) {
+  const QWidget* controls[] = {editor.ComboBox1, editor.ComboBox2, editor.Edit1, editor.Edit2,
+                               editor.Edit3,     editor.Edit6,     editor.CheckBox1, editor.Edit4,
+                               editor.Edit5,     editor.ComboBox3, editor.Edit7,   editor.Button1};
+  std::vector<std::string> out;
+  for (const QWidget* w : controls)
+    if (w->isEnabled()) out.push_back(w->objectName().toStdString());
+  return out;
+}
 
 // A breakpoints window with recorded callbacks.
 class BreakpointsWindowTest : public ::testing::Test {
