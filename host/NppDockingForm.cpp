@@ -46,9 +46,11 @@ void TNppDockingForm::RegisterDockingForm(uint32_t MaskStyle) {
   char16_t path[MaxPathUnits + 1] = {};
   const size_t n = VireoModuleFileName(reinterpret_cast<const void*>(&TNppDockingForm::staticMetaObject),
                                        path, MaxPathUnits + 1);
+  // Backslashes and colons are ordinary file-name characters here; only the
+  // slash separates directories.
   const char16_t* name = path;
   for (size_t i = 0; i < n; ++i)
-    if (path[i] == u'/' || path[i] == u'\\' || path[i] == u':') name = path + i + 1;
+    if (path[i] == u'/') name = path + i + 1;
   module_name_ = CopyText(name, static_cast<size_t>(path + n - name));
   ToolbarData.Title = title_.get();
   ToolbarData.AdditionalInfo = additional_info_.get();
@@ -75,9 +77,11 @@ void TNppDockingForm::Hide() {
 LRESULT TNppDockingForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != npp::WM_NOTIFY || lParam == 0) return TNppForm::WndProc(msg, wParam, lParam);
   const auto* header = reinterpret_cast<const TNotifyHeader*>(lParam);
-  // Notifications of the form's own controls are Qt's business; keyboard
-  // focus already moves into the controls of a docked form.
-  if (Npp == nullptr || header->hwndFrom != Npp->NppData.NppHandle) return 0;
+  // Any other sender goes the ordinary way. Qt's focus chain already runs
+  // through every child widget of a form, so nothing has to mark the form as
+  // a control parent first.
+  if (Npp == nullptr || header->hwndFrom != Npp->NppData.NppHandle)
+    return TNppForm::WndProc(msg, wParam, lParam);
   HostNotify(header->code);
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>

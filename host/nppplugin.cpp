@@ -1,18 +1,38 @@
 #include "host/nppplugin.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <cstring>
+
+#include "host/NppForms.h"
 
 TNppPlugin::TNppPlugin() : NppData{} {}
 
 TNppPlugin::~TNppPlugin() {
+  ReleaseHostWindows();
   for (_TFuncItem& item : FuncArray) delete item.ShortcutKey;
 }
 
 void TNppPlugin::SetInfo(const TNppData& data) {
-  // Plugin windows become children of the host window when they are created
-  // (TNppForm), which is what owning them by the host window means here.
+  // Top-level plugin windows become children of the host window when they
+  // are created (TNppForm), which is what owning them by the host window
+  // means here.
   NppData = data;
+}
+
+void TNppPlugin::ReleaseHostWindows() {
+  // A top-level plugin window still hanging on the host window would be
+  // destroyed by the host later, after this object (and perhaps the module's
+  // code) is gone. Destroy it now, while its unregistration can still reach
+  // the host. Owned windows go with their owner, hence the guarded pointers.
+  // The application object is the host's; it is not ours to end.
+  auto* host = static_cast<QWidget*>(VireoWindowWidget(NppData.NppHandle));
+  if (host == nullptr) return;
+  QList<QPointer<TNppForm>> left;
+  for (TNppForm* form : host->findChildren<TNppForm*>())
+    if (form->Npp == this) left.append(form);
+  for (const QPointer<TNppForm>& form : left) delete form.data();
 }
 
 _TFuncItem* TNppPlugin::GetFuncsArray(int32_t& FuncsCount) {
@@ -23,7 +43,9 @@ _TFuncItem* TNppPlugin::GetFuncsArray(int32_t& FuncsCount) {
 int TNppPlugin::AddFuncItem(const QString& name, PFuncPluginCmd proc) {
   _TFuncItem item;
   std::memset(&item, 0, sizeof item);
-  const qsizetype n = std::min<qsizetype>(name.size(), FuncItemNameLength - 1);
+  qsizetype n = std::min<qsizetype>(name.size(), FuncItemNameLength - 1);
+  // Never leave half of a surrogate pair at the cut.
+  if (n < name.size() && name[n - 1].isHighSurrogate()) --n;
   std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), n, item.ItemName);
   item.ItemName[n] = 0;
   item.Func = proc;

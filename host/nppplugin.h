@@ -60,6 +60,9 @@ class TNppPlugin {
  protected:
   // Asks the host for a text into a buffer of `units` UTF-16 units.
   QString HostText(UINT msg, WPARAM wParam, size_t units) const;
+
+ private:
+  void ReleaseHostWindows();
 };
 
 // Answers for the version table: major in the high 16 bits.
