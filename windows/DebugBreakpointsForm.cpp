@@ -115,7 +115,9 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
   layout->addWidget(VirtualStringTree1);
 }
 
-TDebugBreakpointsForm1::~TDebugBreakpointsForm1() = default;
+// The view still lays out its rows while the dialog base hides it, and the
+// rows' icons live in ImageList1; so the view goes first, while they exist.
+TDebugBreakpointsForm1::~TDebugBreakpointsForm1() { delete VirtualStringTree1; }
 
 void TDebugBreakpointsForm1::SetBreakpoints(const TBreakpoints& bps) {
   // bps may be the master list itself; the previous list is read before it

@@ -22,6 +22,8 @@ QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const s
   header->setSectionsMovable(true);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setStretchLastSection(false);
+  // The style's minimum would widen the narrow icon column.
+  header->setMinimumSectionSize(10);
   for (size_t i = 0; i < widths.size(); ++i) header->resizeSection(static_cast<int>(i), widths[i]);
 
   view->setContextMenuPolicy(Qt::CustomContextMenu);
