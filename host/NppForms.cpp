@@ -1,6 +1,7 @@
 #include "host/NppForms.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include "host/nppplugin.h"
 
@@ -69,4 +70,16 @@ void TNppForm::closeEvent(QCloseEvent* event) {
       QDialog::closeEvent(event);
       return;
   }
+}
+
+void TNppForm::keyPressEvent(QKeyEvent* event) {
+  // Escape rejects a dialog, which hides it without a close event. A
+  // modeless plugin window has nothing to cancel, and hidden that way a
+  // window docked in the host would leave an empty panel behind the host's
+  // back.
+  if (!isModal() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }

@@ -10,6 +10,7 @@
 
 class TNppPlugin;
 class QCloseEvent;
+class QKeyEvent;
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -37,6 +38,7 @@ class TNppForm : public QDialog {
   // The form's own close handler; may change the action.
   virtual void FormClose(TCloseAction& Action);
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   static LRESULT StaticWndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam);

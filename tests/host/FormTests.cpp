@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTest>
 #include <memory>
 #include <optional>
 
@@ -167,5 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"defaultMadeNone", TCloseAction::caNone, TCloseAction::caNone, TCloseAction::caHide, true, false,
                   false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FormTest, EscapeCancelsOnlyAModalForm) {
+  const struct {
+    bool modal;
+    bool visibleAfter;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    TNppForm form(&plugin);
+    form.setModal(c.modal);
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(form.isVisible(), c.visibleAfter) << "modal " << c.modal;
+  }
+}
 
 }  // namespace
