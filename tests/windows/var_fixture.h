@@ -1,0 +1,253 @@
+// Shared pieces of the variable tree tests: property lists built in a line,
+// a window on a scripted connection, and the moves of a user on the real
+// tree widget (header clicks, expanding, double-clicks, the context menu).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpWinSocket.h"
+#include "support/FakeTransport.h"
+#include "windows/DebugVarForms.h"
+
+namespace vartest {
+
+inline TPropertyItem Prop(const std::string& name, const std::string& fullname, const std::string& type,
+                          const std::string& data = {}, const std::string& classname = {}) {
+  TPropertyItem p;
+  p.name = name;
+  p.fullname = fullname;
+  p.datatype = type;
+  p.data = data;
+  p.classname = classname;
+  p.numchildren = "0";
+  return p;
+}
+
+// A property with children sent along; the list is released by the
+// fixture's Keep.
+inline TPropertyItem Parent(TPropertyItem p, TPropertyItems children) {
+  p.haschildren = true;
+  p.numchildren = std::to_string(children.size());
+  p.children = new TPropertyItems(std::move(children));
+  return p;
+}
+
+// A property whose children the engine did not send.
+inline TPropertyItem Lazy(TPropertyItem p, int numchildren = 2) {
+  p.haschildren = true;
+  p.numchildren = std::to_string(numchildren);
+  return p;
+}
+
+class NoMessages : public IUserMessages {
+ public:
+  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
+};
+
+// Each turn of the wait runs the next scripted step. A wait that outlives
+// its script is a fault; the connection is dropped so that the wait ends.
+class ScriptedPump : public IEventPump {
+ public:
+  void ProcessPendingEvents() override {
+    ++turns;
+    if (!steps.empty()) {
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step();
+      return;
+    }
+    ADD_FAILURE() << "the wait ran the event loop after the scripted events were used up";
+    if (onExhausted) onExhausted();
+  }
+  std::deque<std::function<void()>> steps;
+  std::function<void()> onExhausted;
+  int turns = 0;
+};
+
+class Owner : public IDebugFormOwner {
+ public:
+  TDbgpWinSocket* ActiveConnection() override { return active; }
+  TDbgpWinSocket* active = nullptr;
+};
+
+// A window of type Form owned by a main window, on a connection in the
+// break state, shown off screen.
+template <class Form>
+class VarWindowTest : public ::testing::Test {
+ protected:
+  VarWindowTest() {
+    auto transport = std::make_unique<FakeTransport>();
+    t = transport.get();
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+    sock->state = TDbgpState::dsBreak;
+    pump.onExhausted = [this] { t->connected = false; };
+    owner.active = sock.get();
+    form = new Form(&mainWindow, owner);
+    form->resize(420, 300);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+  }
+  ~VarWindowTest() override {
+    delete form;
+    for (auto& list : kept) FreePropertyChildren(list);
+  }
+
+  // Keeps a list (and the children it links) until the test ends.
+  const TPropertyItems& Keep(TPropertyItems list) { return kept.emplace_back(std::move(list)); }
+  void Show(TPropertyItems list) { form->SetVars(Keep(std::move(list))); }
+
+  QTreeView* view() const { return form->VirtualStringTree1; }
+  QAbstractItemModel* model() const { return view()->model(); }
+
+  // The row reached by column-0 texts as shown, from the top level down.
+  QModelIndex Find(const std::vector<QString>& path) const {
+    QModelIndex parent;
+    for (const QString& text : path) {
+      QModelIndex found;
+      for (int r = 0; r < model()->rowCount(parent); ++r) {
+        const QModelIndex i = model()->index(r, 0, parent);
+        if (i.data().toString() == text) {
+          found = i;
+          break;
+        }
+      }
+      EXPECT_TRUE(found.isValid()) << "no row " << text.toStdString();
+      if (!found.isValid()) return {};
+      parent = found;
+    }
+    return parent;
+  }
+
+  // The texts of one column below parent, in the order shown.
+  QStringList Column(const QModelIndex& parent, int column) const {
+    QStringList out;
+    for (int r = 0; r < model()->rowCount(parent); ++r) out << model()->index(r, column, parent).data().toString();
+    return out;
+  }
+
+  // Red in every column, as the view's delegate is told to draw it.
+  bool Red(const QModelIndex& row) const {
+    int red = 0;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+      const QVariant v = row.siblingAtColumn(c).data(Qt::ForegroundRole);
+      if (v.canConvert<QBrush>() && v.value<QBrush>().color() == QColor(Qt::red)) ++red;
+    }
+    EXPECT_TRUE(red == 0 || red == model()->columnCount()) << "red in only some columns";
+    return red == model()->columnCount();
+  }
+
+  // Runs what the event loop has queued: layouts and deferred loads.
+  static void Settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  }
+
+  void ClickHeader(int section) {
+    QHeaderView* header = view()->header();
+    const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+  }
+
+  // A click on the expand mark of a row, then whatever loading it queued.
+  void ClickExpandMark(const QModelIndex& row) {
+    view()->scrollTo(row);
+    const QRect r = view()->visualRect(row);
+    ASSERT_TRUE(r.isValid());
+    const QPoint mark(r.left() - view()->indentation() / 2, r.center().y());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, mark);
+    Settle();
+  }
+
+  void Click(const QModelIndex& row) {
+    view()->scrollTo(row);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(row).center());
+  }
+
+  // The events of a real double-click: QTest's double-click alone is a
+  // single event, which a view takes for a press.
+  void DoubleClick(const QModelIndex& row) {
+    view()->scrollTo(row);
+    const QPoint at = view()->visualRect(row).center();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  // The context menu as the user opens it on the tree, at pos of the
+  // tree's viewport.
+  void OpenPopup(QPoint pos = QPoint(5, 5)) {
+    QWidget* viewport = view()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &event);
+    ASSERT_TRUE(form->PopupMenu1->isVisible());
+  }
+
+  void Choose(QAction* action) {
+    OpenPopup();
+    QTest::mouseClick(form->PopupMenu1, Qt::LeftButton, {}, form->PopupMenu1->actionGeometry(action).center());
+    EXPECT_FALSE(form->PopupMenu1->isVisible());
+  }
+
+  // During the next turn of the wait, the engine answers the waiting
+  // request with inner as the content of its response.
+  void AnswerWaiting(const std::string& inner) {
+    pump.steps.push_back([this, inner] {
+      ASSERT_FALSE(sock->AsyncDbgpCall.TransID.empty()) << "nobody waits";
+      t->Deliver(Packet(Xml(R"(<response command="property_get" transaction_id=")" +
+                            sock->AsyncDbgpCall.TransID + "\">" + inner + "</response>")));
+      sock->ReadDBGP();
+    });
+  }
+
+  // Commands sent, without their transaction ids.
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> out;
+    for (std::string line : t->Lines()) {
+      const size_t i = line.find(" -i ");
+      if (i != std::string::npos) {
+        const size_t end = line.find(' ', i + 4);
+        line.erase(i, end == std::string::npos ? std::string::npos : end - i);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  NoMessages messages;
+  ScriptedPump pump;
+  FakeTransport* t = nullptr;
+  std::unique_ptr<TDbgpWinSocket> sock;
+  Owner owner;
+  TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
+  Form* form = nullptr;  // owned by mainWindow; deleted first
+  std::deque<TPropertyItems> kept;
+};
+
+// Property elements as the engine sends them.
+inline std::string PropXml(const std::string& name, const std::string& fullname, const std::string& type,
+                           const std::string& value) {
+  return "<property name=\"" + name + "\" fullname=\"" + fullname + "\" type=\"" + type + "\"><![CDATA[" +
+         value + "]]></property>";
+}
+inline std::string ParentXml(const std::string& name, const std::string& fullname, const std::string& type,
+                             int numchildren, const std::string& children) {
+  return "<property name=\"" + name + "\" fullname=\"" + fullname + "\" type=\"" + type +
+         "\" children=\"1\" numchildren=\"" + std::to_string(numchildren) + "\">" + children + "</property>";
+}
+
+}  // namespace vartest

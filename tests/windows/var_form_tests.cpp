@@ -1,0 +1,285 @@
+// The variable tree window through its widget: red for new and changed
+// values and their ancestors, expanded nodes and the scroll position kept
+// across refreshes, sorting by header clicks, double-clicks, Copy.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "var_fixture.h"
+#include "windows/DebugInspectorForm.h"
+
+namespace {
+
+using vartest::Lazy;
+using vartest::Parent;
+using vartest::Prop;
+
+class VarFormTest : public vartest::VarWindowTest<TDebugVarForm> {
+ protected:
+  // $a { x = 1, y { z = 2 } }, $b = 3
+  TPropertyItems Sample(const std::string& z = "2", const std::string& b = "3") {
+    return {Parent(Prop("a", "$a", "array"),
+                   {Prop("x", "$a[\"x\"]", "int", "1"),
+                    Parent(Prop("y", "$a[\"y\"]", "array"), {Prop("z", "$a[\"y\"][\"z\"]", "int", z)})}),
+            Prop("b", "$b", "int", b)};
+  }
+  QStringList RedRows() {
+    QStringList out;
+    for (const auto& path : std::vector<std::vector<QString>>{
+             {"$a"}, {"$a", "x"}, {"$a", "y"}, {"$a", "y", "z"}, {"$b"}})
+      if (Red(Find(path))) out << path.back();
+    return out;
+  }
+};
+
+TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
+  EXPECT_EQ(form->windowTitle(), "Attributes");
+  EXPECT_EQ(form->findChild<QTreeView*>("VirtualStringTree1"), view());
+  QHeaderView* header = view()->header();
+  ASSERT_EQ(model()->columnCount(), 3);
+  const char* captions[] = {"Name", "Value", "Type"};
+  const int widths[] = {100, 150, 40};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+    EXPECT_EQ(header->sectionSize(c), widths[c]);
+  }
+  EXPECT_TRUE(header->sectionsClickable());
+  EXPECT_TRUE(header->sectionsMovable());
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  EXPECT_EQ(view()->selectionBehavior(), QAbstractItemView::SelectRows);
+  auto* menu = form->findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0], form->findChild<QAction*>("Copy1"));
+  EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+}
+
+TEST_F(VarFormTest, FirstRefreshPaintsEveryNodeRedAnIdenticalOneNone) {
+  Show(Sample());
+  view()->expandAll();
+  EXPECT_EQ(RedRows(), (QStringList{"$a", "x", "y", "z", "$b"}));
+  Show(Sample());
+  EXPECT_EQ(RedRows(), QStringList{});
+  EXPECT_EQ(Column({}, 0), (QStringList{"$a", "$b"}));
+  EXPECT_EQ(Column(Find({"$a"}), 0), (QStringList{"x", "y"})) << "names below the top level";
+}
+
+TEST_F(VarFormTest, AChangedLeafPaintsItsAncestorsButNotItsUnchangedSiblings) {
+  Show(Sample());
+  Show(Sample("20"));
+  EXPECT_EQ(RedRows(), (QStringList{"$a", "y", "z"}));
+  Show(Sample("20", "4"));
+  EXPECT_EQ(RedRows(), (QStringList{"$b"}));
+}
+
+TEST_F(VarFormTest, AfterClearVarsTheCompareListStaysAndTheNextRefreshIsAllNew) {
+  Show(Sample());
+  const size_t records = form->cmplist().size();
+  form->ClearVars();
+  EXPECT_EQ(model()->rowCount(), 0);
+  EXPECT_EQ(form->cmplist().size(), records);
+  Show(Sample());
+  EXPECT_EQ(RedRows(), (QStringList{"$a", "x", "y", "z", "$b"}));
+  EXPECT_TRUE(form->cmplist().empty());
+}
+
+TEST_F(VarFormTest, ObjectsShowTheirClassAndLineFeedsDoNotCountAsChanges) {
+  struct Case {
+    TPropertyItem before, after;
+    QString shown;
+    bool red;
+  };
+  const Case cases[] = {
+      {Prop("o", "$o", "object", "", "P"), Prop("o", "$o", "object", "", "P"), "P", false},
+      {Prop("o", "$o", "object", "", "P"), Prop("o", "$o", "object", "", "Q"), "Q", true},
+      {Prop("o", "$o", "object", "x", "P"), Prop("o", "$o", "object", "y", "P"), "P", false},
+      {Prop("s", "$s", "string", "a\nb"), Prop("s", "$s", "string", "a\nb"), "a\r\nb", false},
+      {Prop("s", "$s", "string", "a\r\nb"), Prop("s", "$s", "string", "a\r\nb"), "a\r\r\nb", false},
+      {Prop("s", "$s", "string", "a\nb"), Prop("s", "$s", "string", "a\r\nb"), "a\r\r\nb", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    form->ClearVars();
+    Show({c.before});
+    Show({c.after});
+    const QModelIndex row = model()->index(0, 0);
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), c.shown);
+    EXPECT_EQ(Red(row), c.red);
+  }
+}
+
+TEST_F(VarFormTest, TwoNodesOfOneFullNameCompareWithTheFirstRecordInPreOrder) {
+  // Pre-order: $a, $a's child $x (1), then the top-level $x (2).
+  auto list = [] {
+    return TPropertyItems{Parent(Prop("a", "$a", "array"), {Prop("x", "$x", "int", "1")}),
+                          Prop("x", "$x", "int", "2")};
+  };
+  Show(list());
+  Show(list());
+  EXPECT_FALSE(Red(Find({"$a", "x"})));
+  EXPECT_TRUE(Red(Find({"$x"}))) << "compared with the child's value 1";
+  EXPECT_FALSE(Red(Find({"$a"}))) << "its child matched the first record";
+}
+
+TEST_F(VarFormTest, ExpandedNodesAreExpandedAgainAfterARefresh) {
+  Show(Sample());
+  ClickExpandMark(Find({"$a"}));
+  ClickExpandMark(Find({"$a", "y"}));
+  ASSERT_TRUE(view()->isExpanded(Find({"$a", "y"})));
+  Show(Sample("5"));
+  Settle();
+  EXPECT_TRUE(view()->isExpanded(Find({"$a"})));
+  EXPECT_TRUE(view()->isExpanded(Find({"$a", "y"})));
+  EXPECT_TRUE(view()->visualRect(Find({"$a", "y", "z"})).isValid()) << "shown in the view";
+
+  ClickExpandMark(Find({"$a"}));  // collapse
+  ASSERT_FALSE(view()->isExpanded(Find({"$a"})));
+  Show(Sample("5"));
+  EXPECT_FALSE(view()->isExpanded(Find({"$a"})));
+  EXPECT_TRUE(view()->isExpanded(Find({"$a", "y"}))) << "a collapsed parent keeps its open child";
+}
+
+TEST_F(VarFormTest, TheScrollOffsetIsKept) {
+  TPropertyItems many;
+  for (int i = 0; i < 300; ++i) many.push_back(Prop("v" + std::to_string(i), "$v" + std::to_string(i), "int", "0"));
+  Show(many);
+  QScrollBar* bar = view()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+  bar->setValue(100);
+  Show(many);
+  Settle();
+  EXPECT_EQ(bar->value(), 100);
+}
+
+TEST_F(VarFormTest, StartsSortedByNameAscendingEvenWhereTheCellShowsTheFullName) {
+  Show({Prop("10", "$a", "int", "1"), Prop("2", "$z", "int", "1"), Prop("abc", "$m", "int", "1")});
+  EXPECT_EQ(Column({}, 0), (QStringList{"$z", "$a", "$m"}));
+}
+
+TEST_F(VarFormTest, ClickingAHeaderSortsItAscendingThenAlternates) {
+  Show({Prop("a", "$a", "string", "10"), Prop("b", "$b", "string", "abc"), Prop("c", "$c", "string", "9")});
+  struct Step {
+    int section;
+    QStringList values;
+    Qt::SortOrder order;
+  };
+  const Step steps[] = {
+      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
+      {1, {"abc", "10", "9"}, Qt::DescendingOrder},
+      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
+      {0, {"10", "abc", "9"}, Qt::AscendingOrder},
+      {0, {"9", "abc", "10"}, Qt::DescendingOrder},
+      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.values.join(' ').toStdString());
+    ClickHeader(s.section);
+    EXPECT_EQ(Column({}, 1), s.values);
+    EXPECT_EQ(view()->header()->sortIndicatorSection(), s.section);
+    EXPECT_EQ(view()->header()->sortIndicatorOrder(), s.order);
+  }
+}
+
+TEST_F(VarFormTest, TypeHeaderOnceAscendingTwiceDescendingInEveryLevel) {
+  Show({Parent(Prop("a", "$a", "object", "", "P"), {Prop("s", "$a->s", "string"), Prop("i", "$a->i", "int")}),
+        Prop("b", "$b", "bool", "1"), Prop("c", "$c", "null")});
+  view()->expandAll();
+  ClickHeader(2);
+  EXPECT_EQ(Column({}, 2), (QStringList{"bool", "null", "object"}));
+  EXPECT_EQ(Column(Find({"$a"}), 2), (QStringList{"int", "string"}));
+  ClickHeader(2);
+  EXPECT_EQ(Column({}, 2), (QStringList{"object", "null", "bool"}));
+  EXPECT_EQ(Column(Find({"$a"}), 2), (QStringList{"string", "int"}));
+  // A refresh keeps the sort the user chose.
+  Show({Prop("b", "$b", "bool", "1"), Prop("c", "$c", "null"), Prop("d", "$d", "int")});
+  EXPECT_EQ(Column({}, 2), (QStringList{"null", "int", "bool"}));
+}
+
+TEST_F(VarFormTest, SortingKeepsTheSelectionAndOpenNodesOnTheirRows) {
+  Show(Sample());
+  ClickExpandMark(Find({"$a"}));
+  Click(Find({"$b"}));
+  ClickHeader(0);  // name, descending
+  EXPECT_EQ(Column({}, 0), (QStringList{"$b", "$a"}));
+  EXPECT_EQ(view()->currentIndex().data().toString(), "$b");
+  EXPECT_TRUE(view()->isExpanded(Find({"$a"})));
+  EXPECT_EQ(Column(Find({"$a"}), 0), (QStringList{"y", "x"}));
+}
+
+TEST_F(VarFormTest, DoubleClickEvaluatesArraysAndObjectsAndOpensStringsInAnInspector) {
+  Show({Prop("a", "$a", "array"), Prop("o", "$o", "object", "", "P"), Prop("i", "$i", "int", "5"),
+        Prop("s", "$s", "string", "one\ntwo"), Prop("u", "$u", "uninitialized")});
+  struct Case {
+    QString row;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"$a", {"eval -- JGE"}},
+      {"$o", {"eval -- JG8"}},
+      {"$i", {}},
+      {"$u", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.toStdString());
+    t->sent.clear();
+    DoubleClick(Find({c.row}));
+    Settle();
+    EXPECT_EQ(Sent(), c.sent);
+  }
+  EXPECT_TRUE(form->findChildren<TDebugInspectorForm1*>().isEmpty());
+
+  DoubleClick(Find({"$s"}));
+  DoubleClick(Find({"$s"}));
+  const auto inspectors = form->findChildren<TDebugInspectorForm1*>();
+  ASSERT_EQ(inspectors.size(), 2) << "each double-click opens one";
+  for (TDebugInspectorForm1* inspector : inspectors) {
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_EQ(inspector->data, "one\r\ntwo");
+    EXPECT_EQ(inspector->Memo1->toPlainText(), "one\ntwo");
+  }
+  EXPECT_TRUE(t->sent.empty());
+}
+
+TEST_F(VarFormTest, DoubleClickWithoutAConnectionSendsNothing) {
+  owner.active = nullptr;
+  Show({Prop("a", "$a", "array")});
+  DoubleClick(Find({"$a"}));
+  EXPECT_TRUE(t->sent.empty());
+}
+
+TEST_F(VarFormTest, CopyPutsTheFocusedValueOnTheClipboardUnlessItIsEmpty) {
+  Show({Prop("s", "$s", "string", "h\xC3\xA9llo\nx"), Prop("e", "$e", "string", "")});
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before");
+  Click(Find({"$e"}));
+  Choose(form->Copy1);
+  EXPECT_EQ(clipboard->text(), "before");
+  Click(Find({"$s"}));
+  Choose(form->Copy1);
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("h\xC3\xA9llo\r\nx"));
+}
+
+TEST_F(VarFormTest, CopyIsEnabledExactlyWhenANodeHasTheFocus) {
+  OpenPopup();
+  EXPECT_FALSE(form->Copy1->isEnabled()) << "empty tree";
+  form->PopupMenu1->hide();
+  Show({Prop("i", "$i", "int", "5")});
+  OpenPopup();
+  EXPECT_FALSE(form->Copy1->isEnabled()) << "no focused node";
+  form->PopupMenu1->hide();
+  Click(Find({"$i"}));
+  OpenPopup();
+  EXPECT_TRUE(form->Copy1->isEnabled());
+  form->PopupMenu1->hide();
+  form->ClearVars();
+  OpenPopup();
+  EXPECT_FALSE(form->Copy1->isEnabled()) << "the focused node went with the nodes";
+  form->PopupMenu1->hide();
+}
+
+}  // namespace

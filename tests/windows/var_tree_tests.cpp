@@ -1,0 +1,177 @@
+// The variable tree's rules without a widget: the sort comparison, the shown
+// value, the compare list, and trees deeper than any call stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "var_fixture.h"
+#include "windows/DebugVarTree.h"
+
+namespace {
+
+using vartest::Prop;
+
+TVarNode Node(const std::string& name, const std::string& data, const std::string& type) {
+  TVarNode n;
+  n.item.name = name;
+  n.item.data = data;
+  n.item.datatype = type;
+  return n;
+}
+
+TEST(VarTreeCompare, NumbersByValueTextByUtf16CodeUnitsEqualNeverZero) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {"9", "10", -1},
+      {"10", "9", 1},
+      {"10", "abc", -1},
+      {"abc", "9", 1},
+      {"x", "x", 1},
+      {"5", "5", 1},
+      {"-3", "2", -1},
+      {"+7", "6", 1},
+      {"-2147483648", "0", -1},
+      {"2147483647", "9", 1},
+      // Beyond 32 bits the texts compare as text.
+      {"2147483648", "9", -1},
+      {"-2147483649", "-1", 1},
+      {"", "0", -1},
+      {"B", "a", -1},
+      {"a", "ab", -1},
+      {" 5", "10", -1},
+      // U+E000 follows U+1F600 in UTF-16 (its lead surrogate is D83D), though
+      // not in UTF-8 byte order.
+      {"\xEE\x80\x80", "\xF0\x9F\x98\x80", 1},
+      {"\xF0\x9F\x98\x80", "\xEE\x80\x80", -1},
+      {"\xC3\xA9", "\xE2\x82\xAC", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(column);
+      TVarNode a = Node("other", "other", "other");
+      TVarNode b = Node("other", "other", "other");
+      std::string* fa[] = {&a.item.name, &a.item.data, &a.item.datatype};
+      std::string* fb[] = {&b.item.name, &b.item.data, &b.item.datatype};
+      *fa[column] = c.a;
+      *fb[column] = c.b;
+      EXPECT_EQ(TVarTree::CompareNodes(a, b, column), c.expected);
+    }
+  }
+}
+
+TEST(VarTreeCompare, ColumnZeroComparesNamesAndOtherColumnsCompareNothing) {
+  TVarNode a = Node("2", "x", "x");
+  TVarNode b = Node("10", "x", "x");
+  a.item.fullname = "$z";
+  b.item.fullname = "$a";
+  EXPECT_EQ(TVarTree::CompareNodes(a, b, 0), -1);
+  EXPECT_EQ(TVarTree::CompareNodes(b, a, 0), 1);
+  EXPECT_EQ(TVarTree::CompareNodes(a, b, 3), 1);
+  EXPECT_EQ(TVarTree::CompareNodes(b, a, 3), 1);
+}
+
+TEST(VarTreeShownValue, ObjectsShowTheirClassAndLineFeedsBecomeCrLf) {
+  struct Case {
+    TPropertyItem item;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {Prop("o", "$o", "object", "ignored", "Point"), "Point"},
+      {Prop("o", "$o", "object", "", ""), ""},
+      {Prop("s", "$s", "string", "a\nb"), "a\r\nb"},
+      {Prop("s", "$s", "string", "a\r\nb"), "a\r\r\nb"},
+      {Prop("s", "$s", "string", "\n\n"), "\r\n\r\n"},
+      {Prop("a", "$a", "array", "", "ignored"), ""},
+      {Prop("i", "$i", "int", "5", "ignored"), "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TVarTree::ShownValue(c.item), c.shown) << c.item.data;
+}
+
+TEST(VarTreeCompareList, PreOrderRecordsAndTheFirstOfEachFullName) {
+  TVarTree tree;
+  TPropertyItems inner{Prop("x", "$dup", "int", "1"), Prop("y", "$a->y", "int", "2")};
+  TPropertyItem a = Prop("a", "$a", "object", "", "P");
+  a.haschildren = true;
+  a.numchildren = "2";
+  a.children = &inner;
+  const TPropertyItems list{a, Prop("dup", "$dup", "int", "3"), Prop("b", "$b", "int", "4")};
+  std::vector<TVarNode*> expand;
+  tree.AddVars(tree.Root(), list, expand);
+  tree.SaveCompareData([](const TVarNode& n) { return n.item.fullname == "$a"; });
+
+  std::vector<std::string> order;
+  for (const auto& r : tree.cmplist()) order.push_back(r.FullName + "=" + r.data);
+  EXPECT_EQ(order, (std::vector<std::string>{"$a=P", "$dup=1", "$a->y=2", "$dup=3", "$b=4"}));
+  EXPECT_EQ(tree.cmplist()[0].states, TNodeStates::Expanded);
+  EXPECT_EQ(tree.cmplist()[1].states, TNodeStates::Empty);
+  ASSERT_NE(tree.FindCompareData("$dup"), nullptr);
+  EXPECT_EQ(tree.FindCompareData("$dup"), &tree.cmplist()[1]);
+  EXPECT_EQ(tree.FindCompareData("$b")->data, "4");
+  EXPECT_EQ(tree.FindCompareData("$B"), nullptr);
+  EXPECT_EQ(tree.FindCompareData(""), nullptr);
+}
+
+// The engine nests as deep as it likes; building, comparing, sorting and
+// freeing such a tree must not recurse per level.
+TEST(VarTreeDepth, ATreeDeeperThanTheCallStackIsBuiltComparedSortedAndFreed) {
+  constexpr int kDepth = 100000;
+  TPropertyItems list{Prop("0", "$d", "array")};
+  TPropertyItem* at = &list[0];
+  for (int i = 1; i < kDepth; ++i) {
+    at->haschildren = true;
+    at->numchildren = "1";
+    at->children = new TPropertyItems{Prop(std::to_string(i), "$d" + std::to_string(i), "array")};
+    at = &(*at->children)[0];
+  }
+  at->datatype = "int";
+  at->data = "1";
+  {
+    TVarTree tree;
+    std::vector<TVarNode*> expand;
+    EXPECT_TRUE(tree.AddVars(tree.Root(), list, expand));
+    tree.SaveCompareData([](const TVarNode&) { return true; });
+    tree.Clear();
+    // The deepest value changes: every level above it is marked.
+    at->data = "2";
+    EXPECT_TRUE(tree.AddVars(tree.Root(), list, expand));
+    EXPECT_EQ(expand.size(), static_cast<size_t>(kDepth));
+    tree.Sort(tree.Root(), 0, true);
+    const TVarNode* n = tree.Root().children[0];
+    int marked = 0;
+    while (n != nullptr) {
+      marked += n->changed;
+      n = n->children.empty() ? nullptr : n->children[0];
+    }
+    EXPECT_EQ(marked, kDepth);
+    EXPECT_EQ(tree.NodeCount(), static_cast<size_t>(kDepth));
+  }
+  FreePropertyChildren(list);
+}
+
+TEST(VarTreeSort, EqualValuesKeepTheirOrderInBothDirections) {
+  TVarTree tree;
+  const TPropertyItems list{Prop("b", "$b1", "int", "1"), Prop("a", "$a1", "int", "1"), Prop("b", "$b2", "int", "1"),
+                            Prop("a", "$a2", "int", "1")};
+  std::vector<TVarNode*> expand;
+  tree.AddVars(tree.Root(), list, expand);
+  auto shown = [&] {
+    std::string s;
+    for (const TVarNode* n : tree.Root().children) s += n->item.fullname + " ";
+    return s;
+  };
+  tree.Sort(tree.Root(), 0, false);
+  EXPECT_EQ(shown(), "$a1 $a2 $b1 $b2 ");
+  tree.Sort(tree.Root(), 0, true);
+  EXPECT_EQ(shown(), "$b1 $b2 $a1 $a2 ");
+  tree.Sort(tree.Root(), 1, false);  // all equal
+  EXPECT_EQ(shown(), "$b1 $b2 $a1 $a2 ");
+  for (size_t i = 0; i < tree.Root().children.size(); ++i) EXPECT_EQ(tree.Root().children[i]->row, static_cast<int>(i));
+}
+
+}  // namespace

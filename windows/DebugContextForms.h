@@ -1,0 +1,27 @@
+// The variables of one DBGp context (local or global), with a menu item
+// that asks the owner for a fresh copy.
+#pragma once
+
+#include <functional>
+
+#include "windows/DebugVarForms.h"
+
+class TDebugContextForm;
+using TRefreshCB = std::function<void(TDebugContextForm& Sender)>;
+
+class TDebugContextForm : public TDebugVarForm {
+  Q_OBJECT
+
+ public:
+  TDebugContextForm(TNppForm* AOwner, IDebugFormOwner& Owner);
+
+  const TRefreshCB& OnRefresh() const { return FOnRefresh; }
+  void OnRefresh(TRefreshCB cb) { FOnRefresh = std::move(cb); }
+
+  QAction* Refresh1 = nullptr;
+  void Refresh1Click();
+  void PopupMenu1Popup() override;
+
+ private:
+  TRefreshCB FOnRefresh;
+};

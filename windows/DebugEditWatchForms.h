@@ -1,0 +1,21 @@
+// Asks for one watch expression.
+#pragma once
+
+#include "host/NppForms.h"
+
+class QLineEdit;
+class QPushButton;
+
+class TDebugEditWatchForm : public TNppForm {
+  Q_OBJECT
+
+ public:
+  explicit TDebugEditWatchForm(TNppForm* AOwner);
+
+  QLineEdit* Expression = nullptr;
+  QPushButton* Button1 = nullptr;  // "Ok"
+  QPushButton* Button2 = nullptr;  // "Cancel"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,303 @@
+#include "windows/DebugVarForms.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "protocol/DbgpWinSocket.h"
+#include "windows/DebugInspectorForm.h"
+
+namespace {
+
+const char* const kColumnCaptions[] = {"Name", "Value", "Type"};
+constexpr int kColumnWidths[] = {100, 150, 40};
+constexpr int kColumnCount = 3;
+
+// Releases the tree of a request's result however the handler is left.
+class TFreeChildren {
+ public:
+  explicit TFreeChildren(TPropertyItems& list) : list_(list) {}
+  ~TFreeChildren() { FreePropertyChildren(list_); }
+  TFreeChildren(const TFreeChildren&) = delete;
+  TFreeChildren& operator=(const TFreeChildren&) = delete;
+
+ private:
+  TPropertyItems& list_;
+};
+
+}  // namespace
+
+// --- model ---
+
+TDebugVarModel::TDebugVarModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TVarNode* TDebugVarModel::NodeOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<TVarNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TDebugVarModel::IndexOf(const TVarNode& node, int column) const {
+  if (&node == &FTree.Root()) return {};
+  return createIndex(node.row, column, const_cast<TVarNode*>(&node));
+}
+
+QModelIndex TDebugVarModel::index(int row, int column, const QModelIndex& parent) const {
+  const TVarNode* p = parent.isValid() ? NodeOf(parent) : &FTree.Root();
+  if (row < 0 || column < 0 || column >= kColumnCount || static_cast<size_t>(row) >= p->children.size())
+    return {};
+  return createIndex(row, column, p->children[row]);
+}
+
+QModelIndex TDebugVarModel::parent(const QModelIndex& child) const {
+  const TVarNode* n = NodeOf(child);
+  if (n == nullptr || n->parent == &FTree.Root()) return {};
+  return createIndex(n->parent->row, 0, n->parent);
+}
+
+int TDebugVarModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  const TVarNode* p = parent.isValid() ? NodeOf(parent) : &FTree.Root();
+  return static_cast<int>(p->children.size());
+}
+
+int TDebugVarModel::columnCount(const QModelIndex&) const { return kColumnCount; }
+
+QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
+  const TVarNode* n = NodeOf(index);
+  if (n == nullptr) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
+    case Qt::ForegroundRole:
+      if (n->changed) return QBrush(Qt::red);
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant TDebugVarModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
+    return {};
+  return QString::fromLatin1(kColumnCaptions[section]);
+}
+
+bool TDebugVarModel::hasChildren(const QModelIndex& parent) const {
+  if (parent.column() > 0) return false;
+  const TVarNode* p = parent.isValid() ? NodeOf(parent) : &FTree.Root();
+  return !p->children.empty() || p->lazy;
+}
+
+bool TDebugVarModel::canFetchMore(const QModelIndex& parent) const {
+  const TVarNode* n = NodeOf(parent);
+  return n != nullptr && n->lazy && !n->fetching;
+}
+
+void TDebugVarModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  TVarNode* n = NodeOf(parent);
+  n->fetching = true;
+  // The load waits for the engine with the event loop running, where a
+  // refresh may reset this model. The view asks from inside its own layout
+  // and event handlers, which must not see a reset under them, so the load
+  // runs from the event loop instead.
+  const uint64_t generation = FGeneration;
+  QMetaObject::invokeMethod(
+      this,
+      [this, n, generation] {
+        if (generation != FGeneration) return;  // the node went with a refresh
+        // A copy: the handler may destroy this model while it waits.
+        const auto handler = OnInitChildren;
+        if (handler) {
+          handler(*n);
+        } else {
+          std::vector<TVarNode*> expand;
+          AddLoadedChildren(*n, {}, expand);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& children,
+                                       std::vector<TVarNode*>& expand) {
+  node.fetching = false;
+  node.lazy = false;
+  const QModelIndex index = IndexOf(node);
+  if (children.empty()) {
+    // Column 0 carries the expand mark, which the view takes from here.
+    emit dataChanged(index, IndexOf(node, kColumnCount - 1));
+    return;
+  }
+  const int first = static_cast<int>(node.children.size());
+  beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1);
+  FTree.AddVars(node, children, expand);
+  // The rest of the tree is in this order already.
+  FTree.Sort(node, FSortColumn, FSortOrder == Qt::DescendingOrder);
+  endInsertRows();
+}
+
+void TDebugVarModel::Rebuild(const std::function<void(TVarTree&)>& work) {
+  beginResetModel();
+  ++FGeneration;
+  work(FTree);
+  endResetModel();
+}
+
+void TDebugVarModel::sort(int column, Qt::SortOrder order) {
+  FSortColumn = column;
+  FSortOrder = order;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  FTree.Sort(FTree.Root(), column, order == Qt::DescendingOrder);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& i : before) after.push_back(IndexOf(*NodeOf(i), i.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// --- window ---
+
+TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDockingForm(AOwner), FOwner(Owner) {
+  setWindowTitle(QStringLiteral("Attributes"));
+  FModel = new TDebugVarModel(this);
+  FModel->OnInitChildren = [this](TVarNode& node) { VirtualStringTree1InitChildren(node); };
+
+  VirtualStringTree1 = new QTreeView(this);
+  VirtualStringTree1->setObjectName(QStringLiteral("VirtualStringTree1"));
+  VirtualStringTree1->setModel(FModel);
+  VirtualStringTree1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  VirtualStringTree1->setAllColumnsShowFocus(true);
+  // One line per row; the view then need not measure every row of a large
+  // list.
+  VirtualStringTree1->setUniformRowHeights(true);
+  VirtualStringTree1->setContextMenuPolicy(Qt::CustomContextMenu);
+  QHeaderView* header = VirtualStringTree1->header();
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(true);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setStretchLastSection(false);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
+  for (int c = 0; c < kColumnCount; ++c) header->resizeSection(c, kColumnWidths[c]);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
+  Copy1->setObjectName(QStringLiteral("Copy1"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(VirtualStringTree1);
+
+  connect(header, &QHeaderView::sectionClicked, this, &TDebugVarForm::VirtualStringTree1HeaderClick);
+  connect(VirtualStringTree1, &QTreeView::doubleClicked, this, [this] { VirtualStringTree1DblClick(); });
+  connect(VirtualStringTree1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    PopupMenu1Popup();
+    PopupMenu1->popup(VirtualStringTree1->viewport()->mapToGlobal(pos));
+  });
+  connect(Copy1, &QAction::triggered, this, &TDebugVarForm::Copy1Click);
+}
+
+TDebugVarForm::~TDebugVarForm() = default;
+
+void TDebugVarForm::SetVars(const TPropertyItems& list) {
+  TVarTree& tree = FModel->Tree();
+  tree.SaveCompareData([this](const TVarNode& n) {
+    // Only a node that has or may get children can be open; asking the view
+    // about the others would cost a look-up per leaf.
+    return (n.lazy || !n.children.empty()) && VirtualStringTree1->isExpanded(FModel->IndexOf(n));
+  });
+  QScrollBar* vbar = VirtualStringTree1->verticalScrollBar();
+  QScrollBar* hbar = VirtualStringTree1->horizontalScrollBar();
+  const int top = vbar->value();
+  const int left = hbar->value();
+
+  std::vector<TVarNode*> expand;
+  VirtualStringTree1->setUpdatesEnabled(false);
+  FModel->Rebuild([&](TVarTree& t) {
+    t.Clear();
+    t.AddVars(t.Root(), list, expand);
+    t.Sort(t.Root(), FModel->SortColumn(), FModel->SortOrder() == Qt::DescendingOrder);
+  });
+  ExpandNodes(expand);
+  VirtualStringTree1->setUpdatesEnabled(true);
+  // The scroll bars learn the new extent only from a layout; without one
+  // the old offset would be cut to the empty tree's.
+  VirtualStringTree1->doItemsLayout();
+  vbar->setValue(top);
+  hbar->setValue(left);
+}
+
+void TDebugVarForm::ClearVars() {
+  FModel->Rebuild([](TVarTree& t) { t.Clear(); });
+}
+
+void TDebugVarForm::ExpandNodes(const std::vector<TVarNode*>& nodes) {
+  for (const TVarNode* n : nodes) VirtualStringTree1->setExpanded(FModel->IndexOf(*n), true);
+}
+
+TVarNode* TDebugVarForm::FocusedNode() const { return FModel->NodeOf(VirtualStringTree1->currentIndex()); }
+
+void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
+  int sortColumn = FModel->SortColumn();
+  Qt::SortOrder order = FModel->SortOrder();
+  if (column != sortColumn) {
+    sortColumn = column;
+    order = Qt::DescendingOrder;
+  }
+  order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  // The header flips its own mark on a click by a rule of its own; this
+  // one holds.
+  VirtualStringTree1->header()->setSortIndicator(sortColumn, order);
+  FModel->sort(sortColumn, order);
+}
+
+void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
+  TPropertyItems list;
+  TFreeChildren release(list);
+  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+  if (connection != nullptr && connection->state == TDbgpState::dsBreak) {
+    const uint64_t generation = FModel->Generation();
+    const std::string fullname = node.item.fullname;
+    QPointer<TDebugVarForm> alive(this);
+    connection->GetPropertyAsync(fullname, list);
+    // The wait ran the event loop: the window may be gone, or a refresh
+    // may have replaced every node, this one included.
+    if (alive.isNull() || FModel->Generation() != generation) return;
+  }
+  static const TPropertyItems none;
+  const bool loaded = !list.empty() && list[0].datatype != "Error" && list[0].children != nullptr;
+  std::vector<TVarNode*> expand;
+  FModel->AddLoadedChildren(node, loaded ? *list[0].children : none, expand);
+  ExpandNodes(expand);
+}
+
+void TDebugVarForm::VirtualStringTree1DblClick() {
+  const TVarNode* n = FocusedNode();
+  if (n == nullptr) return;
+  const std::string& type = n->item.datatype;
+  if (type == "array" || type == "object") {
+    if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(n->item.fullname);
+  } else if (type == "string") {
+    auto* inspector = new TDebugInspectorForm1(this);
+    // An owned window has no host to show it through; the toolkit does.
+    inspector->Show();
+    if (!inspector->isVisible()) inspector->show();
+    inspector->SetData(QString::fromStdString(n->item.data));
+  }
+}
+
+void TDebugVarForm::Copy1Click() {
+  const TVarNode* n = FocusedNode();
+  if (n == nullptr || n->item.data.empty()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(n->item.data));
+}
+
+void TDebugVarForm::PopupMenu1Popup() { Copy1->setEnabled(FocusedNode() != nullptr); }

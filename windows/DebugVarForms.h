@@ -1,0 +1,103 @@
+// The variable tree window: properties as an expandable tree whose new and
+// changed values are red, which keeps expanded nodes and the scroll position
+// across refreshes and fetches children the engine did not send when the
+// user opens a node. Base of the context, watch and eval result windows.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <cstdint>
+#include <functional>
+
+#include "host/NppDockingForm.h"
+#include "windows/DebugFormOwner.h"
+#include "windows/DebugVarTree.h"
+
+class QAction;
+class QMenu;
+class QTreeView;
+
+// The tree's item model over a TVarTree.
+class TDebugVarModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  explicit TDebugVarModel(QObject* parent = nullptr);
+
+  TVarTree& Tree() { return FTree; }
+  // Changes with every replacement of the whole tree; a node of an older
+  // generation no longer exists.
+  uint64_t Generation() const { return FGeneration; }
+
+  // Replaces all nodes in one model reset: work(tree) rebuilds them.
+  void Rebuild(const std::function<void(TVarTree&)>& work);
+  // Hangs the children loaded for a lazy node below it, sorted, and tells
+  // the views; with none the node stops offering children.
+  void AddLoadedChildren(TVarNode& node, const TPropertyItems& children, std::vector<TVarNode*>& expand);
+  // Called, from the event loop, for each lazy node whose children the
+  // view asks for.
+  std::function<void(TVarNode& node)> OnInitChildren;
+
+  void SetSortOrder(int column, Qt::SortOrder order) {
+    FSortColumn = column;
+    FSortOrder = order;
+  }
+  int SortColumn() const { return FSortColumn; }
+  Qt::SortOrder SortOrder() const { return FSortOrder; }
+  void SortTree() { sort(FSortColumn, FSortOrder); }
+
+  TVarNode* NodeOf(const QModelIndex& index) const;
+  QModelIndex IndexOf(const TVarNode& node, int column = 0) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+ private:
+  TVarTree FTree;
+  uint64_t FGeneration = 0;
+  int FSortColumn = 0;
+  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+};
+
+class TDebugVarForm : public TNppDockingForm {
+  Q_OBJECT
+
+ public:
+  TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner);
+  ~TDebugVarForm() override;
+
+  // Shows a new list; the caller keeps the list.
+  void SetVars(const TPropertyItems& list);
+  // Removes all nodes; the compare list stays.
+  void ClearVars();
+  const std::vector<TNodeCompareData>& cmplist() const { return FModel->Tree().cmplist(); }
+
+  QTreeView* VirtualStringTree1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Copy1 = nullptr;
+
+  void VirtualStringTree1HeaderClick(int column);
+  void VirtualStringTree1DblClick();
+  void Copy1Click();
+  // Sets the menu items' states for the focused node.
+  virtual void PopupMenu1Popup();
+
+ protected:
+  TDebugVarModel& Model() { return *FModel; }
+  // The node with the focus, or null.
+  TVarNode* FocusedNode() const;
+  IDebugFormOwner& FOwner;
+
+ private:
+  void VirtualStringTree1InitChildren(TVarNode& node);
+  void ExpandNodes(const std::vector<TVarNode*>& nodes);
+
+  TDebugVarModel* FModel = nullptr;
+};

@@ -1,0 +1,270 @@
+#include "windows/DebugVarTree.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A UTF-8 sequence starting at s[i], decoded; an invalid byte stands for
+// itself, so that any byte string still has one fixed order.
+char32_t DecodeAt(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  char32_t cp = b;
+  if (b >= 0xF0 && b < 0xF8) {
+    extra = 3;
+    cp = b & 0x07;
+  } else if (b >= 0xE0) {
+    extra = 2;
+    cp = b & 0x0F;
+  } else if (b >= 0xC0) {
+    extra = 1;
+    cp = b & 0x1F;
+  } else {
+    return b;
+  }
+  if (b >= 0xF8 || i + extra >= s.size()) return b;
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return b;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return cp;
+}
+
+// Where the code point lies in UTF-16 order: characters from U+E000 to
+// U+FFFF come after every supplementary character, whose leading surrogate
+// is below them.
+uint32_t Utf16Rank(char32_t cp) {
+  if (cp < 0xD800) return cp;
+  if (cp < 0x10000) return cp + 0x100000;
+  return 0xD800 + (cp - 0x10000);
+}
+
+struct TSortKey {
+  std::string_view text;
+  bool isInt = false;
+  int32_t value = 0;
+};
+
+std::string_view SortText(const TVarNode& node, int column) {
+  switch (column) {
+    case 0: return node.item.name;
+    case 1: return node.item.data;
+    case 2: return node.item.datatype;
+    default: return {};
+  }
+}
+
+TSortKey KeyOf(const TVarNode& node, int column) {
+  TSortKey k;
+  k.text = SortText(node, column);
+  k.isInt = TVarTree::ToInt32(k.text, k.value);
+  return k;
+}
+
+// "a sorts before b": the comparison's -1. The comparison gives 1 for equal
+// values, which as a sort predicate is not a strict order; this is.
+bool KeyLess(const TSortKey& a, const TSortKey& b) {
+  if (a.isInt && b.isInt) return a.value < b.value;
+  return TVarTree::Utf16Less(a.text, b.text);
+}
+
+// A plain stable merge sort. Numbers compare by value and everything else
+// by text, so three values such as 9, 10 and 1a can form a cycle; the
+// standard sorts require a transitive predicate, this one only ever reads
+// inside its ranges whatever the predicate says.
+template <class Less>
+void MergeSort(std::vector<int>& idx, std::vector<int>& tmp, size_t lo, size_t hi, const Less& less) {
+  if (hi - lo < 2) return;
+  const size_t mid = lo + (hi - lo) / 2;
+  MergeSort(idx, tmp, lo, mid, less);
+  MergeSort(idx, tmp, mid, hi, less);
+  size_t i = lo, j = mid, o = lo;
+  while (i < mid && j < hi) tmp[o++] = less(idx[j], idx[i]) ? idx[j++] : idx[i++];
+  while (i < mid) tmp[o++] = idx[i++];
+  while (j < hi) tmp[o++] = idx[j++];
+  std::copy(tmp.begin() + lo, tmp.begin() + hi, idx.begin() + lo);
+}
+
+}  // namespace
+
+bool TVarTree::ToInt32(std::string_view text, int32_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool TVarTree::Utf16Less(std::string_view a, std::string_view b) {
+  const auto [pa, pb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (pb == b.end()) return false;  // b is a prefix of a, or equal
+  if (pa == a.end()) return true;
+  // Back to the start of the character the texts differ in; both texts
+  // agree up to here, so it is the same place in both.
+  size_t i = static_cast<size_t>(pa - a.begin());
+  while (i > 0 && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --i;
+  const uint32_t ra = Utf16Rank(DecodeAt(a, i));
+  const uint32_t rb = Utf16Rank(DecodeAt(b, i));
+  if (ra != rb) return ra < rb;
+  return static_cast<unsigned char>(*pa) < static_cast<unsigned char>(*pb);
+}
+
+std::string TVarTree::ShownValue(const TPropertyItem& item) {
+  if (item.datatype == "object") return item.classname;
+  const std::string& d = item.data;
+  std::string out;
+  out.reserve(d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n')));
+  for (char c : d) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string TVarTree::CellText(const TVarNode& node, bool topLevel, int column) {
+  switch (column) {
+    case 0: return topLevel ? node.item.fullname : node.item.name;
+    case 1: return node.item.data;
+    case 2: return node.item.datatype;
+    default: return {};
+  }
+}
+
+int TVarTree::CompareNodes(const TVarNode& a, const TVarNode& b, int column) {
+  return KeyLess(KeyOf(a, column), KeyOf(b, column)) ? -1 : 1;
+}
+
+void TVarTree::Clear() {
+  root_.children.clear();
+  nodes_.clear();
+}
+
+void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExpanded) {
+  cmpindex_.clear();
+  cmplist_.clear();
+  cmplist_.reserve(nodes_.size());
+  // Pre-order without recursion: children are pushed last-first.
+  std::vector<const TVarNode*> stack(root_.children.rbegin(), root_.children.rend());
+  while (!stack.empty()) {
+    const TVarNode* n = stack.back();
+    stack.pop_back();
+    cmplist_.push_back({n->item.fullname, isExpanded(*n) ? TNodeStates::Expanded : TNodeStates::Empty,
+                        n->item.data});
+    stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+  }
+  // Built once the list no longer moves: the keys view its strings.
+  cmpindex_.reserve(cmplist_.size());
+  for (size_t i = 0; i < cmplist_.size(); ++i) cmpindex_.try_emplace(cmplist_[i].FullName, i);
+}
+
+const TNodeCompareData* TVarTree::FindCompareData(std::string_view fullname) const {
+  const auto it = cmpindex_.find(fullname);
+  return it == cmpindex_.end() ? nullptr : &cmplist_[it->second];
+}
+
+TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {
+  TVarNode& n = nodes_.emplace_back();
+  n.item.name = item.name;
+  n.item.fullname = item.fullname;
+  n.item.datatype = item.datatype;
+  n.item.classname = item.classname;
+  n.item.constant = item.constant;
+  n.item.haschildren = item.haschildren;
+  n.item.size = item.size;
+  n.item.page = item.page;
+  n.item.pagesize = item.pagesize;
+  n.item.address = item.address;
+  n.item.key = item.key;
+  n.item.numchildren = item.numchildren;
+  n.item.data = ShownValue(item);
+  n.parent = &parent;
+  n.row = static_cast<int>(parent.children.size());
+  n.order = order;
+  parent.children.push_back(&n);
+  return n;
+}
+
+bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand) {
+  // One frame per list being added; a deep property tree needs no deep
+  // call stack.
+  struct TFrame {
+    const TPropertyItems* items;
+    size_t next;
+    TVarNode* parent;
+    bool any;  // a node added at this level is changed
+  };
+  std::vector<TFrame> frames{{&items, 0, &parent, false}};
+  bool result = false;
+  while (!frames.empty()) {
+    TFrame& f = frames.back();
+    if (f.next == f.items->size()) {
+      const bool any = f.any;
+      TVarNode* owner = f.parent;
+      frames.pop_back();
+      if (frames.empty()) {
+        result = any;
+      } else if (any) {
+        owner->changed = true;
+        frames.back().any = true;
+      }
+      continue;
+    }
+    const size_t index = f.next++;
+    const TPropertyItem& item = (*f.items)[index];
+    TVarNode& n = NewNode(*f.parent, item, static_cast<int>(index));
+    if (item.haschildren && (item.children == nullptr || item.children->empty())) n.lazy = true;
+    const TNodeCompareData* old = FindCompareData(item.fullname);
+    if (old == nullptr) {
+      n.changed = true;
+    } else {
+      n.changed = n.item.data != old->data;
+      if (old->states == TNodeStates::Expanded) expand.push_back(&n);
+    }
+    if (n.changed) f.any = true;
+    if (item.numchildren != "0" && item.children != nullptr)
+      frames.push_back({item.children, 0, &n, false});  // f is not used after this
+  }
+  return result;
+}
+
+void TVarTree::Sort(TVarNode& node, int column, bool descending) {
+  std::vector<TVarNode*> stack{&node};
+  while (!stack.empty()) {
+    TVarNode* n = stack.back();
+    stack.pop_back();
+    if (n->children.empty()) continue;
+    SortChildren(*n, column, descending);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
+}
+
+void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
+  const size_t count = node.children.size();
+  if (count > 1) {
+    std::vector<TSortKey> keys(count);
+    for (size_t i = 0; i < count; ++i) keys[i] = KeyOf(*node.children[i], column);
+    std::vector<int> idx(count), tmp(count);
+    for (size_t i = 0; i < count; ++i) idx[i] = static_cast<int>(i);
+    // Descending order reverses the comparison; equal values keep their
+    // order either way.
+    if (descending)
+      MergeSort(idx, tmp, 0, count, [&](int x, int y) { return KeyLess(keys[y], keys[x]); });
+    else
+      MergeSort(idx, tmp, 0, count, [&](int x, int y) { return KeyLess(keys[x], keys[y]); });
+    std::vector<TVarNode*> sorted(count);
+    for (size_t i = 0; i < count; ++i) sorted[i] = node.children[idx[i]];
+    node.children.swap(sorted);
+  }
+  for (size_t i = 0; i < count; ++i) node.children[i]->row = static_cast<int>(i);
+}
