@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTabBar>
@@ -14,6 +15,15 @@
 namespace {
 // The symbol margin where plugins put their markers and take clicks.
 constexpr int SymbolMargin = 1;
+
+constexpr int SCMOD_SHIFT = 1;
+constexpr int SCMOD_CTRL = 2;
+constexpr int SCMOD_ALT = 4;
+
+int ScintillaModifiers(Qt::KeyboardModifiers keys) {
+  return (keys.testFlag(Qt::ShiftModifier) ? SCMOD_SHIFT : 0) | (keys.testFlag(Qt::ControlModifier) ? SCMOD_CTRL : 0) |
+         (keys.testFlag(Qt::AltModifier) ? SCMOD_ALT : 0);
+}
 }  // namespace
 
 EditorView::EditorView(const QString& name, QWidget* parent)
@@ -58,7 +68,21 @@ EditorView::EditorView(const QString& name, QWidget* parent)
     menu.addAction(tr("Move to Other View"), this, [this, index] { emit MoveRequested(index); });
     menu.exec(tabs_->mapToGlobal(at));
   });
+  // QScintilla reports Ctrl as Ctrl+Alt in a click's modifiers (Ctrl is its
+  // rectangular-selection key) and Alt not at all; the press itself tells
+  // which keys were held.
+  editor_->viewport()->installEventFilter(this);
+  connect(editor_, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int position, int, int margin) {
+    emit MarginClick(position, ScintillaModifiers(pressModifiers_), margin);
+  });
   handle_ = VireoCreateWindow(&EditorView::WndProc, this, editor_);
+}
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    pressModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+  return QWidget::eventFilter(watched, event);
 }
 
 EditorView::~EditorView() { VireoDestroyWindow(handle_); }

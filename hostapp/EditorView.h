@@ -53,6 +53,11 @@ class EditorView : public QWidget {
   // The user asks, from the tab bar, to move or close a document.
   void MoveRequested(int index);
   void CloseRequested(int index);
+  // The editor's margin click, modifiers as SCMOD_ bits of the keys held.
+  void MarginClick(int position, int modifiers, int margin);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct TDocument {
@@ -78,5 +83,7 @@ class EditorView : public QWidget {
   // Shown, read-only, when the view has no document: typing into it would be lost.
   QsciDocument blank_;
   int shown_ = -1;
+  // The keys held at the last mouse press in the editor.
+  Qt::KeyboardModifiers pressModifiers_;
   HWND handle_;
 };

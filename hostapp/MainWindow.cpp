@@ -42,11 +42,10 @@ MainWindow::MainWindow(const THostOptions& options)
   nppData_ = TNppData{handle_, views_->Primary().Handle(), views_->Second().Handle()};
   plugins_ = std::make_unique<PluginHost>(nppData_);
 
-  QsciScintilla* primary = views_->Primary().Editor();
-  connect(primary, &QsciScintillaBase::SCN_MARGINCLICK, this, [this](int position, int modifiers, int margin) {
+  connect(&views_->Primary(), &EditorView::MarginClick, this, [this](int position, int modifiers, int margin) {
     ForwardEditorNotification(npp::SCN_MARGINCLICK, position, modifiers, margin, 0, 0);
   });
-  connect(primary, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
+  connect(views_->Primary().Editor(), &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
     ForwardEditorNotification(npp::SCN_DWELLSTART, position, 0, 0, x, y);
   });
   resize(1000, 700);

@@ -7,10 +7,16 @@
 #include "hostapp/QuitOnSignal.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // Qt would take --plugin for one of its own options; it gets only the
+  // program's name (its settings come from the environment, such as
+  // QT_QPA_PLATFORM).
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QApplication::setApplicationName(QStringLiteral("vireo-host"));
   const THostOptionsParse parsed =
-      ParseHostOptions(QApplication::arguments(), QApplication::applicationDirPath(), DefaultConfigHome());
+      ParseHostOptions(arguments, QApplication::applicationDirPath(), DefaultConfigHome());
   switch (parsed.Outcome) {
     case THostOptionsParse::Help:
       std::fputs(parsed.Message.toLocal8Bit().constData(), stdout);
