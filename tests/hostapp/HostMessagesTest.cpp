@@ -1,0 +1,208 @@
+// The host's answers to messages sent to its main window, and its editor
+// views behind their handles.
+#include <Qsci/qsciscintilla.h>
+
+#include <QDir>
+#include <array>
+#include <vector>
+
+#include "HostFixture.h"
+#include "host/NppMessages.h"
+#include "hostapp/EditorViews.h"
+#include "hostapp/HostMessages.h"
+
+namespace {
+
+class HostMessagesTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    for (const char* name : {"b.php", "c.php"}) {
+      const QString path = dir_.filePath(name);
+      WriteFile(path, "<?php\n$gamma = 3;\n");
+      files_ << path;
+    }
+  }
+  THostOptions OptionsWithoutPlugin() const {
+    THostOptions options = Options();
+    options.Plugins.clear();
+    options.Files << files_;
+    return options;
+  }
+  LRESULT SendText(UINT msg, WPARAM wParam, char16_t* buffer) {
+    return Send(msg, wParam, reinterpret_cast<LPARAM>(buffer));
+  }
+  QStringList files_;
+};
+
+TEST_F(HostMessagesTest, OpenFileCountsPerView) {
+  StartHost(OptionsWithoutPlugin());
+  EditorViews& views = host_->Views();
+  views.MoveToOther(views.Primary(), 1);
+  const struct {
+    LPARAM View;
+    LRESULT Count;
+  } cases[] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.View);
+    EXPECT_EQ(Send(npp::NPPM_GETNBOPENFILES, 0, c.View), c.Count);
+  }
+}
+
+TEST_F(HostMessagesTest, OpenFileNamesOfThePrimaryViewOnly) {
+  StartHost(OptionsWithoutPlugin());
+  host_->Views().MoveToOther(host_->Views().Primary(), 1);
+  std::vector<std::array<char16_t, OpenFileNameUnits>> buffers(3);
+  std::vector<char16_t*> pointers;
+  for (auto& b : buffers) {
+    b.fill(u'#');
+    pointers.push_back(b.data());
+  }
+  EXPECT_EQ(Send(npp::NPPM_GETOPENFILENAMESPRIMARY, reinterpret_cast<WPARAM>(pointers.data()), 3), 2);
+  EXPECT_EQ(QString::fromUtf16(buffers[0].data()), sample_);
+  EXPECT_EQ(QString::fromUtf16(buffers[1].data()), files_[1]);
+  EXPECT_EQ(buffers[2][0], u'#');
+  // Fewer buffers than files: no more names than buffers.
+  buffers[1].fill(u'#');
+  EXPECT_EQ(Send(npp::NPPM_GETOPENFILENAMESPRIMARY, reinterpret_cast<WPARAM>(pointers.data()), 1), 1);
+  EXPECT_EQ(buffers[1][0], u'#');
+}
+
+TEST_F(HostMessagesTest, CurrentPathFollowsTheActiveView) {
+  StartHost(OptionsWithoutPlugin());
+  std::array<char16_t, CurrentPathUnits> buffer{};
+  EXPECT_EQ(SendText(npp::NPPM_GETFULLCURRENTPATH, 0, buffer.data()), 1);
+  EXPECT_EQ(QString::fromUtf16(buffer.data()), files_[1]);
+  host_->Views().MoveToOther(host_->Views().Primary(), 0);
+  SendText(npp::NPPM_GETFULLCURRENTPATH, 0, buffer.data());
+  EXPECT_EQ(QString::fromUtf16(buffer.data()), sample_);
+}
+
+TEST_F(HostMessagesTest, CurrentPathTooLongForTheBufferIsNotCut) {
+  QString deep = dir_.path();
+  while (deep.size() < static_cast<qsizetype>(CurrentPathUnits)) deep += "/a-rather-long-directory-name";
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString path = deep + "/x.php";
+  WriteFile(path, "<?php\n");
+  THostOptions options = OptionsWithoutPlugin();
+  options.Files = {path};
+  StartHost(options);
+  std::vector<char16_t> buffer(CurrentPathUnits + 200, u'#');
+  EXPECT_EQ(SendText(npp::NPPM_GETFULLCURRENTPATH, 0, buffer.data()), 0);
+  EXPECT_EQ(buffer[0], u'\0');
+  EXPECT_EQ(buffer[1], u'#');
+  // A plugin that announces a larger buffer gets the whole path.
+  EXPECT_EQ(SendText(npp::NPPM_GETFULLCURRENTPATH, buffer.size(), buffer.data()), 1);
+  EXPECT_EQ(QString::fromUtf16(buffer.data()), path);
+}
+
+TEST_F(HostMessagesTest, ConfigDirNeverPastCapacity) {
+  StartHost(OptionsWithoutPlugin());
+  const QString dir = dir_.filePath("config");
+  std::vector<char16_t> buffer(dir.size() + 10, u'#');
+  EXPECT_EQ(SendText(npp::NPPM_GETPLUGINSCONFIGDIR, dir.size() + 1, buffer.data()), 1);
+  EXPECT_EQ(QString::fromUtf16(buffer.data()), dir);
+  EXPECT_EQ(buffer[dir.size() + 1], u'#');
+  buffer.assign(buffer.size(), u'#');
+  EXPECT_EQ(SendText(npp::NPPM_GETPLUGINSCONFIGDIR, dir.size(), buffer.data()), 0);
+  EXPECT_EQ(buffer[0], u'\0');
+  EXPECT_EQ(buffer[1], u'#');
+}
+
+TEST_F(HostMessagesTest, WordAtTheCaretOfTheCurrentEditor) {
+  StartHost(OptionsWithoutPlugin());
+  QsciScintilla* editor = host_->Views().Active().Editor();
+  const struct {
+    long Position;
+    const char* Word;
+  } cases[] = {{8, "gamma"}, {7, "gamma"}, {12, "gamma"}, {0, ""}, {2, "php"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Position);
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(c.Position));
+    std::array<char16_t, CurrentWordUnits> buffer;
+    buffer.fill(u'#');
+    EXPECT_EQ(SendText(npp::NPPM_GETCURRENTWORD, 0, buffer.data()), 1);
+    EXPECT_EQ(QString::fromUtf16(buffer.data()), c.Word);
+  }
+}
+
+TEST_F(HostMessagesTest, OpenFileSwitchesMovesOrOpensInThePrimaryView) {
+  const QString fresh = dir_.filePath("fresh.php");
+  WriteFile(fresh, "<?php\n");
+  StartHost(OptionsWithoutPlugin());
+  EditorViews& views = host_->Views();
+  views.MoveToOther(views.Primary(), 1);  // b.php to the second view
+  const struct {
+    QString Path;
+    LRESULT Answer;
+    int PrimaryCount;
+  } cases[] = {
+      {sample_, 0, 2},                            // already open: switched to
+      {files_[0], 0, 3},                          // in the second view: taken over
+      {fresh, 0, 4},                              // opened
+      {dir_.filePath("missing.php"), 1, 4},       // cannot be opened
+      {dir_.path(), 1, 4},                        // a directory
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path.toStdString());
+    const std::u16string path = c.Path.toStdU16String();
+    EXPECT_EQ(Send(npp::NPPM_OPENFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), c.Answer);
+    EXPECT_EQ(views.Primary().Count(), c.PrimaryCount);
+    if (c.Answer == 0) {
+      EXPECT_EQ(views.Primary().CurrentPath(), c.Path);
+    }
+  }
+  EXPECT_EQ(views.Second().Count(), 0);
+  EXPECT_EQ(Send(npp::NPPM_OPENFILE, 0, 0), 1);
+}
+
+TEST_F(HostMessagesTest, ModelessDialogsAddedAndRemoved) {
+  StartHost(OptionsWithoutPlugin());
+  HWND window = VireoCreateWindow(nullptr, nullptr, nullptr);
+  const auto lp = reinterpret_cast<LPARAM>(window);
+  EXPECT_EQ(Send(npp::NPPM_MODELESSDIALOG, npp::MODELESSDIALOGADD, lp), lp);
+  EXPECT_EQ(host_->Messages().ModelessDialogs().count(window), 1u);
+  EXPECT_EQ(Send(npp::NPPM_MODELESSDIALOG, npp::MODELESSDIALOGREMOVE, lp), lp);
+  EXPECT_EQ(host_->Messages().ModelessDialogs().count(window), 0u);
+  EXPECT_EQ(Send(npp::NPPM_MODELESSDIALOG, npp::MODELESSDIALOGREMOVE, lp), 0);
+  VireoDestroyWindow(window);
+}
+
+TEST_F(HostMessagesTest, EditorHandlesReachScintilla) {
+  StartHost(OptionsWithoutPlugin());
+  HWND primary = host_->Views().Primary().Handle();
+  VireoSendMessage(primary, npp::SCI_GOTOLINE, 1, 0);
+  const LRESULT pos = VireoSendMessage(primary, npp::SCI_GETCURRENTPOS, 0, 0);
+  EXPECT_EQ(VireoSendMessage(primary, npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos), 0), 1);
+  const LRESULT marker = VireoSendMessage(primary, npp::SCI_MARKERADD, 1, 4);
+  EXPECT_GE(marker, 0);
+  EXPECT_EQ(VireoSendMessage(primary, npp::SCI_MARKERLINEFROMHANDLE, static_cast<WPARAM>(marker), 0), 1);
+  // Markers belong to the document: another document shown, none there.
+  host_->Views().Primary().Activate(0);
+  EXPECT_EQ(VireoSendMessage(primary, npp::SCI_MARKERLINEFROMHANDLE, static_cast<WPARAM>(marker), 0), -1);
+  host_->Views().Primary().Activate(2);
+  EXPECT_EQ(VireoSendMessage(primary, npp::SCI_MARKERLINEFROMHANDLE, static_cast<WPARAM>(marker), 0), 1);
+}
+
+TEST_F(HostMessagesTest, SavingGivesBackTheFilesBytes) {
+  // CRLF line ends and a byte that is no UTF-8.
+  const QByteArray original("<?php\r\necho \"caf\xe9\";\r\n");
+  WriteFile(sample_, original);
+  StartHost(OptionsWithoutPlugin());
+  EditorView& primary = host_->Views().Primary();
+  primary.Activate(0);
+  primary.Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+  primary.Editor()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 2UL, "X\n");
+  // A document that is not shown keeps its unsaved state.
+  primary.Activate(1);
+  EXPECT_TRUE(primary.IsModified(0));
+  EXPECT_FALSE(primary.IsModified(1));
+  QString error;
+  ASSERT_TRUE(primary.Save(0, error)) << error.toStdString();
+  EXPECT_FALSE(primary.IsModified(0));
+  QFile file(sample_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "X\n" + original);
+}
+
+}  // namespace
