@@ -253,6 +253,7 @@ TEST_F(PluginInHost, ShutdownNotifiesThenUnloadsAndTakesItAllAway) {
   const qsizetype shutdown = log.indexOf("notify 1009 from=main");
   ASSERT_GE(shutdown, 0) << log.join('\n').toStdString();
   EXPECT_EQ(log.indexOf("shutdown"), shutdown + 1);
+  EXPECT_GT(log.indexOf("unloading with window"), shutdown);
   EXPECT_EQ(log.indexOf("unloaded"), log.size() - 1);
   EXPECT_EQ(dlopen(VIREO_TEST_PLUGIN, RTLD_LAZY | RTLD_NOLOAD), nullptr) << "the module is still loaded";
   EXPECT_TRUE(host_->Plugins().Plugins().empty());

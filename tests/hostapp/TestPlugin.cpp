@@ -75,6 +75,9 @@ TTestPlugin::TTestPlugin() {
 }
 
 TTestPlugin::~TTestPlugin() {
+  // A plugin frees its own windows; a host that destroyed them first would
+  // leave a real plugin with a dangling pointer.
+  Log(window_ ? QStringLiteral("unloading with window") : QStringLiteral("unloading without window"));
   delete window_.data();
   Log(QStringLiteral("unloaded"));
 }
