@@ -16,6 +16,8 @@
 
 namespace {
 
+QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
 const char* const kColumnCaptions[] = {"Name", "Value", "Type"};
 constexpr int kColumnWidths[] = {100, 150, 40};
 constexpr int kColumnCount = 3;
@@ -73,7 +75,7 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
   if (n == nullptr) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
+      return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
     case Qt::ForegroundRole:
       if (n->changed) return QBrush(Qt::red);
       return {};
@@ -265,7 +267,7 @@ void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
   TDbgpWinSocket* connection = FOwner.ActiveConnection();
   if (connection != nullptr && connection->state == TDbgpState::dsBreak) {
     const uint64_t generation = FModel->Generation();
-    const std::string fullname = node.item.fullname;
+    const std::string fullname(node.item.fullname);
     QPointer<TDebugVarForm> alive(this);
     connection->GetPropertyAsync(fullname, list);
     // The wait ran the event loop: the window may be gone, or a refresh
@@ -282,22 +284,22 @@ void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
 void TDebugVarForm::VirtualStringTree1DblClick() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr) return;
-  const std::string& type = n->item.datatype;
+  const std::string_view type = n->item.datatype;
   if (type == "array" || type == "object") {
-    if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(n->item.fullname);
+    if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
   } else if (type == "string") {
     auto* inspector = new TDebugInspectorForm1(this);
     // An owned window has no host to show it through; the toolkit does.
     inspector->Show();
     if (!inspector->isVisible()) inspector->show();
-    inspector->SetData(QString::fromStdString(n->item.data));
+    inspector->SetData(Text(n->item.data));
   }
 }
 
 void TDebugVarForm::Copy1Click() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr || n->item.data.empty()) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(n->item.data));
+  QGuiApplication::clipboard()->setText(Text(n->item.data));
 }
 
 void TDebugVarForm::PopupMenu1Popup() { Copy1->setEnabled(FocusedNode() != nullptr); }

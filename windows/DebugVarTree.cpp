@@ -1,6 +1,7 @@
 #include "windows/DebugVarTree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -89,6 +90,42 @@ void MergeSort(std::vector<int>& idx, std::vector<int>& tmp, size_t lo, size_t h
 
 }  // namespace
 
+char* TTextStore::Reserve(size_t n) {
+  constexpr size_t kBlock = size_t{1} << 20;
+  if (n > kBlock / 4) {
+    // A long text gets a block of its own; the open block stays open.
+    auto block = std::make_unique<char[]>(n);
+    char* p = block.get();
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(block));
+    return p;
+  }
+  if (used_ + n > capacity_) {
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    used_ = 0;
+    capacity_ = kBlock;
+  }
+  char* p = blocks_.back().get() + used_;
+  used_ += n;
+  return p;
+}
+
+std::string_view TTextStore::Add(std::string_view text) {
+  if (text.empty()) return {};
+  char* p = Reserve(text.size());
+  std::memcpy(p, text.data(), text.size());
+  return {p, text.size()};
+}
+
+struct TVarTree::TSortScratch {
+  std::vector<TSortKey> keys;
+  std::vector<int> idx, tmp;
+  std::vector<TVarNode*> sorted;
+};
+
+TVarTree::TVarTree() : scratch_(std::make_unique<TSortScratch>()) {}
+
+TVarTree::~TVarTree() = default;
+
 bool TVarTree::ToInt32(std::string_view text, int32_t& value) {
   size_t i = 0;
   bool negative = false;
@@ -120,19 +157,7 @@ bool TVarTree::Utf16Less(std::string_view a, std::string_view b) {
   return static_cast<unsigned char>(*pa) < static_cast<unsigned char>(*pb);
 }
 
-std::string TVarTree::ShownValue(const TPropertyItem& item) {
-  if (item.datatype == "object") return item.classname;
-  const std::string& d = item.data;
-  std::string out;
-  out.reserve(d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n')));
-  for (char c : d) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string TVarTree::CellText(const TVarNode& node, bool topLevel, int column) {
+std::string_view TVarTree::CellText(const TVarNode& node, bool topLevel, int column) {
   switch (column) {
     case 0: return topLevel ? node.item.fullname : node.item.name;
     case 1: return node.item.data;
@@ -147,13 +172,18 @@ int TVarTree::CompareNodes(const TVarNode& a, const TVarNode& b, int column) {
 
 void TVarTree::Clear() {
   root_.children.clear();
-  nodes_.clear();
+  if (current_backs_cmplist_) {
+    saved_ = std::move(current_);
+    current_ = TStorage();
+    current_backs_cmplist_ = false;
+  } else {
+    current_.Clear();
+  }
 }
 
 void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExpanded) {
-  cmpindex_.clear();
   cmplist_.clear();
-  cmplist_.reserve(nodes_.size());
+  cmplist_.reserve(current_.nodes.size());
   // Pre-order without recursion: children are pushed last-first.
   std::vector<const TVarNode*> stack(root_.children.rbegin(), root_.children.rend());
   while (!stack.empty()) {
@@ -163,31 +193,62 @@ void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExp
                         n->item.data});
     stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
   }
-  // Built once the list no longer moves: the keys view its strings.
-  cmpindex_.reserve(cmplist_.size());
-  for (size_t i = 0; i < cmplist_.size(); ++i) cmpindex_.try_emplace(cmplist_[i].FullName, i);
+  // The records now view the current nodes; the older ones' texts can go.
+  saved_.Clear();
+  current_backs_cmplist_ = true;
+
+  size_t slots = 16;
+  while (slots < cmplist_.size() * 2) slots *= 2;
+  cmpindex_.assign(slots, 0);
+  const size_t mask = slots - 1;
+  for (size_t i = 0; i < cmplist_.size(); ++i) {
+    size_t h = std::hash<std::string_view>{}(cmplist_[i].FullName) & mask;
+    // The first record of a name keeps its slot.
+    while (cmpindex_[h] != 0 && cmplist_[cmpindex_[h] - 1].FullName != cmplist_[i].FullName) h = (h + 1) & mask;
+    if (cmpindex_[h] == 0) cmpindex_[h] = static_cast<uint32_t>(i + 1);
+  }
 }
 
 const TNodeCompareData* TVarTree::FindCompareData(std::string_view fullname) const {
-  const auto it = cmpindex_.find(fullname);
-  return it == cmpindex_.end() ? nullptr : &cmplist_[it->second];
+  if (cmplist_.empty()) return nullptr;
+  const size_t mask = cmpindex_.size() - 1;
+  for (size_t h = std::hash<std::string_view>{}(fullname) & mask; cmpindex_[h] != 0; h = (h + 1) & mask) {
+    const TNodeCompareData& r = cmplist_[cmpindex_[h] - 1];
+    if (r.FullName == fullname) return &r;
+  }
+  return nullptr;
+}
+
+std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
+  if (item.datatype == "object") return current_.text.Add(item.classname);
+  const std::string& d = item.data;
+  const size_t size = d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n'));
+  if (size == d.size()) return current_.text.Add(d);
+  char* out = current_.text.Reserve(size);
+  char* p = out;
+  for (char c : d) {
+    if (c == '\n') *p++ = '\r';
+    *p++ = c;
+  }
+  return {out, size};
 }
 
 TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {
-  TVarNode& n = nodes_.emplace_back();
-  n.item.name = item.name;
-  n.item.fullname = item.fullname;
-  n.item.datatype = item.datatype;
-  n.item.classname = item.classname;
+  TTextStore& text = current_.text;
+  TVarNode& n = current_.nodes.emplace_back();
+  n.item.name = text.Add(item.name);
+  n.item.fullname = text.Add(item.fullname);
+  n.item.datatype = text.Add(item.datatype);
+  n.item.classname = text.Add(item.classname);
   n.item.constant = item.constant;
   n.item.haschildren = item.haschildren;
-  n.item.size = item.size;
-  n.item.page = item.page;
-  n.item.pagesize = item.pagesize;
-  n.item.address = item.address;
-  n.item.key = item.key;
-  n.item.numchildren = item.numchildren;
-  n.item.data = ShownValue(item);
+  n.item.size = text.Add(item.size);
+  n.item.page = text.Add(item.page);
+  n.item.pagesize = text.Add(item.pagesize);
+  n.item.address = text.Add(item.address);
+  n.item.key = text.Add(item.key);
+  n.item.numchildren = text.Add(item.numchildren);
+  n.item.data = ShownValueInto(item);
   n.parent = &parent;
   n.row = static_cast<int>(parent.children.size());
   n.order = order;
@@ -252,19 +313,24 @@ void TVarTree::Sort(TVarNode& node, int column, bool descending) {
 void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
   const size_t count = node.children.size();
   if (count > 1) {
-    std::vector<TSortKey> keys(count);
-    for (size_t i = 0; i < count; ++i) keys[i] = KeyOf(*node.children[i], column);
-    std::vector<int> idx(count), tmp(count);
-    for (size_t i = 0; i < count; ++i) idx[i] = static_cast<int>(i);
+    TSortScratch& s = *scratch_;
+    s.keys.resize(count);
+    s.idx.resize(count);
+    s.tmp.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      s.keys[i] = KeyOf(*node.children[i], column);
+      s.idx[i] = static_cast<int>(i);
+    }
+    const std::vector<TSortKey>& keys = s.keys;
     // Descending order reverses the comparison; equal values keep their
     // order either way.
     if (descending)
-      MergeSort(idx, tmp, 0, count, [&](int x, int y) { return KeyLess(keys[y], keys[x]); });
+      MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[y], keys[x]); });
     else
-      MergeSort(idx, tmp, 0, count, [&](int x, int y) { return KeyLess(keys[x], keys[y]); });
-    std::vector<TVarNode*> sorted(count);
-    for (size_t i = 0; i < count; ++i) sorted[i] = node.children[idx[i]];
-    node.children.swap(sorted);
+      MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[x], keys[y]); });
+    s.sorted.resize(count);
+    for (size_t i = 0; i < count; ++i) s.sorted[i] = node.children[s.idx[i]];
+    std::copy(s.sorted.begin(), s.sorted.end(), node.children.begin());
   }
   for (size_t i = 0; i < count; ++i) node.children[i]->row = static_cast<int>(i);
 }

@@ -7,18 +7,33 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "protocol/DbgpTypes.h"
 
-// One node of the tree. `item` is a copy of the property whose `children`
-// link is always null (children become child nodes) and whose `data` is the
-// shown value.
+// The fields of a property that a node keeps (all but the children link),
+// as views into the tree's text store. `data` is the shown value.
+struct TVarItem {
+  std::string_view name;
+  std::string_view fullname;
+  std::string_view datatype;
+  std::string_view classname;
+  bool constant = false;
+  bool haschildren = false;
+  std::string_view size;
+  std::string_view page;
+  std::string_view pagesize;
+  std::string_view address;
+  std::string_view key;
+  std::string_view numchildren;
+  std::string_view data;
+};
+
 struct TVarNode {
-  TPropertyItem item;
+  TVarItem item;
   bool changed = false;  // painted red
   // The engine has children that it did not send; they are loaded when the
   // tree asks for them, once.
@@ -33,24 +48,43 @@ struct TVarNode {
 
 enum class TNodeStates { Empty, Expanded };
 
+// The texts view the nodes of the refresh they were saved from, which the
+// tree keeps until the next refresh saves anew.
 struct TNodeCompareData {
-  std::string FullName;
+  std::string_view FullName;
   TNodeStates states = TNodeStates::Empty;
-  std::string data;
+  std::string_view data;
+};
+
+// Texts appended into large blocks: nodes are built and dropped by the
+// ten thousand, and one allocation per text would dominate both.
+class TTextStore {
+ public:
+  std::string_view Add(std::string_view text);
+  // Room for n characters, kept; the caller fills them.
+  char* Reserve(size_t n);
+  void Clear() { blocks_.clear(); used_ = capacity_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
 };
 
 class TVarTree {
  public:
-  TVarTree() = default;
+  TVarTree();
+  ~TVarTree();
   TVarTree(const TVarTree&) = delete;
   TVarTree& operator=(const TVarTree&) = delete;
 
   TVarNode& Root() { return root_; }
   const TVarNode& Root() const { return root_; }
   bool IsTopLevel(const TVarNode& node) const { return node.parent == &root_; }
-  size_t NodeCount() const { return nodes_.size(); }
+  size_t NodeCount() const { return current_.nodes.size(); }
 
-  // Removes every node. The compare list stays.
+  // Removes every node. The compare list stays, and with it the texts it
+  // views.
   void Clear();
 
   // Refills the compare list from the nodes that exist now, in pre-order
@@ -70,11 +104,7 @@ class TVarTree {
   // Sorts every sibling list below node (node's own children included).
   void Sort(TVarNode& node, int column, bool descending);
 
-  // The text shown for the value: the class name of an object, otherwise the
-  // engine's data with each line feed turned into carriage return and line
-  // feed.
-  static std::string ShownValue(const TPropertyItem& item);
-  static std::string CellText(const TVarNode& node, bool topLevel, int column);
+  static std::string_view CellText(const TVarNode& node, bool topLevel, int column);
   // -1 when a sorts before b in the given column, otherwise 1 (equal texts
   // give 1). Two whole numbers of 32 bits compare by value, anything else by
   // UTF-16 code units.
@@ -84,14 +114,35 @@ class TVarTree {
   static bool ToInt32(std::string_view text, int32_t& value);
 
  private:
+  // The nodes of one refresh and the texts they view.
+  struct TStorage {
+    std::deque<TVarNode> nodes;
+    TTextStore text;
+    void Clear() {
+      nodes.clear();
+      text.Clear();
+    }
+  };
+
   TVarNode& NewNode(TVarNode& parent, const TPropertyItem& item, int order);
+  // The text shown for the value: the class name of an object, otherwise the
+  // engine's data with each line feed turned into carriage return and line
+  // feed.
+  std::string_view ShownValueInto(const TPropertyItem& item);
   void SortChildren(TVarNode& node, int column, bool descending);
 
   TVarNode root_;
   // Node storage: addresses stay fixed until Clear, and a tree of any depth
   // goes away without recursion.
-  std::deque<TVarNode> nodes_;
+  TStorage current_;
+  // The storage the compare list views, once its nodes are removed.
+  TStorage saved_;
+  bool current_backs_cmplist_ = false;
   std::vector<TNodeCompareData> cmplist_;
-  // Full name -> index of its first record; the keys point into cmplist_.
-  std::unordered_map<std::string_view, size_t> cmpindex_;
+  // Open addressing: index + 1 of the first record of each full name, 0 for
+  // a free slot. No allocation per record.
+  std::vector<uint32_t> cmpindex_;
+  // Scratch space of the sort, kept between sibling lists.
+  struct TSortScratch;
+  std::unique_ptr<TSortScratch> scratch_;
 };

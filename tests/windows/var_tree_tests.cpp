@@ -12,7 +12,8 @@ namespace {
 
 using vartest::Prop;
 
-TVarNode Node(const std::string& name, const std::string& data, const std::string& type) {
+// The texts are literals: a node only views its texts.
+TVarNode Node(std::string_view name, std::string_view data, std::string_view type) {
   TVarNode n;
   n.item.name = name;
   n.item.data = data;
@@ -56,8 +57,8 @@ TEST(VarTreeCompare, NumbersByValueTextByUtf16CodeUnitsEqualNeverZero) {
       SCOPED_TRACE(column);
       TVarNode a = Node("other", "other", "other");
       TVarNode b = Node("other", "other", "other");
-      std::string* fa[] = {&a.item.name, &a.item.data, &a.item.datatype};
-      std::string* fb[] = {&b.item.name, &b.item.data, &b.item.datatype};
+      std::string_view* fa[] = {&a.item.name, &a.item.data, &a.item.datatype};
+      std::string_view* fb[] = {&b.item.name, &b.item.data, &b.item.datatype};
       *fa[column] = c.a;
       *fb[column] = c.b;
       EXPECT_EQ(TVarTree::CompareNodes(a, b, column), c.expected);
@@ -90,7 +91,14 @@ TEST(VarTreeShownValue, ObjectsShowTheirClassAndLineFeedsBecomeCrLf) {
       {Prop("a", "$a", "array", "", "ignored"), ""},
       {Prop("i", "$i", "int", "5", "ignored"), "5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TVarTree::ShownValue(c.item), c.shown) << c.item.data;
+  TVarTree tree;
+  TPropertyItems list;
+  for (const Case& c : cases) list.push_back(c.item);
+  std::vector<TVarNode*> expand;
+  tree.AddVars(tree.Root(), list, expand);
+  ASSERT_EQ(tree.Root().children.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(tree.Root().children[i]->item.data, cases[i].shown) << cases[i].item.data;
 }
 
 TEST(VarTreeCompareList, PreOrderRecordsAndTheFirstOfEachFullName) {
@@ -106,7 +114,7 @@ TEST(VarTreeCompareList, PreOrderRecordsAndTheFirstOfEachFullName) {
   tree.SaveCompareData([](const TVarNode& n) { return n.item.fullname == "$a"; });
 
   std::vector<std::string> order;
-  for (const auto& r : tree.cmplist()) order.push_back(r.FullName + "=" + r.data);
+  for (const auto& r : tree.cmplist()) order.push_back(std::string(r.FullName) + "=" + std::string(r.data));
   EXPECT_EQ(order, (std::vector<std::string>{"$a=P", "$dup=1", "$a->y=2", "$dup=3", "$b=4"}));
   EXPECT_EQ(tree.cmplist()[0].states, TNodeStates::Expanded);
   EXPECT_EQ(tree.cmplist()[1].states, TNodeStates::Empty);
@@ -115,6 +123,19 @@ TEST(VarTreeCompareList, PreOrderRecordsAndTheFirstOfEachFullName) {
   EXPECT_EQ(tree.FindCompareData("$b")->data, "4");
   EXPECT_EQ(tree.FindCompareData("$B"), nullptr);
   EXPECT_EQ(tree.FindCompareData(""), nullptr);
+
+  // The records outlive the nodes they were taken from, however often the
+  // tree is emptied before the next refresh.
+  tree.Clear();
+  tree.Clear();
+  EXPECT_EQ(tree.FindCompareData("$a->y")->data, "2");
+  const TPropertyItems next{Prop("b", "$b", "int", "4"), Prop("dup", "$dup", "int", "3")};
+  EXPECT_TRUE(tree.AddVars(tree.Root(), next, expand));
+  EXPECT_FALSE(tree.Root().children[0]->changed);
+  EXPECT_TRUE(tree.Root().children[1]->changed) << "compared with the first $dup, 1";
+  tree.Clear();
+  EXPECT_EQ(tree.cmplist().size(), 5u);
+  EXPECT_EQ(tree.cmplist()[4].data, "4");
 }
 
 // The engine nests as deep as it likes; building, comparing, sorting and
@@ -162,7 +183,7 @@ TEST(VarTreeSort, EqualValuesKeepTheirOrderInBothDirections) {
   tree.AddVars(tree.Root(), list, expand);
   auto shown = [&] {
     std::string s;
-    for (const TVarNode* n : tree.Root().children) s += n->item.fullname + " ";
+    for (const TVarNode* n : tree.Root().children) s += std::string(n->item.fullname) + " ";
     return s;
   };
   tree.Sort(tree.Root(), 0, false);
