@@ -50,6 +50,9 @@ EditorView::EditorView(const QString& name, QWidget* parent)
   editor_->setMarginType(SymbolMargin, QsciScintilla::SymbolMargin);
   editor_->setMarginWidth(SymbolMargin, 16);
   editor_->setMarginSensitivity(SymbolMargin, true);
+  // A horizontal scroll bar only for lines that need one.
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
   editor_->setDocument(blank_);
   editor_->setUtf8(true);
   editor_->setReadOnly(true);
