@@ -245,6 +245,19 @@ TEST_F(PluginInHost, BadModulesAreNamedAndSkipped) {
   EXPECT_EQ(Log().count("notify 1001 from=main"), 1);
 }
 
+TEST_F(PluginInHost, ModuleInItsOwnDirectoryOfThePluginsDirectoryIsLoaded) {
+  const QString plugins = dir_.filePath("plugins");
+  ASSERT_TRUE(QDir().mkpath(plugins + "/vireoTestPlugin"));
+  ASSERT_TRUE(QFile::copy(VIREO_TEST_PLUGIN, plugins + "/vireoTestPlugin/vireoTestPlugin.so"));
+  THostOptions options = Options();
+  options.Plugins.clear();
+  options.PluginsDir = plugins;
+  StartHost(options);
+  ASSERT_EQ(host_->Plugins().Plugins().size(), 1u);
+  EXPECT_EQ(host_->Plugins().Plugins()[0].Module->Path(), plugins + "/vireoTestPlugin/vireoTestPlugin.so");
+  EXPECT_TRUE(Logged("notify 1001 from=main"));
+}
+
 TEST_F(PluginInHost, ShutdownNotifiesThenUnloadsAndTakesItAllAway) {
   StartHost();
   const QPointer<QWidget> window = host_->Docks().Docks().at(0)->widget();
