@@ -26,7 +26,6 @@ class EditorView : public QWidget {
   // The view's window handle: every message goes to the editor as it stands.
   HWND Handle() const { return handle_; }
   QsciScintilla* Editor() const { return editor_; }
-  QTabBar* Tabs() const { return tabs_; }
 
   int Count() const { return static_cast<int>(documents_.size()); }
   QString PathAt(int index) const { return documents_.at(index).Path; }

@@ -31,7 +31,6 @@ class HostMessages {
   // 0 for a message the host does not know.
   LRESULT Answer(UINT msg, WPARAM wParam, LPARAM lParam);
   const std::set<HWND>& ModelessDialogs() const { return modeless_; }
-  const THostSettings& Settings() const { return settings_; }
 
  private:
   LRESULT OpenFileCount(LPARAM view) const;
