@@ -99,6 +99,19 @@ class VarWindowTest : public ::testing::Test {
     pump.onExhausted = [this] { t->connected = false; };
     owner.active = sock.get();
     form = new Form(&mainWindow, owner);
+    // Every change the model reports must name a row the tree has now; a
+    // load that outlived its node would name a row of an old tree.
+    auto live = [this](const QModelIndex& i, const char* what) {
+      if (i.isValid() && model()->index(i.row(), i.column(), model()->parent(i)) != i)
+        ADD_FAILURE() << what << " names a row that is not in the tree";
+    };
+    QObject::connect(model(), &QAbstractItemModel::rowsAboutToBeInserted, form,
+                     [live](const QModelIndex& parent, int, int) { live(parent, "an insertion"); });
+    QObject::connect(model(), &QAbstractItemModel::dataChanged, form,
+                     [live](const QModelIndex& first, const QModelIndex& last) {
+                       live(first, "a change");
+                       live(last, "a change");
+                     });
     form->resize(420, 300);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
