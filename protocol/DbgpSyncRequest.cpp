@@ -26,6 +26,7 @@ bool TDbgpWinSocket::WaitForResponse(const std::string& data, int transid) {
   AsyncDbgpCall.TransID = std::to_string(transid);
   AsyncDbgpCall.CallData = data;
   AsyncDbgpCall.XMLData.clear();
+  awaited_doc_.reset();
   TWaitScope scope(AsyncDbgpCall);
   while (AsyncDbgpCall.XMLData.empty()) {
     if (!transport_->Connected()) break;
@@ -44,21 +45,15 @@ std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyI
   list[0].children = nullptr;
   if (!WaitForResponse(data, transid)) return result;
 
-  pugi::xml_document doc;
-  const pugi::xml_parse_result parsed =
-      doc.load_buffer(AsyncDbgpCall.XMLData.data(), AsyncDbgpCall.XMLData.size(),
-                      pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed || !doc.document_element()) {
-    result = "The engine's answer to property_get does not parse";
-    list[0].data = result;
-    return result;
-  }
-  result = GetErrorText(doc);
+  // The reader captures only a packet that parsed with a root element.
+  const std::unique_ptr<pugi::xml_document> doc = std::move(awaited_doc_);
+  if (!doc) return result;
+  result = GetErrorText(*doc);
   if (!result.empty()) {
     list[0].data = result;
     return result;
   }
-  ParseProperties(doc.document_element(), list);
+  ParseProperties(doc->document_element(), list);
   return result;
 }
 

@@ -145,16 +145,17 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
   pugi::xml_document doc;
   TPacketScope scope(*this, doc);
 
-  // The answer a synchronous request waits for is kept as text; it needs
-  // the original bytes, which the in-place parse below overwrites.
+  // While a synchronous request waits, its answer is kept as text and as a
+  // document, so the parse must leave the packet's bytes as they are and
+  // give a document that owns its own copy.
   const bool may_be_awaited = !AsyncDbgpCall.TransID.empty();
-  std::string original;
-  if (may_be_awaited) original.assign(text);
 
   // Xdebug declares iso-8859-1 but sends UTF-8.
-  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-      packet.storage.data() + packet.offset, packet.length, pugi::parse_default,
-      pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed =
+      may_be_awaited
+          ? doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)
+          : doc.load_buffer_inplace(packet.storage.data() + packet.offset, packet.length,
+                                    pugi::parse_default, pugi::encoding_utf8);
   if (!parsed && parsed.status != pugi::status_no_document_element)
     throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
                         parsed.description() + " at byte " + std::to_string(parsed.offset));
@@ -171,7 +172,9 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
       last_response_command = root.attribute("command").value();
       Transaction_id = root.attribute("transaction_id").value();
       if (may_be_awaited && Transaction_id == AsyncDbgpCall.TransID) {
-        AsyncDbgpCall.XMLData = std::move(original);
+        AsyncDbgpCall.XMLData.assign(text);
+        // Nothing below reads the document any more.
+        awaited_doc_ = std::make_unique<pugi::xml_document>(std::move(doc));
         error_text.clear();
       } else {
         Dispatch(root);

@@ -147,6 +147,9 @@ class TDbgpWinSocket : public TPathMapper {
   std::string buffer;
   size_t buffer_start_ = 0;
   int busy_depth_ = 0;
+  // The awaited answer as the reader parsed it, so that the waiting request
+  // does not parse a large property tree a second time.
+  std::unique_ptr<pugi::xml_document> awaited_doc_;
   TInit FInit;
   // Outstanding source requests by transaction id, so that several copies
   // requested at once each get their own response.
