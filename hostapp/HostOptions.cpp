@@ -41,7 +41,10 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
   }
   if (parser.isSet(help)) {
     result.Outcome = THostOptionsParse::Help;
-    result.Message = parser.helpText();
+    // Qt names the program from the application object, which does not
+    // exist yet when the options are read.
+    result.Message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                               QStringLiteral("vireo-host"));
     return result;
   }
   if (parser.isSet(version)) {

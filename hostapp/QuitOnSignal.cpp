@@ -1,5 +1,6 @@
 #include "hostapp/QuitOnSignal.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,13 @@ namespace {
 int pipeFds[2] = {-1, -1};
 constexpr int Signals[] = {SIGTERM, SIGINT};
 
+sigset_t QuitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : Signals) sigaddset(&set, s);
+  return set;
+}
+
 void OnSignal(int) {
   const char byte = 1;
   // Nothing to do when the pipe is full: a byte is already waiting.
@@ -19,9 +27,16 @@ void OnSignal(int) {
 }
 }  // namespace
 
+void QuitOnSignal::HoldSignals() {
+  const sigset_t set = QuitSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pipeFds) != 0) {
     std::perror("vireo-host: no signal pipe");
+    const sigset_t set = QuitSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return;
   }
   notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
@@ -31,6 +46,9 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int s : Signals) sigaction(s, &action, nullptr);
+  // A signal held since start-up arrives now, into the pipe.
+  const sigset_t set = QuitSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitOnSignal::~QuitOnSignal() {

@@ -11,6 +11,10 @@ class QuitOnSignal : public QObject {
   Q_OBJECT
 
  public:
+  // Call first in main, before any thread starts: SIGTERM and SIGINT wait
+  // until a QuitOnSignal exists instead of killing the host during start-up.
+  static void HoldSignals();
+
   explicit QuitOnSignal(QObject* parent = nullptr);
   ~QuitOnSignal() override;
 

@@ -1,22 +1,24 @@
 // vireo-host: a small editor that hosts plugin modules.
 #include <QApplication>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainWindow.h"
 #include "hostapp/QuitOnSignal.h"
 
 int main(int argc, char** argv) {
+  QuitOnSignal::HoldSignals();
+  QApplication::setApplicationName(QStringLiteral("vireo-host"));
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  // Qt would take --plugin for one of its own options; it gets only the
-  // program's name (its settings come from the environment, such as
-  // QT_QPA_PLATFORM).
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  QApplication::setApplicationName(QStringLiteral("vireo-host"));
-  const THostOptionsParse parsed =
-      ParseHostOptions(arguments, QApplication::applicationDirPath(), DefaultConfigHome());
+  // Options are read before the application object exists, so that --help
+  // and a bad option work without a display.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+  const THostOptionsParse parsed = ParseHostOptions(
+      arguments, QString::fromStdString(exe.parent_path().string()), DefaultConfigHome());
   switch (parsed.Outcome) {
     case THostOptionsParse::Help:
       std::fputs(parsed.Message.toLocal8Bit().constData(), stdout);
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
       return 2;
     case THostOptionsParse::Run: break;
   }
+
+  // Qt would take --plugin for one of its own options; it gets only the
+  // program's name (its settings come from the environment, such as
+  // QT_QPA_PLATFORM).
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
 
   QuitOnSignal quit;
   MainWindow window(parsed.Options);
