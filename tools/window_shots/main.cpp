@@ -1,0 +1,281 @@
+// vireo-window-shots OUTPUT_DIR
+//
+// Shows each debug tool window with the data of a small PHP session and
+// writes its content, without the window frame, to OUTPUT_DIR/<name>.png.
+// Without a display it renders offscreen.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeView>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "windows/DebugBreakpointEditForm.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugEditWatchForms.h"
+#include "windows/DebugEvalForm.h"
+#include "windows/DebugInspectorForm.h"
+#include "windows/DebugRawForm.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugWatchForms.h"
+
+namespace {
+
+// No engine is attached, so nothing can be loaded or evaluated.
+class NoConnection : public IDebugFormOwner {
+ public:
+  TDbgpWinSocket* ActiveConnection() override { return nullptr; }
+};
+
+TPropertyItem Prop(const std::string& name, const std::string& fullname, const std::string& type,
+                   const std::string& data = {}, const std::string& classname = {}) {
+  TPropertyItem p;
+  p.name = name;
+  p.fullname = fullname;
+  p.datatype = type;
+  p.classname = classname;
+  p.data = data;
+  p.numchildren = "0";
+  return p;
+}
+
+// The windows keep views of the lists they are given, and a child list is
+// linked by a raw pointer; every list lives here until the program ends.
+class PropertyStore {
+ public:
+  TPropertyItem Parent(TPropertyItem p, TPropertyItems children) {
+    p.haschildren = true;
+    p.numchildren = std::to_string(children.size());
+    p.children = &lists_.emplace_back(std::move(children));
+    return p;
+  }
+  // Children the engine would send only when asked.
+  static TPropertyItem Lazy(TPropertyItem p, int numchildren) {
+    p.haschildren = true;
+    p.numchildren = std::to_string(numchildren);
+    return p;
+  }
+  const TPropertyItems& Keep(TPropertyItems list) { return lists_.emplace_back(std::move(list)); }
+
+ private:
+  std::deque<TPropertyItems> lists_;
+};
+
+class Shooter {
+ public:
+  explicit Shooter(QString dir) : dir_(std::move(dir)) {}
+
+  // size empty: the window keeps the size its layout or its own code gives.
+  void Shoot(QWidget& window, const QString& name, QSize size = {}) {
+    if (size.isValid()) window.resize(size);
+    window.show();
+    Settle();
+    const QString path = QDir(dir_).filePath(name + QStringLiteral(".png"));
+    if (!window.grab().save(path)) {
+      std::fprintf(stderr, "vireo-window-shots: cannot write %s\n", qPrintable(path));
+      failed_ = true;
+    }
+    window.hide();
+  }
+  bool Failed() const { return failed_; }
+
+  // Layouts, deferred loads and repaints all wait in the event loop.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+ private:
+  QString dir_;
+  bool failed_ = false;
+};
+
+TPropertyItems LocalVars(PropertyStore& store, const std::string& count) {
+  return {
+      Prop("$count", "$count", "int", count),
+      store.Parent(Prop("$list", "$list", "array"), {Prop("0", "$list[0]", "int", "10"),
+                                                     Prop("1", "$list[1]", "int", "9"),
+                                                     Prop("2", "$list[2]", "string", "abc")}),
+      store.Parent(Prop("$point", "$point", "object", {}, "Point"),
+                   {Prop("x", "$point->x", "int", "3"), Prop("y", "$point->y", "float", "1.5")}),
+      Prop("$name", "$name", "string", "Vireo"),
+  };
+}
+
+TPropertyItems GlobalVars(PropertyStore& store) {
+  return {
+      store.Parent(Prop("$_GET", "$_GET", "array"), {Prop("page", "$_GET['page']", "string", "2")}),
+      Prop("$_POST", "$_POST", "array"),
+      PropertyStore::Lazy(Prop("$_SERVER", "$_SERVER", "array"), 38),
+      Prop("$debug", "$debug", "bool", "1"),
+      Prop("$version", "$version", "string", "1.4.2"),
+  };
+}
+
+// Two refreshes, as after two breaks: $count has changed in between, and
+// the user opened $list after the first.
+void ShowLocalContext(TDebugContextForm& form, PropertyStore& store) {
+  form.SetVars(store.Keep(LocalVars(store, "41")));
+  QTreeView* view = form.VirtualStringTree1;
+  for (int r = 0; r < view->model()->rowCount(); ++r) {
+    const QModelIndex row = view->model()->index(r, 0);
+    if (row.data().toString() == QLatin1String("$list")) view->setExpanded(row, true);
+  }
+  form.SetVars(store.Keep(LocalVars(store, "42")));
+}
+
+void ShowGlobalContext(TDebugContextForm& form, PropertyStore& store) {
+  form.SetVars(store.Keep(GlobalVars(store)));
+  form.SetVars(store.Keep(GlobalVars(store)));
+}
+
+// The owner evaluates each watch and shows the results; the first one's
+// value has changed since the previous break.
+void ShowWatches(TDebugWatchFrom& form, PropertyStore& store) {
+  for (const char* expression : {"$count * 2", "$point->x"}) {
+    TPropertyItem watch;
+    watch.fullname = expression;
+    form.watches.push_back(watch);
+  }
+  auto results = [](const std::string& doubled) {
+    return TPropertyItems{Prop("$count * 2", "$count * 2", "int", doubled),
+                          Prop("$point->x", "$point->x", "int", "3")};
+  };
+  form.SetVars(store.Keep(results("82")));
+  form.SetVars(store.Keep(results("84")));
+}
+
+TStackList Stack() {
+  return {
+      {0, "file", "/home/me/www/lib/Point.php", 14, "Point->move"},
+      {1, "file", "/home/me/www/lib/shapes.php", 31, "shift_all"},
+      {2, "file", "/home/me/www/index.php", 7, "{main}"},
+  };
+}
+
+TBreakpoints Breakpoints() {
+  TBreakpoints list(5);
+  list[0].id = "100001";
+  list[0].breakpointtype = TBreakpointType::btLine;
+  list[0].filename = "/home/me/www/index.php";
+  list[0].lineno = 7;
+  list[0].state = true;
+  list[0].hit_count = 1;
+  list[1].id = "100002";
+  list[1].breakpointtype = TBreakpointType::btLine;
+  list[1].filename = "/home/me/www/lib/shapes.php";
+  list[1].lineno = 28;
+  list[1].state = false;
+  list[2].id = "100003";
+  list[2].breakpointtype = TBreakpointType::btCall;
+  list[2].classname = "Point";
+  list[2].functionname = "move";
+  list[2].state = true;
+  list[2].temporary = true;
+  list[2].hit_count = 3;
+  list[3].id = "100004";
+  list[3].breakpointtype = TBreakpointType::btException;
+  list[3].exception = "RuntimeException";
+  list[3].state = true;
+  list[4].id = "100005";
+  list[4].breakpointtype = TBreakpointType::btConditional;
+  list[4].expression = "$count > 40";
+  list[4].state = false;
+  list[4].temporary = true;
+  return list;
+}
+
+std::vector<std::string> RawTraffic() {
+  const std::string ns = "xmlns=\"urn:debugger_protocol_v1\"";
+  return {
+      "----",
+      "Recv: <init " + ns +
+          " fileuri=\"file:///home/me/www/index.php\" language=\"PHP\" protocol_version=\"1.0\" "
+          "appid=\"4711\" idekey=\"vireo\"/>",
+      "Send: feature_set -i 1 -n max_depth -v 1",
+      "Recv: <response " + ns + " command=\"feature_set\" transaction_id=\"1\" feature=\"max_depth\" success=\"1\"/>",
+      "Send: step_into -i 2",
+      "Recv: <response " + ns + " command=\"step_into\" transaction_id=\"2\" status=\"break\" reason=\"ok\"/>",
+      "Send: stack_get -i 3",
+      "Recv: <response " + ns + " command=\"stack_get\" transaction_id=\"3\"><stack where=\"{main}\" level=\"0\" "
+          "type=\"file\" filename=\"file:///home/me/www/index.php\" lineno=\"3\"/></response>",
+      "----",
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vireo-window-shots OUTPUT_DIR\n");
+    return 2;
+  }
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "vireo-window-shots: cannot create %s\n", argv[1]);
+    return 1;
+  }
+
+  NoConnection owner;
+  TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
+  PropertyStore store;
+  Shooter shooter(dir);
+  const QSize tool(420, 260);
+
+  TDebugContextForm local(&mainWindow, owner);
+  local.setWindowTitle(QStringLiteral("Local context"));
+  ShowLocalContext(local, store);
+  shooter.Shoot(local, QStringLiteral("local-context"), tool);
+
+  TDebugContextForm global(&mainWindow, owner);
+  global.setWindowTitle(QStringLiteral("Global context"));
+  ShowGlobalContext(global, store);
+  shooter.Shoot(global, QStringLiteral("global-context"), tool);
+
+  TDebugWatchFrom watches(&mainWindow, owner);
+  ShowWatches(watches, store);
+  shooter.Shoot(watches, QStringLiteral("watches"), tool);
+
+  TDebugEditWatchForm addWatch(&watches);
+  addWatch.Expression->setText(QStringLiteral("$list[2]"));
+  shooter.Shoot(addWatch, QStringLiteral("add-watch"));
+
+  TDebugInspectorForm1 inspector(&mainWindow);
+  inspector.SetData(QStringLiteral("Dear Vireo user,\nyour order #1042 has shipped."));
+  shooter.Shoot(inspector, QStringLiteral("inspector"), tool);
+
+  TDebugStackForm1 stack(&mainWindow);
+  stack.SetStack(Stack());
+  // Wide enough for the last column, Type, which a narrower window scrolls
+  // out of sight.
+  shooter.Shoot(stack, QStringLiteral("stack"), QSize(540, 260));
+
+  TDebugBreakpointsForm1 breakpoints(&mainWindow);
+  breakpoints.SetBreakpoints(Breakpoints());
+  shooter.Shoot(breakpoints, QStringLiteral("breakpoints"), tool);
+
+  TDebugBreakpointEditForm1 editor(&breakpoints);
+  editor.ComboBox1->setCurrentIndex(editor.ComboBox1->findText(QStringLiteral("line")));
+  editor.Edit1->setText(QStringLiteral("/home/me/www/lib/Point.php"));
+  editor.Edit2->setText(QStringLiteral("14"));
+  shooter.Shoot(editor, QStringLiteral("breakpoint-edit"));
+
+  TDebugRawForm1 raw(&mainWindow, owner);
+  raw.AddLines(RawTraffic());
+  raw.ComboBox1->setEditText(QStringLiteral("context_get -i 4 -d 0 -c 0"));
+  shooter.Shoot(raw, QStringLiteral("raw"), QSize(480, 260));
+
+  TDebugEvalForm1 eval(&mainWindow);
+  eval.ComboBox1->addItem(QStringLiteral("$count"));
+  eval.ComboBox1->setEditText(QStringLiteral("$point->x * $list[0]"));
+  shooter.Shoot(eval, QStringLiteral("eval"));
+
+  return shooter.Failed() ? 1 : 0;
+}
