@@ -20,9 +20,10 @@ class HostProcess : public HostTest {
     HostTest::TearDown();
   }
 
-  void Run(const QStringList& arguments) {
+  void Run(const QStringList& arguments, const QString& platform = "offscreen") {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.remove("DISPLAY");
     env.insert("VIREO_TEST_PLUGIN_LOG", log_);
     process_.setProcessEnvironment(env);
     process_.start(VIREO_HOST_EXE, arguments);
@@ -67,6 +68,19 @@ TEST_F(HostProcess, BadHostVersionExitsWithStatusTwo) {
   EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process_.exitCode(), 2);
   EXPECT_TRUE(process_.readAllStandardError().contains("--host-version"));
+}
+
+// Reading the command line needs no display: on a machine without one, the
+// help and a bad option still answer instead of failing in Qt's start-up.
+TEST_F(HostProcess, OptionsAnswerWithoutADisplay) {
+  Run({"--help"}, "xcb");
+  ASSERT_TRUE(process_.waitForFinished(60000));
+  EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+  EXPECT_TRUE(process_.readAllStandardOutput().startsWith("Usage: vireo-host "));
+
+  Run({"--host-version", "8.x"}, "xcb");
+  ASSERT_TRUE(process_.waitForFinished(60000));
+  EXPECT_EQ(process_.exitCode(), 2);
 }
 
 }  // namespace
