@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,6 +29,8 @@ TDebugRawForm1::TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner)
   // Read-only still lets the user select with the keyboard for copying.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Packets are XML on long lines; columns line up only in a fixed font.
+  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
