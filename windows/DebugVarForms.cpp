@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +33,20 @@ class TFreeChildren {
 
  private:
   TPropertyItems& list_;
+};
+
+// The style draws a selected row's text in the selection colour, which would
+// hide the red of a changed value on the row the user has clicked.
+class TChangedTextDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
+  }
 };
 
 }  // namespace
@@ -174,6 +189,7 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   VirtualStringTree1 = new QTreeView(this);
   VirtualStringTree1->setObjectName(QStringLiteral("VirtualStringTree1"));
   VirtualStringTree1->setModel(FModel);
+  VirtualStringTree1->setItemDelegate(new TChangedTextDelegate(VirtualStringTree1));
   VirtualStringTree1->setSelectionBehavior(QAbstractItemView::SelectRows);
   VirtualStringTree1->setAllColumnsShowFocus(true);
   // One line per row; the view then need not measure every row of a large

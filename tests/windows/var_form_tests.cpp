@@ -77,6 +77,44 @@ TEST_F(VarFormTest, AChangedLeafPaintsItsAncestorsButNotItsUnchangedSiblings) {
   EXPECT_EQ(RedRows(), (QStringList{"$b"}));
 }
 
+// Red as the widget draws it, not only as the model reports it: also on the
+// row the user has selected, whose text the style would otherwise draw in
+// the selection colour.
+TEST_F(VarFormTest, ChangedRowsAreDrawnRedAlsoWhenSelected) {
+  auto drawnRed = [this](const QModelIndex& row) {
+    const QImage image = view()->viewport()->grab().toImage();
+    const QRect rect = view()->visualRect(row).united(view()->visualRect(row.siblingAtColumn(2)));
+    int red = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
+    return red > 0;
+  };
+  Show(Sample());
+  struct Case {
+    const char* row;
+    bool select;
+    bool red;
+  };
+  const Case cases[] = {{"$b", false, true}, {"$a", false, true}, {"$b", true, true}, {"$a", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + (c.select ? " selected" : ""));
+    view()->clearSelection();
+    view()->setCurrentIndex({});
+    if (c.select) Click(Find({c.row}));
+    ASSERT_EQ(view()->selectionModel()->isRowSelected(Find({c.row}).row(), {}), c.select);
+    EXPECT_EQ(drawnRed(Find({c.row})), c.red);
+  }
+  Show(Sample());
+  for (const char* row : {"$a", "$b"}) {
+    SCOPED_TRACE(row);
+    Click(Find({row}));
+    EXPECT_FALSE(drawnRed(Find({row}))) << "unchanged";
+  }
+}
+
 TEST_F(VarFormTest, AfterClearVarsTheCompareListStaysAndTheNextRefreshIsAllNew) {
   Show(Sample());
   const size_t records = form->cmplist().size();
