@@ -5,12 +5,25 @@
 
 #include "host/NppMessages.h"
 
-HostDock::HostDock(const QString& title, HWND client, HWND host, QWidget* parent)
-    : QDockWidget(title, parent), client_(client), host_(host) {}
+HostDock::HostDock(const QString& title, HWND client, QWidget* clientWidget, HWND host, QWidget* parent)
+    : QDockWidget(title, parent), client_(client), clientWidget_(clientWidget), host_(host) {
+  connect(clientWidget, &QObject::destroyed, this, &HostDock::ClientGone);
+}
+
+HostDock::~HostDock() {
+  // The client still inside goes with the dock's children, after this part
+  // of the dock is gone.
+  if (clientWidget_) disconnect(clientWidget_, nullptr, this, nullptr);
+}
+
+void HostDock::ClientGone() {
+  client_ = nullptr;
+  deleteLater();
+}
 
 void HostDock::closeEvent(QCloseEvent* event) {
   QDockWidget::closeEvent(event);
-  if (!event->isAccepted()) return;
+  if (!event->isAccepted() || client_ == nullptr) return;
   TNotifyHeader header{host_, 0, npp::DMN_CLOSE};
   VireoSendMessage(client_, npp::WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
 }
@@ -36,7 +49,7 @@ HostDock* DockPanel::Register(const TToolbarData& data) {
     known->show();
     return known;
   }
-  auto* dock = new HostDock(title, data.ClientHandle, host_, &window_);
+  auto* dock = new HostDock(title, data.ClientHandle, client, host_, &window_);
   const QString module = data.ModuleName ? QString::fromUtf16(data.ModuleName) : QString();
   dock->setObjectName(QStringLiteral("%1/%2").arg(module).arg(data.DlgId));
   if (icon != nullptr) dock->setWindowIcon(*icon);
@@ -45,7 +58,7 @@ HostDock* DockPanel::Register(const TToolbarData& data) {
   // Windows that share a side share it as tabs, as in the host's panels.
   HostDock* neighbour = nullptr;
   for (const QPointer<HostDock>& d : docks_)
-    if (d && !d->isFloating() && window_.dockWidgetArea(d) == area) neighbour = d;
+    if (d && d->Client() != nullptr && !d->isFloating() && window_.dockWidgetArea(d) == area) neighbour = d;
   window_.addDockWidget(area, dock);
   if (neighbour != nullptr) window_.tabifyDockWidget(neighbour, dock);
   dock->show();
@@ -54,6 +67,7 @@ HostDock* DockPanel::Register(const TToolbarData& data) {
 }
 
 HostDock* DockPanel::Find(HWND client) const {
+  if (client == nullptr) return nullptr;
   for (const QPointer<HostDock>& d : docks_)
     if (d && d->Client() == client) return d;
   return nullptr;

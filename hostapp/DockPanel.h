@@ -10,19 +10,26 @@
 
 class QMainWindow;
 
-// A dock widget that tells its client when the user closes it.
+// A dock widget that tells its client when the user closes it. A client
+// window that is destroyed takes its dock with it: its handle names nothing
+// from then on and may come back as the handle of another window.
 class HostDock : public QDockWidget {
   Q_OBJECT
 
  public:
-  HostDock(const QString& title, HWND client, HWND host, QWidget* parent);
+  HostDock(const QString& title, HWND client, QWidget* clientWidget, HWND host, QWidget* parent);
+  ~HostDock() override;
+  // Null once the client window is gone.
   HWND Client() const { return client_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ClientGone();
+
   HWND client_;
+  QPointer<QWidget> clientWidget_;
   HWND host_;
 };
 

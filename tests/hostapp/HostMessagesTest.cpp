@@ -2,12 +2,15 @@
 // views behind their handles.
 #include <Qsci/qsciscintilla.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <array>
 #include <vector>
 
 #include "HostFixture.h"
 #include "host/NppMessages.h"
+#include "hostapp/DockPanel.h"
 #include "hostapp/EditorViews.h"
 #include "hostapp/HostMessages.h"
 
@@ -166,6 +169,53 @@ TEST_F(HostMessagesTest, ModelessDialogsAddedAndRemoved) {
   EXPECT_EQ(host_->Messages().ModelessDialogs().count(window), 0u);
   EXPECT_EQ(Send(npp::NPPM_MODELESSDIALOG, npp::MODELESSDIALOGREMOVE, lp), 0);
   VireoDestroyWindow(window);
+}
+
+// A window handle names its window only while the window lives; the host
+// must not keep a dock, or send a docking notification, under the handle of
+// a window that is gone, since the next window may get the same handle.
+TEST_F(HostMessagesTest, DockOfADestroyedWindowIsDroppedAndItsHandleFree) {
+  StartHost(OptionsWithoutPlugin());
+  std::vector<UINT> received;
+  const VireoWindowProc record = [](void* self, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    static_cast<std::vector<UINT>*>(self)->push_back(msg);
+    return 0;
+  };
+  auto dockClient = [&](HWND handle, const char16_t* title) {
+    TToolbarData data{};
+    data.ClientHandle = handle;
+    data.Title = title;
+    data.Mask = npp::DWS_DF_CONT_BOTTOM | npp::DWS_ADDINFO | npp::DWS_USEOWNDARKMODE;
+    return Send(npp::NPPM_DMMREGASDCKDLG, 0, reinterpret_cast<LPARAM>(&data));
+  };
+
+  // The handle outlives its window here, so that what the host sends to it
+  // shows.
+  auto* first = new QWidget;
+  HWND handle = VireoCreateWindow(record, &received, first);
+  ASSERT_EQ(dockClient(handle, u"First"), 1);
+  const QPointer<HostDock> firstDock = host_->Docks().Find(handle);
+  ASSERT_FALSE(firstDock.isNull());
+  delete first;
+  EXPECT_EQ(host_->Docks().Find(handle), nullptr);
+  Send(npp::NPPM_DMMSHOW, 0, reinterpret_cast<LPARAM>(handle));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(firstDock.isNull());
+  EXPECT_TRUE(received.empty());
+  VireoDestroyWindow(handle);
+
+  // The next window, perhaps under the same handle, gets a dock of its own.
+  auto* second = new QWidget;
+  handle = VireoCreateWindow(record, &received, second);
+  ASSERT_EQ(dockClient(handle, u"Second"), 1);
+  HostDock* dock = host_->Docks().Find(handle);
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->widget(), second);
+  EXPECT_EQ(dock->windowTitle(), "Second");
+  dock->close();
+  EXPECT_EQ(received, std::vector<UINT>{npp::WM_NOTIFY});
+  host_->Docks().Clear();
+  VireoDestroyWindow(handle);
 }
 
 TEST_F(HostMessagesTest, EditorHandlesReachScintilla) {
