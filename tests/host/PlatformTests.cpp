@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -112,8 +113,9 @@ TEST(ModuleFileName, FullPathCutToTheCapacity) {
   const QString path = QString::fromUtf16(full);
   ASSERT_GT(n, 0u);
   EXPECT_EQ(static_cast<qsizetype>(n), path.size());
-  // This code is linked into the test program itself.
-  EXPECT_EQ(path, QCoreApplication::applicationFilePath());
+  // This code is linked into the test program itself, whose name the
+  // system gives as it was started.
+  EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
   char16_t cut[6];
   std::fill_n(cut, 6, u'#');
