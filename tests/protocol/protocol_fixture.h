@@ -18,6 +18,7 @@
 
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
+#include "support/ScriptedPump.h"
 
 // Records every message box. The hook runs while the box is "open", the way a
 // modal box keeps the event loop (and so the packet reader) running.
@@ -29,29 +30,6 @@ class RecordingMessages : public IUserMessages {
   }
   std::vector<std::string> texts;
   std::function<void(const std::string&)> onShow;
-};
-
-// Each turn of the event loop runs the next scripted step. A wait that
-// outlives its script is a fault: it is reported, and the connection is
-// dropped so that a correct wait ends instead of spinning for ever.
-class ScriptedPump : public IEventPump {
- public:
-  void ProcessPendingEvents() override {
-    ++turns;
-    if (!steps.empty()) {
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step();
-      return;
-    }
-    ADD_FAILURE() << "the event loop was run after the scripted events were used up";
-    if (onExhausted) onExhausted();
-    if (++overruns > 100) throw std::logic_error("the wait does not end when the connection drops");
-  }
-  std::deque<std::function<void()>> steps;
-  std::function<void()> onExhausted;
-  int turns = 0;
-  int overruns = 0;
 };
 
 // Frames a response element with the given attributes and content.

@@ -23,6 +23,7 @@
 
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
+#include "support/ScriptedPump.h"
 #include "windows/DebugVarForms.h"
 
 namespace vartest {
@@ -58,26 +59,6 @@ inline TPropertyItem Lazy(TPropertyItem p, int numchildren = 2) {
 class NoMessages : public IUserMessages {
  public:
   void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
-};
-
-// Each turn of the wait runs the next scripted step. A wait that outlives
-// its script is a fault; the connection is dropped so that the wait ends.
-class ScriptedPump : public IEventPump {
- public:
-  void ProcessPendingEvents() override {
-    ++turns;
-    if (!steps.empty()) {
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step();
-      return;
-    }
-    ADD_FAILURE() << "the wait ran the event loop after the scripted events were used up";
-    if (onExhausted) onExhausted();
-  }
-  std::deque<std::function<void()>> steps;
-  std::function<void()> onExhausted;
-  int turns = 0;
 };
 
 class Owner : public IDebugFormOwner {
