@@ -20,23 +20,13 @@
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
 #include "windows/DebugRawForm.h"
+#include "window_fixture.h"
 
 namespace {
-
-class UnexpectedMessages : public IUserMessages {
- public:
-  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
-};
 
 class UnexpectedWaits : public IEventPump {
  public:
   void ProcessPendingEvents() override { ADD_FAILURE() << "the console waited for the engine"; }
-};
-
-class FakeOwner : public IDebugFormOwner {
- public:
-  TDbgpWinSocket* ActiveConnection() override { return active; }
-  TDbgpWinSocket* active = nullptr;
 };
 
 class RawConsoleTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
 #include "support/ScriptedPump.h"
+#include "window_fixture.h"
 #include "windows/DebugVarForms.h"
 
 namespace vartest {
@@ -55,17 +56,6 @@ inline TPropertyItem Lazy(TPropertyItem p, int numchildren = 2) {
   p.numchildren = std::to_string(numchildren);
   return p;
 }
-
-class NoMessages : public IUserMessages {
- public:
-  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
-};
-
-class Owner : public IDebugFormOwner {
- public:
-  TDbgpWinSocket* ActiveConnection() override { return active; }
-  TDbgpWinSocket* active = nullptr;
-};
 
 // A window of type Form owned by a main window, on a connection in the
 // break state, shown off screen.
@@ -222,11 +212,11 @@ class VarWindowTest : public ::testing::Test {
     return out;
   }
 
-  NoMessages messages;
+  UnexpectedMessages messages;
   ScriptedPump pump;
   FakeTransport* t = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
-  Owner owner;
+  FakeOwner owner;
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
   Form* form = nullptr;  // owned by mainWindow; deleted first
   std::deque<TPropertyItems> kept;

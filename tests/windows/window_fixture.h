@@ -1,0 +1,23 @@
+// Pieces every tool-window test needs: an owner whose active connection the
+// test chooses, and message boxes that must not appear.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol/DbgpPlatform.h"
+#include "windows/DebugFormOwner.h"
+
+class TDbgpWinSocket;
+
+class FakeOwner : public IDebugFormOwner {
+ public:
+  TDbgpWinSocket* ActiveConnection() override { return active; }
+  TDbgpWinSocket* active = nullptr;
+};
+
+class UnexpectedMessages : public IUserMessages {
+ public:
+  void ShowMessage(const std::string& text) override { ADD_FAILURE() << "message box: " << text; }
+};
