@@ -1,0 +1,24 @@
+// What the main debugger window needs of the plugin object that owns it.
+// The plugin object implements this; tests supply their own.
+#pragma once
+
+class TNppPlugin;
+struct TVireoNppPluginConfig;
+
+// States of the plugin's menu entries, from all greyed to all enabled.
+enum class TVireoMenuState { dmsOff, dmsDisconnected, dmsConnected };
+
+class IDebuggerPlugin {
+ public:
+  virtual ~IDebuggerPlugin() = default;
+  // The plugin's settings record (`config`), re-read by the plugin before the
+  // window is created or shown.
+  virtual TVireoNppPluginConfig& Config() = 0;
+  // Greys or enables the plugin's menu entries to match the debugger's state.
+  virtual void ChangeMenu(TVireoMenuState state) = 0;
+  // The plugin's "&Eval" command, which the window's eval button runs.
+  virtual void FuncEval() = 0;
+  // The host helpers (current file and line, open files, opening a file,
+  // messages to the host and the editor).
+  virtual TNppPlugin& Host() = 0;
+};
