@@ -1,0 +1,116 @@
+// The main debugger window: a toolbar row (stepping, breakpoint, eval, the
+// listener switch, the raw console), the list of connected engines, and the
+// tool windows docked below it. It owns the listener and every tool window;
+// what it does with an engine's packets lives in the session controller,
+// which this window only wires to its controls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/NppDockingForm.h"
+#include "protocol/DbgpTypes.h"
+#include "session/DebuggerPlugin.h"
+#include "windows/DebugFormOwner.h"
+
+class QComboBox;
+class QMainWindow;
+class QToolButton;
+class QPushButton;
+class TDbgpListener;
+class TDbgpWinSocket;
+class TDebugBreakpointsForm1;
+class TDebugContextForm;
+class TDebugEvalForm1;
+class TDebugRawForm1;
+class TDebugStackForm1;
+class TDebugVarForm;
+class TDebugWatchFrom;
+class TDebugSession;
+class TMainFormViews;
+class TMainFormListener;
+
+// The kinds of tool window that Open shows.
+enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContect, dctBreakpoints, dctStack };
+
+class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
+  Q_OBJECT
+
+ public:
+  // The window starts with the listener closed ("Turn ON"); the owner sets
+  // the port (SetListenPort) and switches it on with BitBtnCloseClick.
+  // Closing the window frees it.
+  TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugin);
+  // Closes every listed connection, then the listener.
+  ~TNppDockingForm1() override;
+
+  // --- commands of the plugin's menu and of the toolbar ---
+  void DoResume(TRun run);
+  void BitBtnStepIntoClick();
+  void BitBtnStepOverClick();
+  void BitBtnStepOutClick();
+  void BitBtnRunClick();
+  void BitBtnStopClick();
+  // Run to the caret line with a temporary breakpoint.
+  void BitBtnRunToClick();
+  // Toggle a breakpoint at the caret line.
+  void BitBtnBreakpointClick();
+  // Set or remove a line breakpoint; line counts from 1.
+  void ToggleBreakpoint(const std::string& filename, int line);
+  // The eval prompt, filled with the word at the caret.
+  void DoEval();
+  // Sends an eval of the expression to the active engine.
+  void DoEval(const std::string& expression);
+  // Makes sure the tool window exists and is wired; shows and focuses it
+  // when show is set.
+  void Open(TDebugChildType kind, bool show);
+  // Passes the settings to the active engine.
+  void UpdateConfig();
+  // The listener switch: closes the active engine, then opens or closes
+  // the listener; the caption names the next action.
+  void BitBtnCloseClick();
+  void BitBtnEvalClick();
+  void BitBtnRawClick();
+
+  // --- the listener ---
+  // The port the listener opens on; 0 lets the system choose one.
+  void SetListenPort(uint16_t port);
+  // The port set, or while listening the port bound.
+  uint16_t ListenPort() const;
+  bool IsListening() const;
+
+  // --- session state ---
+  // The active connection, or null.
+  TDbgpWinSocket* sock() const;
+  TDbgpState state() const;
+  TDbgpWinSocket* ActiveConnection() override { return sock(); }
+
+  // --- controls, by their designed names ---
+  QToolButton* BitBtnStepInto = nullptr;
+  QToolButton* BitBtnStepOver = nullptr;
+  QToolButton* BitBtnStepOut = nullptr;
+  QToolButton* BitBtnRunTo = nullptr;
+  QToolButton* BitBtnRun = nullptr;
+  QToolButton* BitBtnStop = nullptr;
+  QToolButton* BitBtnBreakpoint = nullptr;
+  QToolButton* BitBtnEval = nullptr;
+  QPushButton* BitBtnClose = nullptr;
+  QPushButton* BitBtnRaw = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  TDbgpListener* ServerSocket1 = nullptr;
+
+  // --- tool windows, owned by this window ---
+  TDebugStackForm1* DebugStackForm1 = nullptr;
+  TDebugContextForm* ContextLocalForm1 = nullptr;
+  TDebugContextForm* ContextGlobalForm1 = nullptr;
+  TDebugEvalForm1* DebugEvalForm1 = nullptr;
+  TDebugRawForm1* DebugRawForm1 = nullptr;
+  TDebugBreakpointsForm1* DebugBreakpointsForm1 = nullptr;
+  TDebugVarForm* EvalVarForm = nullptr;
+  TDebugWatchFrom* DebugWatchForm = nullptr;
+
+ protected:
+  void FormClose(TCloseAction& Action) override;
+  void resizeEvent(QResizeEvent* event) override;
+};
