@@ -170,13 +170,7 @@ void TCliSession::HandleLine(const std::string& line) {
 void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
   using K = TCliCommandKind;
   switch (c.kind) {
-    case K::Raw: {
-      std::string bytes = c.text;
-      bytes += '\0';
-      sock.Transport().Send(bytes);
-      sock.debugdata.push_back("Raw: " + c.text);
-      break;
-    }
+    case K::Raw: sock.SendRaw(c.text); break;
     case K::Run: sock.Resume(TRun::Run); break;
     case K::StepInto: sock.Resume(TRun::StepInto); break;
     case K::StepOver: sock.Resume(TRun::StepOver); break;

@@ -43,6 +43,15 @@ int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
   return id;
 }
 
+bool TDbgpWinSocket::SendRaw(const std::string& line) {
+  if (!transport_->Connected()) return false;
+  std::string bytes = line;
+  bytes += '\0';
+  transport_->Send(bytes);
+  debugdata.push_back("Raw: " + line);
+  return true;
+}
+
 void TDbgpWinSocket::Resume(TRun runtype) {
   const char* command = ResumeCommand(runtype);
   if (!command) return;

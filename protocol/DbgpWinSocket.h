@@ -62,6 +62,10 @@ class TDbgpWinSocket : public TPathMapper {
   // connection is gone and nothing was sent. Base64 is the plain data part.
   int SendCommand(const std::string& Cmd, const std::string& Args = {},
                   const std::string& Base64 = {});
+  // Sends a line typed by the user exactly as it is (UTF-8, one trailing
+  // NUL, no transaction id) and logs it as "Raw: " + line. Returns false when
+  // the connection is gone; nothing is sent or logged then.
+  bool SendRaw(const std::string& line);
   void Resume(TRun runtype);
   void GetStack();
   void GetContext(int Context);

@@ -73,13 +73,8 @@ void TDebugRawForm1::AddLines(const std::vector<std::string>& Lines) {
 
 void TDebugRawForm1::Button1Click() {
   const QString text = ComboBox1->currentText();
-  if (TDbgpWinSocket* connection = owner_.ActiveConnection()) {
-    std::string bytes = text.toUtf8().toStdString();
-    const std::string line = "Raw: " + bytes;
-    bytes += '\0';
-    connection->Transport().Send(bytes);
-    connection->debugdata.push_back(line);
-  }
+  if (TDbgpWinSocket* connection = owner_.ActiveConnection())
+    connection->SendRaw(text.toUtf8().toStdString());
   ComboBox1->addItem(text);
   // The newest entry is the current one, so that Up walks back through the
   // earlier commands; its text is the one in the box.

@@ -98,6 +98,50 @@ TEST_F(CommandsTest, NothingIsSentLoggedOrNumberedWithoutAConnection) {
   EXPECT_EQ(Sent(), Strings{"stack_get -i 1"});
 }
 
+// A typed line goes out byte for byte: no transaction id, no quoting, no
+// Base64, just one NUL after it; the log names it as typed.
+TEST_F(CommandsTest, SendRawSendsTheLineVerbatimWithOneNulAndLogsIt) {
+  const struct {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"a command with its own id", "status -i 5"},
+      {"empty line", ""},
+      {"spaces and quotes kept", "  property_get -i 9 -n $a[\"my key\"]  "},
+      {"non-ASCII as UTF-8", "eval -i 3 -- \xC3\xA9\xE2\x82\xAC"},
+      {"a data part left alone", "eval -i 1 -- JGEgKyAx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewConnection();
+    EXPECT_TRUE(sock->SendRaw(c.line));
+    ASSERT_EQ(t->sent.size(), 1u);
+    EXPECT_EQ(t->sent[0], c.line + std::string(1, '\0'));
+    EXPECT_EQ(sock->debugdata, Strings{"Raw: " + c.line});
+    EXPECT_EQ(sock->TransID, 1);
+  }
+}
+
+TEST_F(CommandsTest, SendRawLeavesTheTransactionIdsOfCommandsAlone) {
+  sock->GetStack();
+  sock->SendRaw("stack_get -i 40");
+  sock->GetBreakpoints();
+  EXPECT_EQ(Sent(), (Strings{"stack_get -i 1", "stack_get -i 40", "breakpoint_list -i 2"}));
+  EXPECT_EQ(sock->debugdata, (Strings{"Send: stack_get -i 1", "Raw: stack_get -i 40",
+                                      "Send: breakpoint_list -i 2"}));
+}
+
+TEST_F(CommandsTest, SendRawWithoutAConnectionSendsAndLogsNothing) {
+  t->connected = false;
+  EXPECT_FALSE(sock->SendRaw("status -i 5"));
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_TRUE(sock->debugdata.empty());
+
+  t->connected = true;
+  EXPECT_TRUE(sock->SendRaw("status -i 5"));
+  EXPECT_EQ(Sent(), Strings{"status -i 5"});
+}
+
 TEST_F(CommandsTest, SetBreakpointBuildsItsArgumentsInOrder) {
   const auto bp = [](std::function<void(TBreakpoint&)> change) {
     TBreakpoint b = CallBreakpoint();

@@ -187,6 +187,19 @@ TEST_F(RawConsoleTest, WithoutConnectionOnlyTheHistoryGrows) {
   EXPECT_EQ(History(), QStringList({"breakpoint_list", "breakpoint_list"}));
 }
 
+// The engine has gone but the connection is still the active one (its
+// disconnect is not handled yet): nothing goes to the closed socket and the
+// log claims nothing was sent.
+TEST_F(RawConsoleTest, ClosedConnectionGetsNothingAndLogsNothing) {
+  t->connected = false;
+  Type("run -i 7");
+  QTest::keyClick(Focused(), Qt::Key_Return);
+
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_TRUE(sock->debugdata.empty());
+  EXPECT_EQ(History(), QStringList{"run -i 7"});
+}
+
 // A command chosen from the history goes out as it was typed.
 TEST_F(RawConsoleTest, CommandFromTheHistoryIsSentAgain) {
   Type("step_into");
