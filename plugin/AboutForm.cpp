@@ -1,0 +1,112 @@
+#include "plugin/AboutForm.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "plugin/ModuleVersion.h"
+
+#ifndef VIREO_SOURCE_URL
+#error "VIREO_SOURCE_URL names the project's source-code page"
+#endif
+
+namespace {
+const char* const MenuEntries[][2] = {
+    {"Debugger", "Starts the debugger"},
+    {"Step Into", "Steps into next statement"},
+    {"Step Over", "Steps over next statement"},
+    {"Step Out", "Steps out of current scope"},
+    {"Run", "Continue until next breakpoint"},
+    {"Breakpoint", "Toggle breakpoint"},
+    {"Config...", "Open configuration dialog"},
+    {"About...", "Show this dialog"},
+};
+
+QLabel* Label(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignLeft) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+}  // namespace
+
+TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNppDockingForm(NppParent) {
+  setObjectName(QStringLiteral("AboutForm1"));
+  setWindowTitle(QStringLiteral("About"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+
+  Label7 = Label(QStringLiteral("Vireo Plugin v%d.%d.%d %s for vireo-host v%s"), this, Qt::AlignHCenter);
+  Label7->setObjectName(QStringLiteral("Label7"));
+
+  auto* credits = new QGroupBox(this);
+  credits->setObjectName(QStringLiteral("GroupBox1"));
+  auto* creditLines = new QVBoxLayout(credits);
+  creditLines->addWidget(Label(QStringLiteral("A DBGp debugger front end"), credits, Qt::AlignHCenter));
+  creditLines->addWidget(Label(QStringLiteral("by the Vireo developers"), credits, Qt::AlignHCenter));
+  lblRepoURL = Label(QStringLiteral(VIREO_SOURCE_URL), credits, Qt::AlignHCenter);
+  lblRepoURL->setObjectName(QStringLiteral("lblRepoURL"));
+  lblRepoURL->setToolTip(QStringLiteral("View source code"));
+  lblRepoURL->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
+  lblRepoURL->installEventFilter(this);
+  creditLines->addWidget(lblRepoURL);
+
+  auto* menu = new QGroupBox(QStringLiteral("Menu entries"), this);
+  menu->setObjectName(QStringLiteral("GroupBox2"));
+  auto* entries = new QGridLayout(menu);
+  entries->setVerticalSpacing(2);
+  int row = 0;
+  for (const auto& entry : MenuEntries) {
+    entries->addWidget(Label(QString::fromLatin1(entry[0]), menu), row, 0);
+    entries->addWidget(Label(QString::fromLatin1(entry[1]), menu), row++, 1);
+  }
+  entries->setColumnStretch(1, 1);
+
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label7);
+  layout->addWidget(credits);
+  layout->addWidget(menu);
+  layout->addWidget(Label(QStringLiteral("Read the README file for more information..."), this));
+  layout->addWidget(Button1, 0, Qt::AlignHCenter);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  FormCreate(moduleName);
+}
+
+void TAboutForm1::FormCreate(const QString& moduleName) {
+  const TFileVersion v = ReadVersionInfo(FindModuleFile(moduleName.toStdString()));
+  // The label's design caption is the format of the version line.
+  Label7->setText(QString::asprintf(Label7->text().toUtf8().constData(), int(v.Major), int(v.Minor), int(v.Release), "(64-bit)", "8.3+"));
+  // Freed when closed, whichever way it is closed (FuncAbout frees it after
+  // a close by Ok).
+  DefaultCloseAction = TCloseAction::caFree;
+}
+
+void TAboutForm1::lblRepoURLClick() {
+  // A failure to open the address is not the user's to handle here.
+  QDesktopServices::openUrl(QUrl(lblRepoURL->text()));
+  close();
+}
+
+bool TAboutForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblRepoURL) {
+    switch (event->type()) {
+      case QEvent::Enter: lblRepoURL->setCursor(Qt::PointingHandCursor); break;
+      case QEvent::Leave: lblRepoURL->unsetCursor(); break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) lblRepoURLClick();
+        return true;
+      default: break;
+    }
+  }
+  return TNppDockingForm::eventFilter(watched, event);
+}

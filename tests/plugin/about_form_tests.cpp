@@ -1,0 +1,154 @@
+// The About dialog: the version line read from the module file that it
+// finds by name, and the link to the source code.
+#include <dlfcn.h>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+
+#include "plugin/AboutForm.h"
+#include "plugin/ModuleVersion.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// A loaded copy of the version test module under a file name of our choice.
+class LoadedModule {
+ public:
+  explicit LoadedModule(const QString& name) {
+    path_ = dir_.filePath(name);
+    QFile::copy(QStringLiteral(VERSION_TEST_MODULE), path_);
+    handle_ = dlopen(path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+  }
+  ~LoadedModule() {
+    if (handle_) dlclose(handle_);
+  }
+  bool Loaded() const { return handle_ != nullptr; }
+  const QString& Path() const { return path_; }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+  void* handle_ = nullptr;
+};
+
+std::string Program() { return std::filesystem::canonical("/proc/self/exe").string(); }
+
+TEST(AboutForm, VersionLineShowsMajorMinorReleaseOfTheModuleFile) {
+  LoadedModule module(QStringLiteral("vireoPlugin.so"));
+  ASSERT_TRUE(module.Loaded()) << dlerror();
+  TAboutForm1 about(nullptr);
+  EXPECT_EQ(about.Label7->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
+}
+
+TEST(AboutForm, UnderAnotherFileNameTheProgramsOwnFileIsRead) {
+  LoadedModule module(QStringLiteral("vireoPlugin-copy.so"));
+  ASSERT_TRUE(module.Loaded()) << dlerror();
+  EXPECT_EQ(std::filesystem::canonical(FindModuleFile("vireoPlugin.so")).string(), Program());
+  // The test program carries no version record.
+  TAboutForm1 about(nullptr);
+  EXPECT_EQ(about.Label7->text(), "Vireo Plugin v0.0.0 (64-bit) for vireo-host v8.3+");
+  // Asked for by its own name, the copy is found.
+  TAboutForm1 byName(nullptr, QStringLiteral("vireoPlugin-copy.so"));
+  EXPECT_EQ(byName.Label7->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
+}
+
+struct VersionFileCase {
+  const char* what;
+  std::function<QByteArray(const QByteArray& module)> contents;
+  unsigned major, minor, release, build;
+};
+void PrintTo(const VersionFileCase& c, std::ostream* os) { *os << c.what; }
+
+class VersionFile : public ::testing::TestWithParam<VersionFileCase> {};
+
+TEST_P(VersionFile, RecordIsReadOnlyFromAWholeValidFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("module.so"));
+  WriteBytes(path, GetParam().contents(ReadBytes(QStringLiteral(VERSION_TEST_MODULE))));
+  const TFileVersion v = ReadVersionInfo(path.toStdString());
+  EXPECT_EQ(v.Major, GetParam().major);
+  EXPECT_EQ(v.Minor, GetParam().minor);
+  EXPECT_EQ(v.Release, GetParam().release);
+  EXPECT_EQ(v.Build, GetParam().build);
+}
+
+QByteArray WithSignatureBroken(QByteArray module) {
+  const QByteArray signature("\xBD\x04\xEF\xFE", 4);
+  const qsizetype at = module.indexOf(signature);
+  if (at >= 0) module[at] = 0;
+  return module;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VersionFile,
+    ::testing::Values(
+        VersionFileCase{"the module built as 1.2.3.4", [](const QByteArray& m) { return m; }, 1, 2, 3, 4},
+        VersionFileCase{"cut after its header", [](const QByteArray& m) { return m.left(64); }, 0, 0, 0, 0},
+        VersionFileCase{"cut in half", [](const QByteArray& m) { return m.left(m.size() / 2); }, 0, 0, 0, 0},
+        VersionFileCase{"a record without its signature", WithSignatureBroken, 0, 0, 0, 0},
+        VersionFileCase{"no ELF file", [](const QByteArray&) { return QByteArray("<?php echo 1;\n"); }, 0, 0, 0, 0},
+        VersionFileCase{"an empty file", [](const QByteArray&) { return QByteArray(); }, 0, 0, 0, 0}));
+
+TEST(AboutForm, MissingFileShowsZeros) {
+  const TFileVersion v = ReadVersionInfo("/nonexistent/vireoPlugin.so");
+  EXPECT_EQ(v.Major + v.Minor + v.Release + v.Build, 0u);
+}
+
+// Records the addresses the desktop is asked to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheAddressThenCloses) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  auto* about = new TAboutForm1(nullptr);
+  QPointer<TAboutForm1> alive(about);
+  about->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  QLabel* link = about->findChild<QLabel*>(QStringLiteral("lblRepoURL"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->toolTip(), "View source code");
+  EXPECT_TRUE(link->text().endsWith("README.md")) << link->text().toStdString();
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_EQ(link->cursor().shape(), Qt::ArrowCursor);
+  Click(link);
+  ASSERT_EQ(catcher.opened.size(), 1);
+  EXPECT_EQ(catcher.opened[0], QUrl(link->text()));
+  // Closed, it frees itself.
+  QTRY_VERIFY(alive.isNull());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST(AboutForm, ShowsTheMenuEntriesAndAnOkButtonThatCloses) {
+  TAboutForm1 about(nullptr);
+  EXPECT_EQ(about.windowTitle(), "About");
+  QStringList texts;
+  for (QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
+  for (const char* text : {"Debugger", "Starts the debugger", "Step Into", "Steps into next statement", "Step Over",
+                           "Steps over next statement", "Step Out", "Steps out of current scope", "Run",
+                           "Continue until next breakpoint", "Breakpoint", "Toggle breakpoint", "Config...",
+                           "Open configuration dialog", "About...", "Show this dialog",
+                           "Read the README file for more information..."})
+    EXPECT_TRUE(texts.contains(text)) << text;
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  EXPECT_EQ(about.Button1->text(), "OK");
+  EXPECT_TRUE(about.Button1->isDefault());
+  Click(about.Button1);
+  EXPECT_EQ(about.result(), QDialog::Accepted);
+  EXPECT_FALSE(about.isVisible());
+}
+
+}  // namespace
+
+#include "about_form_tests.moc"

@@ -1,0 +1,264 @@
+// The configuration dialog through its widgets: what it shows of a settings
+// file, the grid's Add and Delete, the number fields' bounds, and what Ok
+// and the close box leave in the file.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "config/VireoConfig.h"
+#include "plugin/BoundedSpinBox.h"
+#include "plugin/ConfigForm.h"
+#include "plugin/PluginSettings.h"
+#include "ui_fixture.h"
+
+namespace {
+
+class ConfigFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  QString IniPath() const { return dir.filePath(QStringLiteral("vireo.ini")); }
+  void WriteIni(const QByteArray& text) { WriteBytes(IniPath(), text); }
+
+  // The dialog, shown and active, as FuncConfig makes it (without the modal loop).
+  TConfigForm1& Open() {
+    form = std::make_unique<TConfigForm1>(nullptr, settings);
+    form->show();
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return *form;
+  }
+
+  QStringList GridRow(int gridRow) const {
+    QStringList texts;
+    for (int c = 0; c < 4; ++c) {
+      const QTableWidgetItem* item = form->StringGrid1->item(gridRow - 1, c);
+      texts << (item ? item->text() : QString());
+    }
+    return texts;
+  }
+
+  // Clicks the cell (grid row counted with the header as 0) and types text.
+  void TypeInto(int gridRow, int column, const QString& text) {
+    QTableWidget& grid = *form->StringGrid1;
+    const QRect cell = grid.visualRect(grid.model()->index(gridRow - 1, column));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  }
+
+  void TypeNumber(TBoundedSpinBox* spin, const QString& text) {
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+  }
+
+  QTemporaryDir dir;
+  TPluginSettings settings{[this] { return std::filesystem::path(dir.path().toStdString()); }};
+  std::unique_ptr<TConfigForm1> form;
+};
+
+TEST_F(ConfigFormTest, ControlsCarryTheirCaptionsAndTheGridItsHeaders) {
+  TConfigForm1& f = Open();
+  EXPECT_EQ(f.windowTitle(), "Vireo configuration");
+  const std::pair<QCheckBox*, const char*> boxes[] = {
+      {f.CheckBox1, "Refresh local context on every step"},
+      {f.CheckBox2, "Refresh global context on every step"},
+      {f.CheckBox3, "Use SOURCE command for all files and bypass maps"},
+      {f.CheckBox4, "Start with closed socket (firewall conflicts work arround)"},
+      {f.CheckBox5, "Break at fist line when debugging starts"},
+      {f.CheckBox6, "Bypass all mapping (local windows setup)"},
+  };
+  for (auto [box, caption] : boxes) EXPECT_EQ(box->text(), caption);
+  EXPECT_EQ(f.Label1->text(), "Maximum depth of elements:");
+  EXPECT_EQ(f.Label2->text(), "Maximum child elements:");
+  EXPECT_EQ(f.Label3->text(), "Maximum variable data:");
+  EXPECT_EQ(f.Button1->text(), "Add");
+  EXPECT_EQ(f.DeleteButton->text(), "Delete");
+  EXPECT_EQ(f.Button3->text(), "Ok");
+  EXPECT_TRUE(f.Button3->isDefault());
+  const QStringList headers = {"Remote Server IP", "IDE KEY", "Remote Path", "Local Path"};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(f.StringGrid1->horizontalHeaderItem(c)->text(), headers[c]);
+  const std::tuple<TBoundedSpinBox*, int, int> ranges[] = {
+      {f.SpinEdit1, 0, 1000}, {f.SpinEdit2, 0, 1000}, {f.SpinEdit3, 0, 1000000}};
+  for (auto [spin, lo, hi] : ranges) {
+    EXPECT_EQ(spin->minimum(), lo) << spin->objectName().toStdString();
+    EXPECT_EQ(spin->maximum(), hi) << spin->objectName().toStdString();
+  }
+}
+
+struct GridCase {
+  const char* what;
+  QByteArray ini;
+  std::vector<QStringList> rows;  // grid rows 1.. (the last one empty)
+};
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.what; }
+
+class ConfigFormGrid : public ConfigFormTest, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(ConfigFormGrid, ShowsTheFilesRowsAndOneEmptyRow) {
+  WriteIni(GetParam().ini);
+  TConfigForm1& f = Open();
+  const auto& rows = GetParam().rows;
+  ASSERT_EQ(f.GridRowCount(), static_cast<int>(rows.size()) + 1);
+  for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(GridRow(static_cast<int>(r) + 1), rows[r]) << r;
+}
+
+const QStringList Empty = {"", "", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigFormGrid,
+    ::testing::Values(
+        GridCase{"no file", "", {Empty}},
+        GridCase{"no mapping rows", "[Misc]\nuse_source=1\n", {Empty}},
+        GridCase{"two rows",
+                 "[Mapping]\nMap0=;;file:///var/www/;/home/me/www/\n"
+                 "Path=10.0.0.5;key;\"file:///srv/my app/\";\"/home/me/my app/\"\n",
+                 {{"", "", "file:///var/www/", "/home/me/www/"},
+                  {"10.0.0.5", "key", "file:///srv/my app/", "/home/me/my app/"},
+                  Empty}}));
+
+TEST_F(ConfigFormTest, SwitchesAndLimitsComeFromTheFile) {
+  WriteIni("[Misc]\nrefresh_local=1\nrefresh_global=0\nuse_source=1\nstart_closed=1\nbreak_first_line=0\n"
+           "local_setup=0\n[Features]\nmax_depth=7\nmax_children=0x20\nmax_data=4096\n");
+  TConfigForm1& f = Open();
+  EXPECT_TRUE(f.CheckBox1->isChecked());
+  EXPECT_FALSE(f.CheckBox2->isChecked());
+  EXPECT_TRUE(f.CheckBox3->isChecked());
+  EXPECT_TRUE(f.CheckBox4->isChecked());
+  EXPECT_FALSE(f.CheckBox5->isChecked());
+  EXPECT_FALSE(f.CheckBox6->isChecked());
+  EXPECT_EQ(f.SpinEdit1->value(), 7);
+  EXPECT_EQ(f.SpinEdit2->value(), 32);
+  EXPECT_EQ(f.SpinEdit3->value(), 4096);
+}
+
+struct DeleteCase {
+  const char* what;
+  int rows;        // mapping rows in the file
+  int currentRow;  // grid row clicked before Delete (header is 0)
+  std::vector<QString> remaining;  // first text of each grid row after
+};
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
+
+class ConfigFormDelete : public ConfigFormTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(ConfigFormDelete, RemovesTheCurrentRowButNeverTheLast) {
+  const DeleteCase& c = GetParam();
+  QByteArray ini = "[Mapping]\n";
+  for (int i = 0; i < c.rows; ++i) ini += "Map" + QByteArray::number(i) + "=r" + QByteArray::number(i + 1) + ";k;u;p\n";
+  WriteIni(ini);
+  TConfigForm1& f = Open();
+  // The file's rows and the empty one; a single row must hold texts here.
+  if (c.rows == 0) TypeInto(1, 0, "typed");
+  QTableWidget& grid = *f.StringGrid1;
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid.visualRect(grid.model()->index(c.currentRow - 1, 1)).center());
+  Click(f.DeleteButton);
+  ASSERT_EQ(f.GridRowCount(), static_cast<int>(c.remaining.size()) + 1);
+  for (size_t r = 0; r < c.remaining.size(); ++r) EXPECT_EQ(GridRow(static_cast<int>(r) + 1)[0], c.remaining[r]) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConfigFormDelete,
+    ::testing::Values(DeleteCase{"header and one row with texts: nothing", 0, 1, {"typed"}},
+                      DeleteCase{"row 1 of three: rows 2 and 3 move up", 2, 1, {"r2", ""}},
+                      DeleteCase{"row 2 of three", 2, 2, {"r1", ""}},
+                      DeleteCase{"the empty last row", 2, 3, {"r1", "r2"}}));
+
+TEST_F(ConfigFormTest, AddTwiceAndTypeIntoTheLastRowStoresThatRowByItsPosition) {
+  TConfigForm1& f = Open();
+  Click(f.Button1);
+  Click(f.Button1);
+  ASSERT_EQ(f.GridRowCount(), 4);
+  TypeInto(3, 0, "10.0.0.5");
+  TypeInto(3, 2, "file:///srv/app/");
+  TypeInto(3, 3, "/home/me/my app/");
+  Click(f.Button3);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  const QByteArray ini = ReadBytes(IniPath());
+  EXPECT_TRUE(ini.contains("Map2=10.0.0.5;;file:///srv/app/;\"/home/me/my app/\"\n")) << ini.toStdString();
+  EXPECT_FALSE(ini.contains("Map0=")) << ini.toStdString();
+  EXPECT_FALSE(ini.contains("Map1=")) << ini.toStdString();
+  ASSERT_EQ(settings.config.maps.size(), 1u);
+  EXPECT_EQ(settings.config.maps[0][3], "/home/me/my app/");
+}
+
+struct NumberCase {
+  const char* what;
+  int field;  // 1..3
+  QString typed;
+  const char* stored;  // the line in the file
+};
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.what; }
+
+class ConfigFormNumbers : public ConfigFormTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ConfigFormNumbers, TypedValueIsStoredWithinItsRange) {
+  const NumberCase& c = GetParam();
+  TConfigForm1& f = Open();
+  TBoundedSpinBox* spins[] = {f.SpinEdit1, f.SpinEdit2, f.SpinEdit3};
+  TypeNumber(spins[c.field - 1], c.typed);
+  Click(f.Button3);
+  const QByteArray ini = ReadBytes(IniPath());
+  EXPECT_TRUE(ini.contains(QByteArray(c.stored) + "\n")) << ini.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ConfigFormNumbers,
+    ::testing::Values(NumberCase{"depth above 1000", 1, "5000", "max_depth=1000"},
+                      NumberCase{"depth within range", 1, "42", "max_depth=42"},
+                      NumberCase{"children above 1000", 2, "1001", "max_children=1000"},
+                      NumberCase{"data above 1000000", 3, "2000000", "max_data=1000000"},
+                      NumberCase{"data at its bound", 3, "1000000", "max_data=1000000"},
+                      NumberCase{"text that is no number", 1, "abc", "max_depth=0"}));
+
+TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
+  WriteIni("[Mapping]\nMap0=;;file:///var/www/;/home/me/www/\n[Misc]\nlisten_port=9000\nuse_source=1\n"
+           "[Features]\nmax_depth=5\n");
+  TConfigForm1& f = Open();
+  Click(f.Button3);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_FALSE(f.isVisible());
+  const QByteArray ini = ReadBytes(IniPath());
+  for (const char* line : {"Map0=;;file:///var/www/;/home/me/www/\n", "listen_port=9000\n", "use_source=1\n",
+                           "local_setup=1\n", "max_depth=5\n", "max_children=15\n", "max_data=512\n"})
+    EXPECT_TRUE(ini.contains(line)) << line << " in\n" << ini.toStdString();
+  EXPECT_EQ(settings.config.listen_port, 9000);
+  EXPECT_TRUE(settings.config.use_source);
+}
+
+TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage) {
+  // A directory where the file should be: it can be neither read nor replaced.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vireo.ini")));
+  TConfigForm1& f = Open();
+  f.CheckBox1->click();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Click(f.Button3);
+  QTRY_VERIFY(box.seen);
+  EXPECT_TRUE(box.text.contains(IniPath())) << box.text.toStdString();
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_NE(f.result(), QDialog::Accepted);
+  EXPECT_TRUE(f.CheckBox1->isChecked());
+  EXPECT_FALSE(settings.config.refresh_local);
+}
+
+TEST_F(ConfigFormTest, TheCloseBoxStoresNothing) {
+  WriteIni("[Misc]\nuse_source=1\n");
+  TConfigForm1& f = Open();
+  f.CheckBox3->click();
+  TypeNumber(f.SpinEdit1, "9");
+  QPointer<TConfigForm1> alive(&f);
+  f.close();
+  EXPECT_NE(f.result(), QDialog::Accepted);
+  EXPECT_EQ(ReadBytes(IniPath()), "[Misc]\nuse_source=1\n");
+  EXPECT_TRUE(settings.config.use_source);
+  // Closed, the dialog frees itself.
+  form.release();
+  QTRY_VERIFY(alive.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+// Nothing but the version record, which the build adds.
