@@ -119,20 +119,21 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
 // rows' icons live in ImageList1; so the view goes first, while they exist.
 TDebugBreakpointsForm1::~TDebugBreakpointsForm1() { delete VirtualStringTree1; }
 
+const TBreakpoints& TDebugBreakpointsForm1::breakpoints() const { return model_->Rows(); }
+
 void TDebugBreakpointsForm1::SetBreakpoints(const TBreakpoints& bps) {
   // bps may be the master list itself; the previous list is read before it
   // is replaced.
   TBreakpoints list = bps;
   for (TBreakpoint& entry : list) {
-    for (const TBreakpoint& old : breakpoints) {
+    for (const TBreakpoint& old : breakpoints()) {
       if (old.id == entry.id) {
         entry.sci_handler = old.sci_handler;
         break;
       }
     }
   }
-  breakpoints = std::move(list);
-  model_->Reset(breakpoints);
+  model_->Reset(list);
 }
 
 void TDebugBreakpointsForm1::AddBreakpoint(const TBreakpoint& bp) {
@@ -142,15 +143,15 @@ void TDebugBreakpointsForm1::AddBreakpoint(const TBreakpoint& bp) {
     // in the list carries: two entries with one id would be removed together
     // and share one marker handle.
     auto taken = [this](const std::string& id) {
-      for (const TBreakpoint& b : breakpoints)
+      for (const TBreakpoint& b : breakpoints())
         if (b.id == id) return true;
       return false;
     };
-    size_t n = breakpoints.size();
+    size_t n = breakpoints().size();
     while (taken(std::to_string(n))) ++n;
     entry.id = std::to_string(n);
   }
-  TBreakpoints list = breakpoints;
+  TBreakpoints list = breakpoints();
   list.push_back(std::move(entry));
   SetBreakpoints(list);
 }
@@ -158,9 +159,15 @@ void TDebugBreakpointsForm1::AddBreakpoint(const TBreakpoint& bp) {
 void TDebugBreakpointsForm1::RemoveBreakpoint(const TBreakpoint& bp) {
   const std::string id = bp.id;
   TBreakpoints list;
-  for (const TBreakpoint& entry : breakpoints)
+  for (const TBreakpoint& entry : breakpoints())
     if (entry.id != id) list.push_back(entry);
   SetBreakpoints(list);
+}
+
+bool TDebugBreakpointsForm1::ChangeBreakpoint(size_t Index, const TBreakpoint& bp) {
+  if (Index >= breakpoints().size()) return false;
+  model_->SetRow(static_cast<int>(Index), bp);
+  return true;
 }
 
 void TDebugBreakpointsForm1::Addbreakpoint1Click() {
@@ -187,10 +194,9 @@ void TDebugBreakpointsForm1::Editbreakpoint1Click() {
   if (!ok || !FOnBreakpointEdit) return;
   // The list may have been replaced while the dialog was open, so the entry
   // is looked up again by its id; when it has gone there is nothing to show.
-  for (size_t i = 0; i < breakpoints.size(); ++i) {
-    if (breakpoints[i].id == bp.id) {
-      breakpoints[i] = bp;
-      model_->SetRow(static_cast<int>(i), bp);
+  for (size_t i = 0; i < breakpoints().size(); ++i) {
+    if (breakpoints()[i].id == bp.id) {
+      ChangeBreakpoint(i, bp);
       break;
     }
   }
@@ -206,8 +212,8 @@ void TDebugBreakpointsForm1::Removebreakpoint1Click() {
 }
 
 void TDebugBreakpointsForm1::Removeallbreakpoints1Click() {
-  while (!breakpoints.empty()) {
-    const TBreakpoint bp = breakpoints.front();
+  while (!breakpoints().empty()) {
+    const TBreakpoint bp = breakpoints().front();
     RemoveBreakpoint(bp);
     if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
   }

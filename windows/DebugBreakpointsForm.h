@@ -38,6 +38,13 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   void AddBreakpoint(const TBreakpoint& bp);
   // Removes every entry with bp's id.
   void RemoveBreakpoint(const TBreakpoint& bp);
+  // Replaces the entry at Index (a position in breakpoints()) by bp, as it
+  // is, marker handle included; false, and nothing changed, for an Index
+  // past the end. The owner keeps markers and lines in step through it.
+  bool ChangeBreakpoint(size_t Index, const TBreakpoint& bp);
+  // The master list, in the order shown. It changes only through the
+  // operations above and the user's commands.
+  const TBreakpoints& breakpoints() const;
 
   void Addbreakpoint1Click();
   void Editbreakpoint1Click();
@@ -56,7 +63,6 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   const TBreakpointEditCB& OnBreakpointDelete() const { return FOnBreakpointDelete; }
   void OnBreakpointDelete(TBreakpointEditCB cb) { FOnBreakpointDelete = std::move(cb); }
 
-  TBreakpoints breakpoints;
   TBreakpointEditCB FOnBreakpointAdd;
   TBreakpointEditCB FOnBreakpointEdit;
   TBreakpointEditCB FOnBreakpointDelete;
@@ -75,5 +81,6 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   // The row that has the focus, or -1.
   int FocusedRow() const;
 
+  // Holds the master list itself; the view reads it from there.
   TRecordListModel<TBreakpoint>* model_ = nullptr;
 };

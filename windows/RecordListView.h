@@ -1,5 +1,7 @@
-// A flat table of value records shown in a QTreeView: one row per record,
-// each a copy, in the order given. The stack and breakpoints windows use it.
+// A flat table of value records shown in a QTreeView: one row per record, in
+// the order given. The model holds the only copy of the list it shows, and
+// every change of the list goes through it, so the views are never out of
+// step with the list. The stack and breakpoints windows use it.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -31,6 +33,7 @@ class TRecordListModel : public QAbstractTableModel {
     emit dataChanged(index(row, 0), index(row, static_cast<int>(headers_.size()) - 1));
   }
   const Record& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+  const std::vector<Record>& Rows() const { return rows_; }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());

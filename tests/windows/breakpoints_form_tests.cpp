@@ -136,7 +136,7 @@ TEST_F(BreakpointsWindow, NewListKeepsMarkerHandlesById) {
   form.SetBreakpoints({Bp("2", 0), Bp("9", 19), Bp("1", 0)});
   // An id seen before takes the handle of its first entry; a new id keeps its own.
   EXPECT_EQ(Ids(), (Names{"2", "9", "1"}));
-  EXPECT_EQ(Handles(form.breakpoints), (std::vector<int>{12, 19, 11}));
+  EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{12, 19, 11}));
   EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 3);
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1)[2], "/srv/www/9.php:10");
 }
@@ -171,7 +171,7 @@ TEST_F(BreakpointsWindow, LocalIds) {
     TDebugBreakpointsForm1 window(nullptr);
     c.steps(window);
     Names ids;
-    for (const TBreakpoint& bp : window.breakpoints) ids.push_back(bp.id);
+    for (const TBreakpoint& bp : window.breakpoints()) ids.push_back(bp.id);
     EXPECT_EQ(ids, c.ids);
     EXPECT_EQ(window.VirtualStringTree1->model()->rowCount(), static_cast<int>(c.ids.size()));
   }
@@ -180,7 +180,49 @@ TEST_F(BreakpointsWindow, LocalIds) {
 TEST_F(BreakpointsWindow, AddedEntryKeepsItsMarkerHandle) {
   form.SetBreakpoints({Bp("1", 11)});
   form.AddBreakpoint(Bp("", 21));
-  EXPECT_EQ(Handles(form.breakpoints), (std::vector<int>{11, 21}));
+  EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{11, 21}));
+}
+
+// What the owner writes into an entry (a marker handle, a line the marker
+// moved to) is in the list and on the screen at once, and a later list from
+// the engine still finds the handle there.
+TEST_F(BreakpointsWindow, ChangedEntryIsWhatTheListAndTheRowShow) {
+  const auto with = [](TBreakpoint bp, std::function<void(TBreakpoint&)> change) {
+    change(bp);
+    return bp;
+  };
+  const struct {
+    const char* what;
+    size_t index;
+    TBreakpoint entry;
+    bool changed;
+    std::vector<int> handles;
+    Names row1;
+  } cases[] = {
+      {"a marker handle", 1, Bp("2", 27), true, {11, 27, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
+      {"a line from the editor", 1, with(Bp("2"), [](TBreakpoint& b) { b.lineno = 31; }), true,
+       {11, 0, 0}, {"E", "Line", "/srv/www/2.php:31", "0"}},
+      {"the first entry", 0, with(Bp("1", 11), [](TBreakpoint& b) { b.state = false; }), true,
+       {11, 0, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
+      {"past the end", 3, Bp("9", 99), false, {11, 0, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.SetBreakpoints({Bp("1", 11), Bp("2"), Bp("3")});
+    EXPECT_EQ(form.ChangeBreakpoint(c.index, c.entry), c.changed);
+    EXPECT_EQ(Ids(), (Names{"1", "2", "3"}));
+    EXPECT_EQ(Handles(form.breakpoints()), c.handles);
+    EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 3);
+    EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1), c.row1);
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(RowTexts(form.VirtualStringTree1, row)[static_cast<size_t>(column)],
+                  TDebugBreakpointsForm1::VirtualStringTree1GetText(form.breakpoints()[static_cast<size_t>(row)], column)
+                      .toStdString())
+            << row << "," << column;
+    form.SetBreakpoints({Bp("3"), Bp("2"), Bp("1")});
+    EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{c.handles[2], c.handles[1], c.handles[0]}));
+  }
 }
 
 TEST_F(BreakpointsWindow, MenuStateFollowsTheFocusedRow) {
@@ -221,7 +263,7 @@ TEST_F(BreakpointsWindow, RemoveWithAnUnknownIdChangesNothing) {
 TEST_F(BreakpointsWindow, RemoveAllReportsEachIdOnceInListOrder) {
   form.SetBreakpoints({Bp("4"), Bp("7"), Bp("4"), Bp("1")});
   Command(-1, form.Removeallbreakpoints1);
-  EXPECT_TRUE(form.breakpoints.empty());
+  EXPECT_TRUE(form.breakpoints().empty());
   EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 0);
   EXPECT_EQ(calls, (Names{"delete 4", "delete 7", "delete 1"}));
 }
@@ -257,7 +299,7 @@ TEST_F(BreakpointsWindow, CancelledCommandsChangeNothing) {
     Command(0, action);
     ASSERT_TRUE(modal.Ran());
     EXPECT_EQ(Ids(), (Names{"3"}));
-    EXPECT_EQ(form.breakpoints[0].breakpointtype, TBreakpointType::btLine);
+    EXPECT_EQ(form.breakpoints()[0].breakpointtype, TBreakpointType::btLine);
     EXPECT_TRUE(calls.empty());
   }
 }
@@ -273,9 +315,9 @@ TEST_F(BreakpointsWindow, EditCommandReplacesTheEntryAndReportsIt) {
   Command(1, form.Editbreakpoint1);
   ASSERT_TRUE(modal.Ran());
   EXPECT_EQ(Ids(), (Names{"1", "2"}));
-  EXPECT_EQ(form.breakpoints[1].lineno, 44);
-  EXPECT_FALSE(form.breakpoints[1].state);
-  EXPECT_EQ(form.breakpoints[1].sci_handler, 12);
+  EXPECT_EQ(form.breakpoints()[1].lineno, 44);
+  EXPECT_FALSE(form.breakpoints()[1].state);
+  EXPECT_EQ(form.breakpoints()[1].sci_handler, 12);
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1), (Names{"D", "Line", "/srv/www/2.php:44", "0"}));
   ASSERT_EQ(calls, (Names{"edit 2"}));
   EXPECT_EQ(reported[0].lineno, 44);
@@ -290,7 +332,7 @@ TEST_F(BreakpointsWindow, EditWithoutACallbackDropsTheChange) {
   });
   Command(0, form.Editbreakpoint1);
   ASSERT_TRUE(modal.Ran());
-  EXPECT_EQ(form.breakpoints[0].lineno, 10);
+  EXPECT_EQ(form.breakpoints()[0].lineno, 10);
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 0)[2], "/srv/www/2.php:10");
 }
 

@@ -93,10 +93,10 @@ TEST_F(ListUnderOpenEditor, OkFindsTheEntryByIdInTheNewList) {
   EditSecondRowWhile(LineItem("2", "b.php", 7, 1) + LineItem("7", "c.php", 3) + LineItem("1", "a.php", 5));
   EXPECT_EQ(list_under_dialog, (Names{"2", "7", "1"}));
   EXPECT_EQ(Ids(), (Names{"2", "7", "1"}));
-  EXPECT_EQ(form.breakpoints[0].lineno, 40);
-  EXPECT_EQ(form.breakpoints[0].sci_handler, 12);
-  EXPECT_EQ(form.breakpoints[1].lineno, 3);
-  EXPECT_EQ(form.breakpoints[2].lineno, 5);
+  EXPECT_EQ(form.breakpoints()[0].lineno, 40);
+  EXPECT_EQ(form.breakpoints()[0].sci_handler, 12);
+  EXPECT_EQ(form.breakpoints()[1].lineno, 3);
+  EXPECT_EQ(form.breakpoints()[2].lineno, 5);
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 0)[2], "/srv/www/b.php:40");
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1)[2], "/srv/www/c.php:3");
   EXPECT_EQ(calls, (Names{"edit 2"}));
@@ -107,9 +107,9 @@ TEST_F(ListUnderOpenEditor, EntryGoneFromTheNewListLeavesThatList) {
   EditSecondRowWhile(LineItem("1", "a.php", 5, 2));
   EXPECT_EQ(list_under_dialog, (Names{"1"}));
   ASSERT_EQ(Ids(), (Names{"1"}));
-  EXPECT_EQ(form.breakpoints[0].lineno, 5);
-  EXPECT_EQ(form.breakpoints[0].hit_count, 2);
-  EXPECT_EQ(form.breakpoints[0].sci_handler, 11);
+  EXPECT_EQ(form.breakpoints()[0].lineno, 5);
+  EXPECT_EQ(form.breakpoints()[0].hit_count, 2);
+  EXPECT_EQ(form.breakpoints()[0].sci_handler, 11);
   ASSERT_EQ(form.VirtualStringTree1->model()->rowCount(), 1);
   EXPECT_EQ(RowTexts(form.VirtualStringTree1, 0), (Names{"E", "Line", "/srv/www/a.php:5", "2"}));
   // The change is still reported; the engine's next list settles it.
@@ -132,7 +132,7 @@ TEST_F(ListUnderOpenEditor, AddedBreakpointJoinsTheNewListWithAFreeLocalId) {
   Command(-1, form.Addbreakpoint1);
   ASSERT_TRUE(modal.Ran());
   EXPECT_EQ(Ids(), (Names{"3", "2", "9", "4"}));
-  EXPECT_EQ(form.breakpoints[3].filename, "/srv/www/d.php");
+  EXPECT_EQ(form.breakpoints()[3].filename, "/srv/www/d.php");
   EXPECT_EQ(calls, (Names{"add "}));
 }
 

@@ -161,7 +161,7 @@ class BreakpointsWindowTest : public ::testing::Test {
 
   std::vector<std::string> Ids() const {
     std::vector<std::string> out;
-    for (const TBreakpoint& bp : form.breakpoints) out.push_back(bp.id);
+    for (const TBreakpoint& bp : form.breakpoints()) out.push_back(bp.id);
     return out;
   }
 
