@@ -10,6 +10,7 @@
 
 #include "cli/TracePrinter.h"
 #include "protocol/DbgpWinSocket.h"
+#include "session/SessionMechanics.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ bool TCliSession::Start(std::string* error) {
 void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
 
 void TCliSession::SockGetSocket(TDbgpWinSocket& sock) {
-  sock.maps = options_.maps;
-  sock.local_setup = options_.local_setup;
-  sock.use_source = options_.use_source;
+  ApplyMappingSettings(sock, options_.maps, options_.use_source, options_.local_setup);
   // Bound with or without --trace: an unbound break callback would make the
   // connection ask for the stack by itself.
   BindTrace(sock);
@@ -60,18 +59,12 @@ void TCliSession::SockAccept(TDbgpWinSocket& sock) {
 void TCliSession::SockRead(TDbgpWinSocket& sock) {
   // The log of a read is shown even when a packet could not be handled; the
   // error itself goes on to the application error handler.
-  struct TLogAfterRead {
-    TCliSession& self;
-    TDbgpWinSocket& sock;
-    ~TLogAfterRead() { self.PrintLog(sock); }
-  } log_after_read{*this, sock};
-  sock.ReadDBGP();
+  ReadThenShowLog(sock, [this](const std::vector<std::string>& lines) { Print(lines); });
 }
 
 void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
   // Commands sent after the engine's last packet are still in the log.
-  Print(sock.debugdata);
-  sock.debugdata.clear();
+  Print(TakeDebugData(sock));
   Print("Disconnect: " + sock.Transport().PeerAddress());
   std::vector<TDbgpWinSocket*> remaining;
   for (TDbgpWinSocket* s : listener_.Connections()) {
@@ -201,13 +194,6 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
     case K::Source: sock.GetSource(c.text); break;
     case K::Quit: break;
   }
-}
-
-void TCliSession::PrintLog(TDbgpWinSocket& sock) {
-  std::vector<std::string> lines = std::move(sock.debugdata);
-  sock.debugdata.clear();
-  lines.push_back("----");
-  Print(lines);
 }
 
 void TCliSession::Print(const std::vector<std::string>& lines) {

@@ -51,7 +51,6 @@ class TCliSession final : public QObject, private IUserMessages {
   void HandleLine(const std::string& line);
   void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
   void ReadInput();
-  void PrintLog(TDbgpWinSocket& sock);
   void Print(const std::vector<std::string>& lines);
   void Print(const std::string& line) { Print(std::vector<std::string>{line}); }
   void Finish(int status);

@@ -1,0 +1,119 @@
+// The debug session controller: chooses the active engine among the
+// connected ones, drives the order of commands over a session, keeps the
+// editor's markers, the master list of breakpoints and the engine's own
+// breakpoints in step, and routes replies to the tool windows. It reaches
+// the editor, the windows and the listener only through the ports of
+// SessionPorts.h, so it runs without widgets.
+//
+// Only the active connection drives the shared windows, the toolbar, the
+// menu and the editor. Another connection that reports "stopping" or
+// "stopped" is still sent "run" so it can end, and its init still configures
+// it and gives it its list item.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpPlatform.h"
+#include "protocol/DbgpTypes.h"
+#include "session/DebuggerPlugin.h"
+#include "session/SessionPorts.h"
+
+class TDbgpWinSocket;
+
+class TDebugSession {
+ public:
+  TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISessionViews& views,
+                IListenerSwitch& listener, IUserMessages& messages);
+  ~TDebugSession();
+  TDebugSession(const TDebugSession&) = delete;
+  TDebugSession& operator=(const TDebugSession&) = delete;
+
+  TDbgpWinSocket* sock() const { return sock_; }
+  TDbgpState state() const { return state_; }
+  // The connections list: item 0 has no connection.
+  const std::vector<TDbgpWinSocket*>& Items() const { return items_; }
+  int SelectedItem() const { return selected_; }
+
+  // --- listener and connections ---
+  void ServerSocket1GetSocket(TDbgpWinSocket& s);
+  void ServerSocket1Accept(TDbgpWinSocket& s);
+  void ServerSocket1ClientRead(TDbgpWinSocket& s);
+  void ServerSocket1ClientDisconnect(TDbgpWinSocket& s);
+  void ServerSocket1ClientError(TDbgpWinSocket& s, int& errorCode);
+  void BitBtnCloseClick();
+  // The listener closed its connections without reporting them: drop the
+  // items of those that are gone.
+  void ListenerClosed();
+  void SetActiveSocket(TDbgpWinSocket* s);
+  void AddConnection(TDbgpWinSocket& s);
+  void RemoveConnection(TDbgpWinSocket& s);
+  void SelectConnection(int index);
+  // Closes every listed connection, last item first, then the listener;
+  // unbinds every connection so no callback reaches a freed controller.
+  void Shutdown(const std::vector<TDbgpWinSocket*>& all);
+
+  // --- state and stepping ---
+  void SetState(TDbgpState s);
+  void DoResume(TRun run);
+  void SockDbgpInit(TDbgpWinSocket& s, const TInit& init);
+  void SockDbgpBreak(TDbgpWinSocket& s, bool Stopped);
+  void SockDbgpStack(TDbgpWinSocket& s, const TStackList& stack);
+
+  // --- source navigation and breakpoints ---
+  void GotoLine(const std::string& filename, int line);
+  void ToggleBreakpoint(const std::string& filename, int line);
+  void BitBtnBreakpointClick();
+  void BitBtnRunToClick();
+  void SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& list);
+  void BreakpointAdd(const TBreakpoint& bp);
+  void BreakpointEdit(const TBreakpoint& bp);
+  void BreakpointDelete(const TBreakpoint& bp);
+  void StackSelect(const std::string& filename, int line);
+
+  // --- evaluation and tool windows ---
+  void DoEval();
+  void DoEval(const std::string& expression);
+  void SockDbgpEval(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
+  void SockDbgpContext(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
+  void ContextRefresh(int context);
+  void StackGetContext(int depth);
+  void WatchesChange(const TPropertyItems& watches);
+  void UpdateConfig();
+
+ private:
+  bool IsActive(const TDbgpWinSocket& s) const { return sock_ == &s; }
+  void Bind(TDbgpWinSocket& s);
+  void ShowItems();
+  void ConfigureConnection(TDbgpWinSocket& s);
+  // The mapping settings and the engine's feature limits.
+  void SendSettings(TDbgpWinSocket& s);
+  void SendKnownBreakpoints(TDbgpWinSocket& s);
+  // Gives the entry a marker on its line: one left on that line by an
+  // earlier list, or a new one.
+  int MarkerFor(const TBreakpoint& bp);
+  void ForgetMarkersOf(const std::string& filename);
+
+  IDebuggerPlugin& plugin_;
+  IEditorPort& editor_;
+  ISessionViews& views_;
+  IListenerSwitch& listener_;
+  IUserMessages& messages_;
+
+  TDbgpWinSocket* sock_ = nullptr;
+  TDbgpState state_ = TDbgpState::dsStopped;
+  std::vector<TDbgpWinSocket*> items_{nullptr};
+  int selected_ = 0;
+  // Every connection whose callbacks are bound here.
+  std::vector<TDbgpWinSocket*> bound_;
+
+  // Breakpoint markers that no list entry holds now: set by a toggle while
+  // an engine is active, or held by an entry that the engine's list replaced
+  // under another id. A new entry on the same line takes one over, so a line
+  // never carries two markers.
+  struct TLooseMarker {
+    std::string filename;
+    int handle = 0;
+  };
+  std::vector<TLooseMarker> loose_markers_;
+};

@@ -1,0 +1,150 @@
+// The listener's events, the connections list and the active connection.
+#include <algorithm>
+
+#include "config/VireoConfig.h"
+#include "protocol/DbgpWinSocket.h"
+#include "session/DebugSession.h"
+#include "session/SessionMechanics.h"
+#include "session/SessionTables.h"
+
+TDebugSession::TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISessionViews& views,
+                             IListenerSwitch& listener, IUserMessages& messages)
+    : plugin_(plugin), editor_(editor), views_(views), listener_(listener), messages_(messages) {}
+
+TDebugSession::~TDebugSession() = default;
+
+void TDebugSession::ServerSocket1GetSocket(TDbgpWinSocket& s) { SetActiveSocket(&s); }
+
+void TDebugSession::ServerSocket1Accept(TDbgpWinSocket& s) {
+  SetState(TDbgpState::dsStopped);
+  views_.DrawAttention();
+  views_.AddLog({"Accept: " + s.Transport().PeerAddress()});
+}
+
+void TDebugSession::ServerSocket1ClientRead(TDbgpWinSocket& s) {
+  ReadThenShowLog(s, [this](const std::vector<std::string>& lines) { views_.AddLog(lines); });
+}
+
+void TDebugSession::ServerSocket1ClientDisconnect(TDbgpWinSocket& s) {
+  views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
+  bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
+  SetActiveSocket(nullptr);
+  RemoveConnection(s);
+}
+
+void TDebugSession::ServerSocket1ClientError(TDbgpWinSocket& s, int& errorCode) {
+  // Socket errors never reach the user: the connection ends as a disconnect.
+  // The listener reports that disconnect once the connection is closed.
+  errorCode = 0;
+  s.Transport().Close();
+}
+
+void TDebugSession::BitBtnCloseClick() {
+  if (sock_) sock_->Transport().Close();
+  if (listener_.IsListening()) {
+    views_.ShowListenerCaption(ListenerCaption(false));
+    listener_.Close();
+    ListenerClosed();
+    return;
+  }
+  std::string error;
+  if (listener_.Open(error)) {
+    views_.ShowListenerCaption(ListenerCaption(true));
+    return;
+  }
+  // The button keeps naming the action that would work next: opening.
+  views_.ShowListenerCaption(ListenerCaption(false));
+  messages_.ShowMessage(error +
+                        "\n\nAnother program may be using this port. Close it, or choose another port "
+                        "with listen_port in vireo.ini and open the debugger window again.");
+}
+
+void TDebugSession::ListenerClosed() {
+  // The listener closed and freed the remaining connections without
+  // reporting them, so none of their items may stay selectable.
+  bound_.clear();
+  items_.assign(1, nullptr);
+  SelectConnection(0);
+}
+
+void TDebugSession::Shutdown(const std::vector<TDbgpWinSocket*>& all) {
+  for (TDbgpWinSocket* s : all) {
+    s->OnDbgpStack({});
+    s->OnDbgpInit({});
+    s->OnDbgpEval({});
+    s->OnDbgpContext({});
+    s->OnDbgpBreak({});
+    s->OnDbgpBreakpoints({});
+  }
+  bound_.clear();
+  for (size_t i = items_.size(); i-- > 1;) items_[i]->Transport().Close();
+  items_.assign(1, nullptr);
+  sock_ = nullptr;
+  if (listener_.IsListening()) listener_.Close();
+}
+
+void TDebugSession::Bind(TDbgpWinSocket& s) {
+  if (std::find(bound_.begin(), bound_.end(), &s) != bound_.end()) return;
+  bound_.push_back(&s);
+  s.OnDbgpStack([this](TDbgpWinSocket& c, const TStackList& l) { SockDbgpStack(c, l); });
+  s.OnDbgpInit([this](TDbgpWinSocket& c, const TInit& i) { SockDbgpInit(c, i); });
+  s.OnDbgpEval([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpEval(c, id, v); });
+  s.OnDbgpContext([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpContext(c, id, v); });
+  s.OnDbgpBreak([this](TDbgpWinSocket& c, bool stopped) { SockDbgpBreak(c, stopped); });
+  s.OnDbgpBreakpoints([this](TDbgpWinSocket& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
+}
+
+void TDebugSession::ConfigureConnection(TDbgpWinSocket& s) {
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
+}
+
+void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
+  if (!s) {
+    sock_ = nullptr;
+    views_.ClearStack();
+    views_.ClearContexts();
+    editor_.MarkerDeleteAll(kCurrentLineMarker);
+    editor_.SetMouseDwellTime(kDwellOffMs);
+    editor_.CallTipCancel();
+    SetState(TDbgpState::dsStopped);
+    return;
+  }
+  sock_ = s;
+  ConfigureConnection(*s);
+  Bind(*s);
+  SetState(s->state);
+}
+
+void TDebugSession::ShowItems() {
+  std::vector<std::string> texts;
+  texts.reserve(items_.size());
+  texts.emplace_back(kDisconnectedItem);
+  for (size_t i = 1; i < items_.size(); ++i) texts.push_back(ConnectionItemText(items_[i]->Init()));
+  views_.ShowConnections(texts, selected_);
+}
+
+void TDebugSession::AddConnection(TDbgpWinSocket& s) {
+  items_.push_back(&s);
+  // The list names the engine the windows show: a background engine's item
+  // is added without taking the selection.
+  if (IsActive(s)) selected_ = static_cast<int>(items_.size()) - 1;
+  ShowItems();
+}
+
+void TDebugSession::RemoveConnection(TDbgpWinSocket& s) {
+  auto it = std::find(items_.begin() + 1, items_.end(), &s);
+  if (it != items_.end()) items_.erase(it);
+  SelectConnection(static_cast<int>(items_.size()) - 1);
+}
+
+void TDebugSession::SelectConnection(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  selected_ = index;
+  ShowItems();
+  SetActiveSocket(items_[static_cast<size_t>(index)]);
+  if (sock_) {
+    const bool stopped = sock_->state == TDbgpState::dsStopping || sock_->state == TDbgpState::dsStopped;
+    SockDbgpBreak(*sock_, stopped);
+  }
+}

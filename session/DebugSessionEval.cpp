@@ -1,0 +1,81 @@
+// Eval, contexts, watches and the settings passed to the engine.
+#include "config/VireoConfig.h"
+#include "protocol/DbgpWinSocket.h"
+#include "session/DebugSession.h"
+#include "session/SessionTables.h"
+
+void TDebugSession::DoEval() {
+  std::string expression = editor_.GetWord();
+  if (views_.AskEval(expression)) DoEval(expression);
+}
+
+void TDebugSession::DoEval(const std::string& expression) {
+  if (sock_) sock_->SendEval(expression);
+}
+
+void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TPropertyItems& vars) {
+  if (IsActive(s)) views_.ShowEval(vars);
+}
+
+void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, const TPropertyItems& vars) {
+  if (!IsActive(s) || (context != 0 && context != 1)) return;
+  views_.SetContext(context, vars);
+}
+
+void TDebugSession::ContextRefresh(int context) {
+  if (sock_) sock_->GetContext(context);
+}
+
+void TDebugSession::StackGetContext(int depth) {
+  if (sock_) sock_->GetContext(0, depth);
+}
+
+void TDebugSession::WatchesChange(const TPropertyItems& watches) {
+  if (!views_.HasWatches()) return;
+  TDbgpWinSocket* const s = sock_;
+  if (!s || !EngineTakesCommands(state_)) {
+    views_.ShowWatches(watches);
+    return;
+  }
+  // The watch list may change while a request waits (the event loop runs),
+  // so the expressions are copied first.
+  std::vector<std::string> expressions;
+  expressions.reserve(watches.size());
+  for (const TPropertyItem& w : watches) expressions.push_back(w.fullname);
+  TPropertyItems shown;
+  shown.reserve(expressions.size());
+  for (const std::string& expression : expressions) {
+    TPropertyItems answer;
+    s->GetPropertyAsync(expression, answer);
+    if (sock_ != s) {
+      // The engine went away while we waited: its answers no longer count.
+      FreePropertyChildren(answer);
+      FreePropertyChildren(shown);
+      views_.ShowWatches(watches);
+      return;
+    }
+    if (answer.empty()) {
+      TPropertyItem bare;
+      bare.name = bare.fullname = expression;
+      shown.push_back(bare);
+    } else {
+      shown.push_back(answer.front());
+      answer.front().children = nullptr;  // now held by shown
+    }
+    FreePropertyChildren(answer);
+  }
+  views_.ShowWatches(shown);
+  FreePropertyChildren(shown);
+}
+
+void TDebugSession::UpdateConfig() {
+  if (sock_) SendSettings(*sock_);
+}
+
+void TDebugSession::SendSettings(TDbgpWinSocket& s) {
+  ConfigureConnection(s);
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  s.SetFeature("max_depth", std::to_string(config.max_depth));
+  s.SetFeature("max_children", std::to_string(config.max_children));
+  s.SetFeature("max_data", std::to_string(config.max_data));
+}

@@ -1,0 +1,65 @@
+// The session state, the commands sent at init and at each break, and the
+// user's stepping commands.
+#include <filesystem>
+
+#include "config/VireoConfig.h"
+#include "protocol/DbgpWinSocket.h"
+#include "session/DebugSession.h"
+#include "session/SessionTables.h"
+
+void TDebugSession::SetState(TDbgpState s) {
+  state_ = s;
+  views_.ShowToolbar(ToolbarForState(s));
+  plugin_.ChangeMenu(MenuForState(s));
+}
+
+void TDebugSession::DoResume(TRun run) {
+  if (!sock_) return;
+  SetState(TDbgpState::dsRunning);
+  sock_->Resume(run);
+}
+
+void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
+  if (IsActive(s)) SetState(s.state);
+  SendSettings(s);
+  AddConnection(s);
+  SendKnownBreakpoints(s);
+  s.GetBreakpoints();
+  if (IsActive(s)) SetState(TDbgpState::dsRunning);
+  s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
+}
+
+void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
+  if (Stopped) {
+    if (IsActive(s)) editor_.MarkerDeleteAll(kCurrentLineMarker);
+    s.Resume(TRun::Run);
+    return;
+  }
+  // A background engine waits at its break until the user chooses it, which
+  // asks it again.
+  if (!IsActive(s)) return;
+  s.GetStack();
+  SetState(s.state);
+  s.GetBreakpoints();
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  if (config.refresh_local) s.GetContext(0);
+  if (config.refresh_global) s.GetContext(1);
+  if (views_.HasWatches()) views_.AnnounceWatches();
+}
+
+void TDebugSession::SockDbgpStack(TDbgpWinSocket& s, const TStackList& stack) {
+  if (!IsActive(s)) return;
+  views_.SetStack(stack);
+  if (!stack.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(stack.front().filename, ec)) {
+      s.stack_reentrant = false;
+      GotoLine(stack.front().filename, stack.front().lineno);
+    } else if (!s.stack_reentrant) {
+      // The top file may be a source copy still on its way from the engine.
+      s.stack_reentrant = true;
+      s.GetStack();
+    }
+  }
+  editor_.SetMouseDwellTime(kDwellOnMs);
+}

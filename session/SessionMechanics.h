@@ -1,0 +1,20 @@
+// Mechanics of driving a connection that every front end shares: giving it
+// the path-mapping settings and taking the protocol log lines it collected.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+class TDbgpWinSocket;
+
+void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup);
+// The log lines collected since the last call; the connection's list is
+// empty afterwards.
+std::vector<std::string> TakeDebugData(TDbgpWinSocket& sock);
+// Reads what has arrived, then hands the read's log lines followed by one
+// "----" to show, also when a packet could not be handled (the error then
+// goes on to the caller).
+void ReadThenShowLog(TDbgpWinSocket& sock, const std::function<void(const std::vector<std::string>&)>& show);

@@ -1,0 +1,97 @@
+// What the session controller needs of the editor, of the tool windows and
+// of the listener. The main window supplies them over the host's editor
+// handle, its tool windows and its listening socket; tests supply fakes.
+// Plain C++ only, so the controller is tested without widgets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+// The editor's main view. Lines count from 1 here; the implementation does
+// the conversion to the editor's lines from 0, in one place.
+class IEditorPort {
+ public:
+  virtual ~IEditorPort() = default;
+  // Full path of the current document and the caret's line.
+  virtual void GetFileLine(std::string& filename, int& line) = 0;
+  virtual std::vector<std::string> GetOpenFiles() = 0;
+  // The word at the caret.
+  virtual std::string GetWord() = 0;
+  // Opens the file or switches to it; false when the editor cannot.
+  virtual bool DoOpen(const std::string& filename) = 0;
+  // The same, then moves the caret to the line.
+  virtual bool DoOpen(const std::string& filename, int line) = 0;
+  // Markers of the current document. MarkerAdd returns the marker's handle,
+  // which the editor keeps on its line while the text is edited.
+  virtual int MarkerAdd(int line, int marker) = 0;
+  virtual void MarkerDelete(int line, int marker) = 0;
+  virtual void MarkerDeleteAll(int marker) = 0;
+  virtual void MarkerDeleteHandle(int handle) = 0;
+  // The line that carries the marker, or 0 when the editor does not know it.
+  virtual int MarkerLineFromHandle(int handle) = 0;
+  virtual void SetMouseDwellTime(int milliseconds) = 0;
+  virtual void CallTipCancel() = 0;
+};
+
+// Which toolbar buttons are enabled.
+struct TToolbarState {
+  bool step = false;  // step into, over, out, run to, run, stop
+  bool eval = false;
+  bool breakpoint = false;
+};
+
+// The main window's own controls and its tool windows.
+class ISessionViews {
+ public:
+  virtual ~ISessionViews() = default;
+  virtual void ShowToolbar(const TToolbarState& toolbar) = 0;
+  // The listener button's caption: the action its next click performs.
+  virtual void ShowListenerCaption(const std::string& caption) = 0;
+  // The connections list: every item's text and the selected index. The
+  // list's hint is the selected item's text.
+  virtual void ShowConnections(const std::vector<std::string>& items, int selected) = 0;
+  // An engine connected: flash the host window and show the main window.
+  virtual void DrawAttention() = 0;
+  // Lines for the raw console (dropped when it does not exist).
+  virtual void AddLog(const std::vector<std::string>& lines) = 0;
+
+  virtual void SetStack(const TStackList& stack) = 0;
+  virtual void ClearStack() = 0;
+  // Context 0 is the local window, 1 the global one.
+  virtual void SetContext(int context, const TPropertyItems& vars) = 0;
+  virtual void ClearContexts() = 0;
+  // An eval result; reuses the last result window when the prompt says so.
+  virtual void ShowEval(const TPropertyItems& vars) = 0;
+
+  // The watches window: whether it exists, asking it to announce its list
+  // again (which comes back through WatchesChange) and showing values.
+  virtual bool HasWatches() = 0;
+  virtual void AnnounceWatches() = 0;
+  virtual void ShowWatches(const TPropertyItems& vars) = 0;
+
+  // The master list of breakpoints, held by the breakpoints window and
+  // written only through these operations.
+  virtual const TBreakpoints& Breakpoints() = 0;
+  virtual void SetBreakpoints(const TBreakpoints& list) = 0;
+  virtual void AddBreakpoint(const TBreakpoint& bp) = 0;
+  virtual void RemoveBreakpoint(const TBreakpoint& bp) = 0;
+  // Changes the entry at index in place (its marker handle, its line).
+  virtual void ChangeBreakpoint(size_t index, const TBreakpoint& bp) = 0;
+
+  // The eval prompt, filled with text; true with the text to evaluate when
+  // the user confirmed it.
+  virtual bool AskEval(std::string& expression) = 0;
+};
+
+// The listening socket.
+class IListenerSwitch {
+ public:
+  virtual ~IListenerSwitch() = default;
+  virtual bool IsListening() const = 0;
+  // On failure returns false and sets error to a text that names the
+  // address, the port and the system's reason.
+  virtual bool Open(std::string& error) = 0;
+  virtual void Close() = 0;
+};

@@ -1,0 +1,230 @@
+// Several engines, the connections list, the listener switch, and engines
+// that go away while the controller waits for them.
+#include "controller_fixture.h"
+#include "session/SessionTables.h"
+
+namespace {
+
+using Cmds = std::vector<std::string>;
+using Texts = std::vector<std::string>;
+
+class ConnectionsTest : public ControllerTest {};
+
+TEST_F(ConnectionsTest, NewestEngineBecomesActiveAndListedAtItsInit) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php", "KA"));
+  FakeEngine& b = Connect();
+  EXPECT_EQ(session.sock(), b.sock.get());
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)"})) << "no item before init";
+  b.Send(InitXml("/tmp/b.php", "KB"));
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)", "/tmp/b.php (127.0.0.1 KB)"}));
+  EXPECT_EQ(views.selected, 2);
+  EXPECT_EQ(views.log.front(), "Accept: 127.0.0.1");
+  EXPECT_EQ(views.attention, 2);
+}
+
+TEST_F(ConnectionsTest, BackgroundEngineDoesNotDriveTheWindowsButStillEnds) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php", "KA"));
+  FakeEngine& b = Connect();
+  b.Send(InitXml("/tmp/b.php", "KB"));
+  a.Take();
+  b.Take();
+  editor.current = "/tmp/b.php";
+  editor.MarkerAdd(2, kCurrentLineMarker);
+  a.Send(StatusXml("run", 5, "break"));
+  EXPECT_EQ(a.Take(), Cmds{}) << "a background break waits until the user chooses that engine";
+  EXPECT_EQ(session.state(), TDbgpState::dsRunning);
+  a.Send(StatusXml("run", 6, "stopping"));
+  EXPECT_EQ(a.Take(), (Cmds{"run"}));
+  EXPECT_EQ(editor.Lines("/tmp/b.php", kCurrentLineMarker), (std::vector<int>{2}))
+      << "the active engine's current line stays";
+  EXPECT_EQ(session.sock(), b.sock.get());
+}
+
+TEST_F(ConnectionsTest, ChoosingAnEngineAsksItAgainAndItemZeroDetachesWithoutClosing) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php", "KA"));
+  a.Send(StatusXml("run", 5, "break"));
+  FakeEngine& b = Connect();
+  b.Send(InitXml("/tmp/b.php", "KB"));
+  a.Take();
+  session.SelectConnection(1);
+  EXPECT_EQ(session.sock(), a.sock.get());
+  EXPECT_EQ(a.Take(), (Cmds{"stack_get", "breakpoint_list"}));
+  EXPECT_EQ(session.state(), TDbgpState::dsBreak);
+  session.SelectConnection(0);
+  EXPECT_EQ(session.sock(), nullptr);
+  EXPECT_EQ(session.state(), TDbgpState::dsStopped);
+  EXPECT_EQ(a.transport->closed, 0);
+  EXPECT_EQ(b.transport->closed, 0);
+  EXPECT_EQ(editor.dwell, kDwellOffMs);
+}
+
+TEST_F(ConnectionsTest, ChoosingAStoppedEngineSendsItRun) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  Connect();
+  a.Take();
+  a.sock->state = TDbgpState::dsStopped;
+  session.SelectConnection(1);
+  EXPECT_EQ(a.Take(), (Cmds{"run"}));
+}
+
+TEST_F(ConnectionsTest, DisconnectOfABackgroundEngineSelectsTheLastItem) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php", "KA"));
+  FakeEngine& b = Connect();
+  b.Send(InitXml("/tmp/b.php", "KB"));
+  FakeEngine& c = Connect();
+  c.Send(InitXml("/tmp/c.php", "KC"));
+  session.SelectConnection(1);
+  ASSERT_EQ(session.sock(), a.sock.get());
+  session.ServerSocket1ClientDisconnect(*b.sock);
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)", "/tmp/c.php (127.0.0.1 KC)"}));
+  EXPECT_EQ(views.selected, 2);
+  EXPECT_EQ(session.sock(), c.sock.get());
+  EXPECT_EQ(views.log.back(), "Disconnect: 127.0.0.1");
+}
+
+TEST_F(ConnectionsTest, LastEngineGoneLeavesEverythingEmpty) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  views.stack = {TStackItem{}};
+  views.contexts[0] = {"$a=1"};
+  editor.current = "/tmp/a.php";
+  editor.MarkerAdd(3, kCurrentLineMarker);
+  session.ServerSocket1ClientDisconnect(*a.sock);
+  EXPECT_EQ(views.items, Texts{"Disconnected..."});
+  EXPECT_EQ(views.selected, 0);
+  EXPECT_EQ(session.state(), TDbgpState::dsStopped);
+  EXPECT_TRUE(views.stack.empty());
+  EXPECT_TRUE(views.contexts.empty());
+  EXPECT_TRUE(editor.Lines("/tmp/a.php", kCurrentLineMarker).empty());
+  EXPECT_GT(editor.calltip_cancels, 0);
+}
+
+TEST_F(ConnectionsTest, EachReadShowsItsLogThenOneSeparator) {
+  FakeEngine& a = Connect();
+  views.log.clear();
+  a.transport->Deliver(Packet(Xml(InitXml("/tmp/a.php"))));
+  session.ServerSocket1ClientRead(*a.sock);
+  ASSERT_GE(views.log.size(), 3u);
+  EXPECT_EQ(views.log.front().rfind("Recv: ", 0), 0u);
+  EXPECT_EQ(views.log.back(), "----");
+  EXPECT_EQ(std::count(views.log.begin(), views.log.end(), "----"), 1);
+  EXPECT_TRUE(a.sock->debugdata.empty());
+}
+
+TEST_F(ConnectionsTest, SocketErrorIsClearedAndClosesTheConnection) {
+  FakeEngine& a = Connect();
+  int code = 10054;
+  session.ServerSocket1ClientError(*a.sock, code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(a.transport->closed, 1);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ConnectionsTest, ListenerButtonTwiceReturnsToTheStart) {
+  session.BitBtnCloseClick();
+  EXPECT_TRUE(listener.listening);
+  EXPECT_EQ(views.caption, "Turn OFF");
+  session.BitBtnCloseClick();
+  EXPECT_FALSE(listener.listening);
+  EXPECT_EQ(views.caption, "Turn ON");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ConnectionsTest, ListenerThatCannotOpenSaysWhyAndOffersToOpenAgain) {
+  listener.fail = "Cannot listen on 0.0.0.0 port 9003: The bound address is already in use";
+  session.BitBtnCloseClick();
+  EXPECT_EQ(views.caption, "Turn ON");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find(listener.fail), std::string::npos);
+  EXPECT_NE(messages.shown[0].find("listen_port"), std::string::npos);
+  EXPECT_NE(messages.shown[0].find("vireo.ini"), std::string::npos);
+}
+
+TEST_F(ConnectionsTest, TurningOffClosesTheActiveEngineAndRetiresEveryItem) {
+  session.BitBtnCloseClick();
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  FakeEngine& b = Connect();
+  b.Send(InitXml("/tmp/b.php"));
+  session.BitBtnCloseClick();
+  EXPECT_EQ(b.transport->closed, 1);
+  EXPECT_EQ(views.items, Texts{"Disconnected..."});
+  EXPECT_EQ(session.sock(), nullptr);
+}
+
+TEST_F(ConnectionsTest, EngineGoneDuringAWatchRequestLeavesTheBareWatches) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.Send(StatusXml("run", 5, "break"));
+  views.watches_exist = true;
+  TPropertyItem w1, w2;
+  w1.fullname = "$one";
+  w2.fullname = "$two";
+  pump.steps.push_back([&] {
+    a.transport->connected = false;
+    session.ServerSocket1ClientDisconnect(*a.sock);
+  });
+  session.WatchesChange({w1, w2});
+  EXPECT_EQ(views.watches_shown, (Texts{"$one=", "$two="}));
+  EXPECT_EQ(session.sock(), nullptr);
+  EXPECT_EQ(pump.turns, 1) << "the second watch is not asked of the engine that went away";
+}
+
+TEST_F(ConnectionsTest, WatchesWithoutABreakShowBareAndSendNothing) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.Take();
+  views.watches_exist = true;
+  TPropertyItem w;
+  w.fullname = "$v";
+  session.WatchesChange({w});
+  EXPECT_EQ(views.watches_shown, Texts{"$v="});
+  session.WatchesChange({});
+  EXPECT_TRUE(views.watches_shown.empty());
+  EXPECT_EQ(a.Take(), Cmds{});
+}
+
+TEST_F(ConnectionsTest, RepliesGoToTheirWindows) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  const auto ctx = [](int c) {
+    return "<response xmlns=\"urn:debugger_protocol_v1\" command=\"context_get\" context=\"" + std::to_string(c) +
+           "\" transaction_id=\"9\"><property name=\"$v\" fullname=\"$v\" type=\"int\"><![CDATA[" +
+           std::to_string(c) + "]]></property></response>";
+  };
+  a.Send(ctx(0));
+  a.Send(ctx(1));
+  a.Send(ctx(2));
+  EXPECT_EQ(views.contexts, (std::map<int, Texts>{{0, {"$v=0"}}, {1, {"$v=1"}}}));
+  a.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"eval\" transaction_id=\"10\"><property name=\"\" type=\"int\"><![CDATA[7]]></property></response>");
+  ASSERT_EQ(views.evals.size(), 1u);
+  ASSERT_EQ(views.evals[0].size(), 1u);
+  EXPECT_TRUE(views.evals[0][0].ends_with("=7")) << views.evals[0][0];
+}
+
+TEST_F(ConnectionsTest, EvalPromptOffersTheWordAndSendsWhatWasConfirmed) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.Take();
+  editor.word = "$name";
+  views.eval_answer = "$name . 'x'";
+  views.eval_ok = false;
+  session.DoEval();
+  EXPECT_EQ(views.eval_offered, "$name");
+  EXPECT_EQ(a.Take(), Cmds{});
+  views.eval_ok = true;
+  session.DoEval();
+  const Cmds sent = a.Take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].rfind("eval -- ", 0), 0u);
+  session.ContextRefresh(1);
+  session.StackGetContext(2);
+  EXPECT_EQ(a.Take(), (Cmds{"context_get -c 1", "context_get -c 0 -d 2"}));
+}
+
+}  // namespace

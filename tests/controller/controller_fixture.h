@@ -1,0 +1,271 @@
+// The session controller between fakes: an editor that keeps markers per
+// document and moves them with inserted lines, views that record what they
+// were shown, and connections over scripted transports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/VireoConfig.h"
+#include "protocol/DbgpWinSocket.h"
+#include "session/DebugSession.h"
+#include "support/FakeTransport.h"
+#include "support/ScriptedPump.h"
+
+class FakeEditor : public IEditorPort {
+ public:
+  struct Marker {
+    int handle;
+    int marker;
+    int line;
+  };
+  std::vector<std::string> open;
+  std::string current;
+  int caret = 1;
+  std::string word;
+  std::map<std::string, std::vector<Marker>> markers;
+  int next_handle = 1;
+  int dwell = 0;
+  int calltip_cancels = 0;
+  // Files that the editor cannot open.
+  std::vector<std::string> unopenable;
+
+  void GetFileLine(std::string& filename, int& line) override {
+    filename = current;
+    line = caret;
+  }
+  std::vector<std::string> GetOpenFiles() override { return open; }
+  std::string GetWord() override { return word; }
+  bool DoOpen(const std::string& filename) override {
+    if (std::find(unopenable.begin(), unopenable.end(), filename) != unopenable.end()) return false;
+    if (std::find(open.begin(), open.end(), filename) == open.end()) open.push_back(filename);
+    current = filename;
+    return true;
+  }
+  bool DoOpen(const std::string& filename, int line) override {
+    if (!DoOpen(filename)) return false;
+    caret = line;
+    return true;
+  }
+  int MarkerAdd(int line, int marker) override {
+    markers[current].push_back({next_handle, marker, line});
+    return next_handle++;
+  }
+  void MarkerDelete(int line, int marker) override {
+    auto& m = markers[current];
+    auto it = std::find_if(m.begin(), m.end(), [&](const Marker& x) { return x.line == line && x.marker == marker; });
+    if (it != m.end()) m.erase(it);
+  }
+  void MarkerDeleteAll(int marker) override {
+    std::erase_if(markers[current], [&](const Marker& x) { return x.marker == marker; });
+  }
+  void MarkerDeleteHandle(int handle) override {
+    std::erase_if(markers[current], [&](const Marker& x) { return x.handle == handle; });
+  }
+  int MarkerLineFromHandle(int handle) override {
+    for (const Marker& x : markers[current])
+      if (x.handle == handle) return x.line;
+    return 0;
+  }
+  void SetMouseDwellTime(int ms) override { dwell = ms; }
+  void CallTipCancel() override { ++calltip_cancels; }
+
+  // A line typed above `line` of a document moves the markers below it.
+  void InsertLineAbove(const std::string& file, int line) {
+    for (Marker& x : markers[file])
+      if (x.line >= line) ++x.line;
+  }
+  // Lines of one kind of marker in a document, sorted.
+  std::vector<int> Lines(const std::string& file, int marker) {
+    std::vector<int> out;
+    for (const Marker& x : markers[file])
+      if (x.marker == marker) out.push_back(x.line);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+class FakeViews : public ISessionViews {
+ public:
+  TToolbarState toolbar;
+  std::string caption = "Turn ON";
+  std::vector<std::string> items{"Disconnected..."};
+  int selected = 0;
+  int attention = 0;
+  std::vector<std::string> log;
+  TStackList stack;
+  bool stack_shown = false;
+  std::map<int, std::vector<std::string>> contexts;  // names per context
+  std::vector<std::vector<std::string>> evals;
+  bool watches_exist = false;
+  TPropertyItems watch_list;
+  std::function<void()> on_announce;
+  std::vector<std::string> watches_shown;  // "fullname=data"
+  TBreakpoints breakpoints;
+  int next_local_id = 1;
+  std::string eval_answer;
+  bool eval_ok = false;
+  std::string eval_offered;
+
+  void ShowToolbar(const TToolbarState& t) override { toolbar = t; }
+  void ShowListenerCaption(const std::string& c) override { caption = c; }
+  void ShowConnections(const std::vector<std::string>& i, int s) override {
+    items = i;
+    selected = s;
+  }
+  void DrawAttention() override { ++attention; }
+  void AddLog(const std::vector<std::string>& lines) override { log.insert(log.end(), lines.begin(), lines.end()); }
+  void SetStack(const TStackList& s) override {
+    stack = s;
+    stack_shown = true;
+  }
+  void ClearStack() override { stack.clear(); }
+  static std::vector<std::string> Names(const TPropertyItems& vars) {
+    std::vector<std::string> out;
+    for (const auto& v : vars) out.push_back(v.name + "=" + v.data);
+    return out;
+  }
+  void SetContext(int context, const TPropertyItems& vars) override { contexts[context] = Names(vars); }
+  void ClearContexts() override { contexts.clear(); }
+  void ShowEval(const TPropertyItems& vars) override { evals.push_back(Names(vars)); }
+  bool HasWatches() override { return watches_exist; }
+  void AnnounceWatches() override {
+    if (on_announce) on_announce();
+  }
+  void ShowWatches(const TPropertyItems& vars) override {
+    watches_shown.clear();
+    for (const auto& v : vars) watches_shown.push_back(v.fullname + "=" + v.data);
+  }
+  const TBreakpoints& Breakpoints() override { return breakpoints; }
+  void SetBreakpoints(const TBreakpoints& list) override {
+    TBreakpoints next = list;
+    for (auto& bp : next)
+      for (const auto& old : breakpoints)
+        if (old.id == bp.id) bp.sci_handler = old.sci_handler;
+    breakpoints = next;
+  }
+  void AddBreakpoint(const TBreakpoint& bp) override {
+    breakpoints.push_back(bp);
+    if (breakpoints.back().id.empty()) breakpoints.back().id = "local" + std::to_string(next_local_id++);
+  }
+  void RemoveBreakpoint(const TBreakpoint& bp) override {
+    std::erase_if(breakpoints, [&](const TBreakpoint& x) { return x.id == bp.id; });
+  }
+  void ChangeBreakpoint(size_t index, const TBreakpoint& bp) override { breakpoints.at(index) = bp; }
+  bool AskEval(std::string& expression) override {
+    eval_offered = expression;
+    expression = eval_answer;
+    return eval_ok;
+  }
+};
+
+class FakeListenerSwitch : public IListenerSwitch {
+ public:
+  bool listening = false;
+  std::string fail;  // the reason Open fails with, when set
+  bool IsListening() const override { return listening; }
+  bool Open(std::string& error) override {
+    if (!fail.empty()) {
+      error = fail;
+      return false;
+    }
+    listening = true;
+    return true;
+  }
+  void Close() override { listening = false; }
+};
+
+class FakePlugin : public IDebuggerPlugin {
+ public:
+  TVireoNppPluginConfig config;
+  std::vector<TVireoMenuState> menus;
+  TVireoNppPluginConfig& Config() override { return config; }
+  void ChangeMenu(TVireoMenuState s) override { menus.push_back(s); }
+  void FuncEval() override {}
+  TNppPlugin& Host() override { throw std::logic_error("the controller does not use the host"); }
+};
+
+class RecordedMessages : public IUserMessages {
+ public:
+  void ShowMessage(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+// One engine: a connection over a scripted transport.
+struct FakeEngine {
+  FakeTransport* transport = nullptr;
+  std::unique_ptr<TDbgpWinSocket> sock;
+
+  FakeEngine(IUserMessages& messages, IEventPump& pump) {
+    auto t = std::make_unique<FakeTransport>();
+    transport = t.get();
+    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages, pump);
+  }
+  // Command names sent since the last call, with their arguments after
+  // the transaction id ("stack_get", "feature_set -n max_depth -v 3").
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    for (const std::string& line : transport->Lines()) {
+      std::string cmd = line.substr(0, line.find(' '));
+      std::string rest;
+      const size_t i = line.find(" -i ");
+      if (i != std::string::npos) {
+        const size_t after = line.find(' ', i + 4);
+        if (after != std::string::npos) rest = line.substr(after);
+      }
+      out.push_back(cmd + rest);
+    }
+    transport->sent.clear();
+    return out;
+  }
+  // The engine's packet arrives and is read.
+  void Send(const std::string& xml) {
+    transport->Deliver(Packet(Xml(xml)));
+    sock->ReadDBGP();
+  }
+};
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  ControllerTest() : session(plugin, editor, views, listener, messages) {}
+
+  FakeEngine& Connect() {
+    engines.push_back(std::make_unique<FakeEngine>(messages, pump));
+    FakeEngine& e = *engines.back();
+    session.ServerSocket1GetSocket(*e.sock);
+    session.ServerSocket1Accept(*e.sock);
+    return e;
+  }
+  static std::string InitXml(const std::string& file, const std::string& idekey = "KEY") {
+    return "<init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"file://" + file +
+           "\" language=\"PHP\" protocol_version=\"1.0\" appid=\"1\" idekey=\"" + idekey + "\"/>";
+  }
+  static std::string StatusXml(const std::string& command, int id, const std::string& status) {
+    return "<response xmlns=\"urn:debugger_protocol_v1\" command=\"" + command + "\" transaction_id=\"" +
+           std::to_string(id) + "\" status=\"" + status + "\" reason=\"ok\"/>";
+  }
+  // The id of the last command sent that starts with cmd.
+  static int LastId(FakeEngine& e, const std::string& cmd) {
+    int id = 0;
+    for (const std::string& line : e.transport->Lines()) {
+      if (line.rfind(cmd + " ", 0) != 0) continue;
+      const size_t i = line.find(" -i ");
+      id = std::stoi(line.substr(i + 4));
+    }
+    return id;
+  }
+
+  FakePlugin plugin;
+  FakeEditor editor;
+  FakeViews views;
+  FakeListenerSwitch listener;
+  RecordedMessages messages;
+  ScriptedPump pump;
+  TDebugSession session;
+  std::vector<std::unique_ptr<FakeEngine>> engines;
+};

@@ -1,0 +1,243 @@
+// The commands the controller sends over a session, in order, and what the
+// toolbar, the menu and the editor show meanwhile.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "controller_fixture.h"
+#include "session/SessionTables.h"
+
+namespace {
+
+using Cmds = std::vector<std::string>;
+
+struct StateRow {
+  TDbgpState state;
+  bool step, eval, breakpoint;
+  TVireoMenuState menu;
+};
+
+TEST(SessionTables, ToolbarAndMenuFollowTheState) {
+  const StateRow rows[] = {
+      {TDbgpState::dsStarting, true, false, true, TVireoMenuState::dmsConnected},
+      {TDbgpState::dsStopping, true, false, true, TVireoMenuState::dmsConnected},
+      {TDbgpState::dsStopped, false, false, true, TVireoMenuState::dmsDisconnected},
+      {TDbgpState::dsRunning, false, false, true, TVireoMenuState::dmsDisconnected},
+      {TDbgpState::dsBreak, true, true, true, TVireoMenuState::dmsConnected},
+  };
+  for (const StateRow& r : rows) {
+    SCOPED_TRACE(DbgpStateName(r.state));
+    const TToolbarState t = ToolbarForState(r.state);
+    EXPECT_EQ(t.step, r.step);
+    EXPECT_EQ(t.eval, r.eval);
+    EXPECT_EQ(t.breakpoint, r.breakpoint);
+    EXPECT_EQ(MenuForState(r.state), r.menu);
+  }
+}
+
+TEST(SessionTables, ItemTextNamesFileServerAndKey) {
+  TInit init;
+  init.filename = "/srv/www/index.php";
+  init.server = "10.1.2.3";
+  init.idekey = "PHPSTORM";
+  EXPECT_EQ(ConnectionItemText(init), "/srv/www/index.php (10.1.2.3 PHPSTORM)");
+}
+
+TEST(SessionTables, FileNamesMatchWithoutCase) {
+  EXPECT_TRUE(SameFileNoCase("/Srv/A.php", "/srv/a.PHP"));
+  EXPECT_FALSE(SameFileNoCase("/srv/a.php", "/srv/a.php5"));
+  EXPECT_FALSE(SameFileNoCase("/srv/a.php", "/srv/b.php"));
+}
+
+// A script file that exists, removed at the end of the test.
+class TempScript {
+ public:
+  explicit TempScript(const std::string& name)
+      : path_((std::filesystem::temp_directory_path() / ("vireo_ctl_" + std::to_string(::getpid()) + "_" + name)).string()) {
+    std::ofstream(path_) << "<?php\n";
+  }
+  ~TempScript() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class SessionOrderTest : public ControllerTest {
+ protected:
+  FakeEngine& Started(const std::string& file = "/tmp/vireo_script.php") {
+    FakeEngine& e = Connect();
+    e.Send(InitXml(file));
+    return e;
+  }
+  void Break(FakeEngine& e) { e.Send(StatusXml("step_into", LastId(e, "step_into") + LastId(e, "run"), "break")); }
+  static std::string StackXml(int id, const std::string& file, int line) {
+    return "<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" + std::to_string(id) +
+           "\"><stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"file://" + file + "\" lineno=\"" +
+           std::to_string(line) + "\"/></response>";
+  }
+};
+
+TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
+  for (bool first_line : {false, true}) {
+    SCOPED_TRACE(first_line ? "break_first_line" : "run");
+    plugin.config.break_first_line = first_line;
+    plugin.config.max_depth = 4;
+    plugin.config.max_children = 20;
+    plugin.config.max_data = 1024;
+    FakeEngine& e = Started();
+    EXPECT_EQ(e.Take(), (Cmds{"feature_set -n max_depth -v 4", "feature_set -n max_children -v 20",
+                              "feature_set -n max_data -v 1024", "breakpoint_list",
+                              first_line ? "step_into" : "run"}));
+    EXPECT_EQ(session.state(), TDbgpState::dsRunning);
+    EXPECT_FALSE(views.toolbar.step);
+  }
+}
+
+TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
+  // One breakpoint in an open file whose marker moved down by a typed line,
+  // one in a file that is not open (sent with its stored line).
+  editor.open = {"/tmp/A.php", "/tmp/other.php"};
+  editor.current = "/tmp/A.php";
+  session.ToggleBreakpoint("/tmp/A.php", 5);
+  session.ToggleBreakpoint("/tmp/closed.php", 7);
+  editor.current = "/tmp/other.php";
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  FakeEngine& e = Started();
+  const Cmds sent = e.Take();
+  ASSERT_EQ(sent.size(), 7u);
+  EXPECT_EQ(sent[3], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[4], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[5], "breakpoint_list");
+  EXPECT_EQ(views.breakpoints[0].lineno, 6);
+  EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
+}
+
+TEST_F(SessionOrderTest, BreakRequestsStackListContextsAndWatchesAsConfigured) {
+  struct Row {
+    bool local, global, watches;
+    Cmds expected;
+  };
+  const Row rows[] = {
+      {false, false, false, {"stack_get", "breakpoint_list"}},
+      {true, false, false, {"stack_get", "breakpoint_list", "context_get -c 0"}},
+      {false, true, false, {"stack_get", "breakpoint_list", "context_get -c 1"}},
+      {true, true, true, {"stack_get", "breakpoint_list", "context_get -c 0", "context_get -c 1", "property_get -n $x"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.expected));
+    plugin.config.refresh_local = r.local;
+    plugin.config.refresh_global = r.global;
+    views.watches_exist = r.watches;
+    FakeEngine& e = Started();
+    e.Take();
+    views.on_announce = [&] {
+      TPropertyItem w;
+      w.name = w.fullname = "$x";
+      pump.steps.push_back([&e] {
+        e.transport->Deliver(Packet(Xml("<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"" +
+                                        std::to_string(e.sock->TransID - 1) +
+                                        "\"><property name=\"$x\" fullname=\"$x\" type=\"int\"><![CDATA[42]]></property></response>")));
+        e.sock->ReadDBGP();
+      });
+      session.WatchesChange({w});
+    };
+    e.Send(StatusXml("run", 5, "break"));
+    EXPECT_EQ(e.Take(), r.expected);
+    EXPECT_EQ(session.state(), TDbgpState::dsBreak);
+    EXPECT_TRUE(views.toolbar.eval);
+    EXPECT_EQ(plugin.menus.back(), TVireoMenuState::dmsConnected);
+    if (r.watches) {
+      EXPECT_EQ(views.watches_shown, (std::vector<std::string>{"$x=42"}));
+    }
+  }
+}
+
+TEST_F(SessionOrderTest, StackMovesEditorAndRebuildsTheFileBreakpointMarkers) {
+  TempScript a("a.php");
+  editor.open = {a.path()};
+  editor.current = a.path();
+  session.ToggleBreakpoint(a.path(), 2);
+  session.ToggleBreakpoint(a.path(), 9);
+  session.ToggleBreakpoint("/tmp/elsewhere.php", 2);
+  editor.MarkerAdd(4, kBreakpointMarker);  // a leftover that no entry holds
+  FakeEngine& e = Started();
+  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StackXml(6, a.path(), 3));
+  EXPECT_EQ(editor.current, a.path());
+  EXPECT_EQ(editor.caret, 3);
+  EXPECT_EQ(editor.Lines(a.path(), kCurrentLineMarker), (std::vector<int>{3}));
+  EXPECT_EQ(editor.Lines(a.path(), kBreakpointMarker), (std::vector<int>{2, 9}));
+  EXPECT_EQ(editor.dwell, kDwellOnMs);
+  ASSERT_EQ(views.stack.size(), 1u);
+  EXPECT_EQ(views.stack[0].lineno, 3);
+}
+
+TEST_F(SessionOrderTest, MissingTopFileAsksForTheStackOnceMore) {
+  FakeEngine& e = Started();
+  e.Send(StatusXml("run", 5, "break"));
+  e.Take();
+  e.Send(StackXml(6, "/tmp/vireo_no_such_file.php", 3));
+  EXPECT_EQ(e.Take(), (Cmds{"stack_get"}));
+  e.Send(StackXml(7, "/tmp/vireo_no_such_file.php", 3));
+  EXPECT_EQ(e.Take(), Cmds{});
+  EXPECT_TRUE(editor.Lines("/tmp/vireo_no_such_file.php", kCurrentLineMarker).empty());
+  EXPECT_EQ(editor.dwell, kDwellOnMs);
+}
+
+TEST_F(SessionOrderTest, StackWithoutFramesEmptiesTheStackWindowAndSetsDwell) {
+  FakeEngine& e = Started();
+  e.Send(StatusXml("run", 5, "break"));
+  e.Take();
+  views.stack = {TStackItem{}};
+  // A reply that holds no frame element (the reader drops one without any child).
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"6\"><note/></response>");
+  EXPECT_TRUE(views.stack_shown);
+  EXPECT_TRUE(views.stack.empty());
+  EXPECT_EQ(e.Take(), Cmds{});
+  EXPECT_EQ(editor.dwell, kDwellOnMs);
+}
+
+TEST_F(SessionOrderTest, StoppingEngineGetsRunAndLosesTheCurrentLineMarker) {
+  for (const char* status : {"stopping", "stopped"}) {
+    SCOPED_TRACE(status);
+    FakeEngine& e = Started();
+    editor.current = "/tmp/x.php";
+    editor.MarkerAdd(3, kCurrentLineMarker);
+    e.Take();
+    e.Send(StatusXml("run", 5, status));
+    EXPECT_EQ(e.Take(), (Cmds{"run"}));
+    EXPECT_TRUE(editor.Lines("/tmp/x.php", kCurrentLineMarker).empty());
+  }
+}
+
+TEST_F(SessionOrderTest, SteppingGoesToTheActiveEngineOnlyWhenThereIsOne) {
+  session.DoResume(TRun::StepOver);  // nothing to send to, nothing changes
+  EXPECT_EQ(session.state(), TDbgpState::dsStopped);
+  FakeEngine& e = Started();
+  e.Send(StatusXml("run", 5, "break"));
+  e.Take();
+  const std::pair<TRun, std::string> rows[] = {
+      {TRun::StepInto, "step_into"}, {TRun::StepOver, "step_over"}, {TRun::StepOut, "step_out"},
+      {TRun::Run, "run"},           {TRun::Stop, "stop"}};
+  for (const auto& [run, name] : rows) {
+    session.DoResume(run);
+    EXPECT_EQ(e.Take(), (Cmds{name}));
+    EXPECT_EQ(session.state(), TDbgpState::dsRunning);
+  }
+}
+
+TEST_F(SessionOrderTest, UpdateConfigPassesMappingAndLimits) {
+  FakeEngine& e = Started();
+  e.Take();
+  plugin.config.maps = {{"1.2.3.4", "KEY", "/remote", "/local"}};
+  plugin.config.use_source = true;
+  plugin.config.max_data = 77;
+  session.UpdateConfig();
+  EXPECT_EQ(e.sock->maps, plugin.config.maps);
+  EXPECT_TRUE(e.sock->use_source);
+  EXPECT_EQ(e.Take(), (Cmds{"feature_set -n max_depth -v 3", "feature_set -n max_children -v 15",
+                            "feature_set -n max_data -v 77"}));
+}
+
+}  // namespace
