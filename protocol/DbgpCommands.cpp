@@ -117,3 +117,10 @@ void TDbgpWinSocket::SendEval(const std::string& data) {
 void TDbgpWinSocket::SetFeature(const std::string& FeatureName, const std::string& Value) {
   SendCommand("feature_set", "-n " + FeatureName + " -v " + Value);
 }
+
+void TDbgpWinSocket::CopyOutputStreams() {
+  // -c 1 copies: the script's own output still goes where it went.
+  SendCommand("stdout", "-c 1");
+  // An engine without stderr redirection answers success="0" and goes on.
+  SendCommand("stderr", "-c 1");
+}

@@ -39,6 +39,9 @@ std::string TDbgpWinSocket::GetErrorText(const pugi::xml_document& doc) {
 }
 
 void TDbgpWinSocket::ProcessStatus() {
+  // Xdebug marks its error answers with the state it is in ("break"); the
+  // command failed, nothing stopped or went on, and the reader shows why.
+  if (FirstChildIsError(Root())) return;
   const std::string_view status = Root().attribute("status").value();
   if (status == "break") {
     state = TDbgpState::dsBreak;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "protocol/Base64.h"
+#include "protocol/DbgpInternal.h"
 #include "protocol/DbgpWinSocket.h"
 
 namespace {
@@ -17,6 +18,73 @@ size_t CountChildNodes(const pugi::xml_node& node) {
 bool IsText(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
+
+// A key inside a double-quoted index, escaped as the engine escapes its own
+// full names ($x["a\"b"]), so that the name finds the element again.
+std::string QuotedKey(std::string_view key) {
+  std::string out;
+  out.reserve(key.size() + 2);
+  for (const char c : key) {
+    if (c == '"' || c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool IsNameChar(char c, bool first) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || u >= 0x80 ||
+         (!first && c >= '0' && c <= '9');
+}
+
+// Skips an identifier at pos; false when there is none.
+bool SkipName(std::string_view s, size_t& pos) {
+  if (pos >= s.size() || !IsNameChar(s[pos], true)) return false;
+  while (pos < s.size() && IsNameChar(s[pos], false)) ++pos;
+  return true;
+}
+
+// Skips "[...]" holding a quoted key or an integer; false for anything else.
+bool SkipIndex(std::string_view s, size_t& pos) {
+  if (pos >= s.size() || s[pos] != '[') return false;
+  ++pos;
+  if (pos < s.size() && (s[pos] == '"' || s[pos] == '\'')) {
+    const char quote = s[pos++];
+    while (pos < s.size() && s[pos] != quote) pos += s[pos] == '\\' ? 2 : 1;
+    if (pos >= s.size()) return false;
+    ++pos;
+  } else {
+    if (pos < s.size() && s[pos] == '-') ++pos;
+    const size_t digits = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    if (pos == digits) return false;
+  }
+  if (pos >= s.size() || s[pos] != ']') return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+bool IsVariablePath(std::string_view s) {
+  // $name, then any of ->name, ::name and [key]: what the engine can look up
+  // again by name. An assignment, a call or a closure is not.
+  size_t pos = 0;
+  if (s.empty() || s[0] != '$') return false;
+  ++pos;
+  if (!SkipName(s, pos)) return false;
+  while (pos < s.size()) {
+    if (s.compare(pos, 2, "->") == 0 || s.compare(pos, 2, "::") == 0) {
+      pos += 2;
+      if (!SkipName(s, pos)) return false;
+    } else if (!SkipIndex(s, pos)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
 
 }  // namespace
 
@@ -54,6 +122,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     // One pass over the attributes; looking each one up by name costs a
     // scan of the list per field, which shows on large contexts.
     bool base64 = false;
+    bool is_static = false;
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
       const std::string_view n = a.name();
       const char* v = a.value();
@@ -70,27 +139,38 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       else if (n == "key") item.key = v;
       else if (n == "numchildren") item.numchildren = v;
       else if (n == "encoding") base64 = std::string_view(v) == "base64";
+      else if (n == "facet") is_static = std::string_view(v).find("static") != std::string_view::npos;
     }
     if (item.name.empty()) item.name = "?";
 
     if (item.fullname.empty()) {
-      if (parent) {
+      // A name is derived only from a parent that has one: below a result
+      // without a name (an eval of 1+2 or of a closure) there is nothing to
+      // look up, and a made-up name would only earn "can not get property".
+      if (parent && !parent->fullname.empty()) {
         if (parent->datatype == "array")
-          item.fullname = parent->fullname + "[\"" + item.name + "\"]";
+          item.fullname = parent->fullname + "[\"" + QuotedKey(item.name) + "\"]";
         else if (parent->datatype == "object")
-          item.fullname = parent->fullname + "->" + item.name;
-      } else if (!lastEval.empty() && lastEval[0] == '$') {
+          item.fullname = parent->fullname + (is_static ? "::" : "->") + item.name;
+      } else if (!parent && IsVariablePath(lastEval)) {
         item.fullname = lastEval;
       }
     }
 
     const pugi::xml_node first = node.first_child();
+    size_t bytes = 0;
     if (first && IsText(first)) {
-      if (base64)
-        item.data = BytesToText(Base64Decode(first.value()));
-      else
+      if (base64) {
+        std::string raw = Base64Decode(first.value());
+        bytes = raw.size();
+        item.data = BytesToText(std::move(raw));
+      } else {
         item.data = first.value();
+        bytes = item.data.size();
+      }
     }
+    int size = 0;
+    item.truncated = !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > bytes;
 
     item.children = nullptr;
     if (item.haschildren) {

@@ -35,26 +35,86 @@ bool TDbgpWinSocket::WaitForResponse(const std::string& data, int transid) {
   return !AsyncDbgpCall.XMLData.empty();
 }
 
-std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyItems& list) {
-  const int transid = SendCommand("property_get", "-n " + QuoteArg(data));
-  std::string result = "Error...";
-  list.resize(1);
-  list[0].fullname = data;
-  list[0].datatype = "Error";
-  list[0].data = "Error in request.";
-  list[0].children = nullptr;
-  if (!WaitForResponse(data, transid)) return result;
+namespace {
 
+// The arguments of a property command for a name at a place; -p, -d, -c and
+// -m only where the request asks for more than the engine's default.
+std::string PropertyArgs(const TPropertyRequest& request) {
+  std::string args = "-n " + QuoteArg(request.fullname);
+  if (request.depth >= 0) args += " -d " + std::to_string(request.depth);
+  if (request.context >= 0) args += " -c " + std::to_string(request.context);
+  if (request.page > 0) args += " -p " + std::to_string(request.page);
+  if (request.whole) args += " -m 0";
+  return args;
+}
+
+void SetFailure(TPropertyItems& list, const std::string& fullname, const std::string& text) {
+  list.resize(1);
+  list[0].fullname = fullname;
+  list[0].datatype = "Error";
+  list[0].data = text;
+  list[0].children = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<pugi::xml_document> TDbgpWinSocket::Request(const std::string& cmd,
+                                                            const std::string& args,
+                                                            const std::string& data,
+                                                            const std::string& what) {
+  const int transid = SendCommand(cmd, args, data);
+  if (!WaitForResponse(what, transid)) return nullptr;
   // The reader captures only a packet that parsed with a root element.
-  const std::unique_ptr<pugi::xml_document> doc = std::move(awaited_doc_);
-  if (!doc) return result;
-  result = GetErrorText(*doc);
+  return std::move(awaited_doc_);
+}
+
+std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyItems& list) {
+  TPropertyRequest request;
+  request.fullname = data;
+  return GetPropertyAsync(request, list);
+}
+
+std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request,
+                                             TPropertyItems& list) {
+  const std::string& data = request.fullname;
+  const std::string args = PropertyArgs(request);
+  SetFailure(list, data, "Error in request.");
+  const std::unique_ptr<pugi::xml_document> doc = Request("property_get", args, {}, data);
+  if (!doc) return "Error...";
+  std::string result = GetErrorText(*doc);
   if (!result.empty()) {
     list[0].data = result;
     return result;
   }
   ParseProperties(doc->document_element(), list);
   return result;
+}
+
+std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where,
+                                             const std::string& value, TPropertyItems& list) {
+  TPropertyRequest place = where;
+  place.page = 0;
+  place.whole = false;
+  SetFailure(list, where.fullname, "Error in request.");
+  if (value.empty()) {
+    list[0].data = "No value given for " + where.fullname +
+                   ": type an expression such as 42 or \"text\"";
+    return list[0].data;
+  }
+  // The engine needs the length only to read a value with a NUL in it.
+  const std::string args = PropertyArgs(place) + " -l " + std::to_string(value.size());
+  const std::unique_ptr<pugi::xml_document> doc =
+      Request("property_set", args, value, where.fullname);
+  if (!doc) return "Error...";
+  std::string result = GetErrorText(*doc);
+  if (result.empty() && std::string_view(doc->document_element().attribute("success").value()) != "1")
+    result = "The engine did not set " + where.fullname + " to " + value +
+             "; the value must be an expression the engine can evaluate there";
+  if (!result.empty()) {
+    list[0].data = result;
+    return result;
+  }
+  return GetPropertyAsync(place, list);
 }
 
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data) {

@@ -1,5 +1,7 @@
 #include "protocol/DbgpTypes.h"
 
+#include "protocol/DbgpInternal.h"
+
 const char* DbgpStateName(TDbgpState s) {
   switch (s) {
     case TDbgpState::dsStarting: return "dsStarting";
@@ -21,4 +23,21 @@ const char* BreakpointTypeName(TBreakpointType t) {
     case TBreakpointType::btWatch: return "watch";
   }
   return "";
+}
+
+int PropertyChildTotal(const TPropertyItem& item) {
+  int total = 0;
+  if (ToInt(item.numchildren, total) && total >= 0) return total;
+  return item.children ? static_cast<int>(item.children->size()) : 0;
+}
+
+int PropertyPageSize(const TPropertyItem& item) {
+  int size = 0;
+  return ToInt(item.pagesize, size) && size > 0 ? size : 0;
+}
+
+int PropertyNextPage(const TPropertyItem& item, int loaded) {
+  const int size = PropertyPageSize(item);
+  if (size == 0 || loaded >= PropertyChildTotal(item) || loaded % size != 0) return -1;
+  return loaded / size;
 }

@@ -52,6 +52,26 @@ struct TPropertyItem {
   std::string numchildren;
   std::string data;
   PPropertyItems children = nullptr;
+  // The engine sent fewer bytes of the value than its size says (max_data).
+  bool truncated = false;
+};
+
+// The children the engine has (numchildren), or those it sent when it did not
+// say; and how many it sends per page (pagesize, 0 when not given).
+int PropertyChildTotal(const TPropertyItem& item);
+int PropertyPageSize(const TPropertyItem& item);
+// The engine's page of children that follows the loaded ones, or -1 when
+// all are loaded or the engine pages nothing.
+int PropertyNextPage(const TPropertyItem& item, int loaded);
+
+// What a synchronous property request asks for and where it looks; a field
+// left at its default leaves the engine's own default.
+struct TPropertyRequest {
+  std::string fullname;
+  int page = 0;        // -p: the page of children (0 is the first)
+  int depth = -1;      // -d: the stack depth the name is looked up in
+  int context = -1;    // -c: the context the name is looked up in
+  bool whole = false;  // -m 0: the whole value, whatever max_data says
 };
 
 enum class TBreakpointType { btLine, btCall, btReturn, btException, btConditional, btWatch };

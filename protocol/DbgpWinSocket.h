@@ -18,6 +18,10 @@
 // itself keeps its items; their children links are gone afterwards.
 void FreePropertyChildren(TPropertyItems& list);
 
+// True for an expression the engine can look up again by name: a variable
+// followed by any of ->name, ::name and ["key"] or [N].
+bool IsVariablePath(std::string_view expression);
+
 class TDbgpWinSocket : public TPathMapper {
  public:
   TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
@@ -86,6 +90,19 @@ class TDbgpWinSocket : public TPathMapper {
   std::string GetPropertyAsync(const std::string& data, TPropertyItems& list);
   // The same, as a text for display: "EXPR = TYPE: VALUE" or "EXPR = ERROR".
   std::string GetPropertyAsync(const std::string& data);
+  // The same with a page of children, a stack depth, a context or the whole
+  // value (property_get -p, -d, -c, -m 0).
+  std::string GetPropertyAsync(const TPropertyRequest& request, TPropertyItems& list);
+  // Sets the property where.fullname (looked up at where.depth in
+  // where.context) to the engine's value of the expression value, then asks
+  // for it again into list. Returns "" on success, else what failed; the
+  // list then holds one item of datatype "Error" and the value is unchanged
+  // as far as the engine says.
+  std::string SetPropertyAsync(const TPropertyRequest& where, const std::string& value,
+                               TPropertyItems& list);
+  // Asks the engine to copy the script's output to us as stream packets
+  // (stdout, and stderr where the engine supports it).
+  void CopyOutputStreams();
 
   // Fills list from the property elements among the children of element.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
@@ -128,6 +145,10 @@ class TDbgpWinSocket : public TPathMapper {
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
   bool WaitForResponse(const std::string& data, int transid);
+  // Sends a command and waits for its answer, whose document it returns;
+  // null when the command was not sent or the wait ended without an answer.
+  std::unique_ptr<pugi::xml_document> Request(const std::string& cmd, const std::string& args,
+                                              const std::string& data, const std::string& what);
   static void SetSourceCopyReadOnly(const std::string& name, bool read_only);
 
   void ProcessStatus();

@@ -95,13 +95,35 @@ TEST_F(HandlersTest, GetErrorTextOfADocument) {
   }
 }
 
-TEST_F(HandlersTest, ErrorResponseShowsItsTextAfterTheHandler) {
-  RecordCallbacks();
-  messages.onShow = [&](const std::string&) { events.push_back("message box"); };
-  Feed(Response(R"(command="run" transaction_id="4" status="break")", ErrorElement("900", "oops")));
-  EXPECT_EQ(messages.texts,
-            Strings{"DBGP Error: Response type: response Command: run Error code: 900 Error:  Error message: oops"});
-  EXPECT_EQ(events, (Strings{"break paused in dsBreak", "message box"}));
+TEST_F(HandlersTest, ErrorResponseIsReportedAsAnErrorWhateverItsStatus) {
+  // Xdebug puts status="break" on every error answer; the command failed,
+  // so nothing about the session's state may follow from it.
+  const struct {
+    std::string command;
+    std::string status;
+  } cases[] = {
+      {"run", "break"},
+      {"breakpoint_remove", "break"},
+      {"breakpoint_update", "break"},
+      {"property_set", "break"},
+      {"step_into", "stopping"},
+      {"stop", "stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " with status " + c.status);
+    NewConnection();
+    events.clear();
+    RecordCallbacks();
+    messages.texts.clear();
+    messages.onShow = [&](const std::string&) { events.push_back("message box"); };
+    sock->state = TDbgpState::dsRunning;
+    Feed(Response("command=\"" + c.command + "\" transaction_id=\"4\" status=\"" + c.status + "\"",
+                  ErrorElement("205", "no such breakpoint")));
+    EXPECT_EQ(messages.texts, Strings{"DBGP Error: Response type: response Command: " + c.command +
+                                      " Error code: 205 Error:  Error message: no such breakpoint"});
+    EXPECT_EQ(events, Strings{"message box"});
+    EXPECT_EQ(sock->state, TDbgpState::dsRunning);
+  }
 }
 
 TEST_F(HandlersTest, ContextErrorGivesTheShortMessageFirstAndNoVariables) {

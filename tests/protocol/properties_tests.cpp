@@ -283,3 +283,112 @@ TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+class DerivedNamesTest : public PropertiesTest {};
+
+// Eval answers carry no full names; the names derived for their children are
+// sent back to the engine, so each must be one the engine can look up.
+TEST_F(DerivedNamesTest, ChildrenOfAnEvalResultGetNamesTheEngineCanLookUp) {
+  const struct {
+    std::string lastEval;
+    std::string parent;  // attributes of the top property
+    std::string child;   // attributes of its one child
+    std::string top_fullname;
+    std::string child_fullname;
+  } cases[] = {
+      {"$o", R"(type="object" classname="Foo")", R"(name="count" facet="static public" type="int")", "$o",
+       "$o::count"},
+      {"$this", R"(type="object" classname="Foo")", R"(name="hidden" facet="static private" type="int")",
+       "$this", "$this::hidden"},
+      {"$o", R"(type="object" classname="Foo")", R"(name="inst" facet="public" type="int")", "$o", "$o->inst"},
+      {"$x", R"(type="array")", R"(name="a&quot;b" type="int")", "$x", R"($x["a\"b"])"},
+      {"$x", R"(type="array")", R"(name="c\d" type="int")", "$x", R"($x["c\\d"])"},
+      {"$x", R"(type="array")", R"(name="s&#39;q" type="int")", "$x", R"($x["s\'q"])"},
+      {"$x", R"(type="array")", R"(name="e$f" type="int")", "$x", R"($x["e$f"])"},
+      {"$x[\"k\"]->a", R"(type="array")", R"(name="0" type="int")", "$x[\"k\"]->a", "$x[\"k\"]->a[\"0\"]"},
+      {"$x = [1, 2]", R"(type="array")", R"(name="0" type="int")", "", ""},
+      {"function () { return 1; }", R"(type="object" classname="Closure")", R"(name="this" type="null")", "",
+       ""},
+      {"$f()", R"(type="array")", R"(name="0" type="int")", "", ""},
+      {"$a + 1", R"(type="int")", R"(name="0" type="int")", "", ""},
+      {"1+2", R"(type="array")", R"(name="0" type="int")", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastEval + " / " + c.child);
+    FreePropertyChildren(list);
+    list.clear();
+    sock->lastEval = c.lastEval;
+    Parse("<property " + c.parent + R"( children="1"><property )" + c.child + "/></property>");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].fullname, c.top_fullname);
+    EXPECT_EQ(Child(list[0], 0).fullname, c.child_fullname);
+  }
+}
+
+TEST_F(DerivedNamesTest, VariablePaths) {
+  const struct {
+    std::string expression;
+    bool path;
+  } cases[] = {
+      {"$x", true},          {"$_SERVER", true},       {"$été", true},
+      {"$o->a", true},       {"$o::count", true},      {"$x[\"a\\\"b\"]", true},
+      {"$x['k']", true},     {"$x[0]", true},          {"$x[-1]->b[\"c\"]", true},
+      {"", false},           {"$", false},             {"$1x", false},
+      {"x", false},          {"$x = 1", false},        {"$x->", false},
+      {"$x[", false},        {"$x[\"a]", false},       {"$x[$i]", false},
+      {"$f()", false},       {"$a + $b", false},       {"$x->a()", false},
+      {"$x ", false},        {"$x[0]]", false},        {"$o::", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(IsVariablePath(c.expression), c.path);
+  }
+}
+
+TEST_F(PropertiesTest, ValueCutByTheEngineIsMarked) {
+  Parse(R"(<property name="$a" fullname="$a" type="string" size="1200" encoding="base64"><![CDATA[YWJj]]></property>)"
+        R"(<property name="$b" fullname="$b" type="string" size="3" encoding="base64"><![CDATA[YWJj]]></property>)"
+        R"(<property name="$c" fullname="$c" type="string" size="4">abcd</property>)"
+        R"(<property name="$d" fullname="$d" type="string" size="5">abcd</property>)"
+        R"(<property name="$e" fullname="$e" type="int">5</property>)"
+        R"(<property name="$f" fullname="$f" type="string" size="2" encoding="base64"><![CDATA[w6k=]]></property>)"
+        R"(<property name="$g" fullname="$g" type="string" size="2" encoding="base64"><![CDATA[6ek=]]></property>)"
+        R"(<property name="$h" fullname="$h" type="string" size="3" encoding="base64"><![CDATA[6ek=]]></property>)"
+        R"(<property name="$i" fullname="$i" type="string" size="x">abcd</property>)");
+  const bool expected[] = {true, false, false, true, false, false, false, true, false};
+  ASSERT_EQ(list.size(), std::size(expected));
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(list[i].name);
+    // Two bytes that are not UTF-8 become four bytes of text; the size still
+    // counts the engine's bytes.
+    EXPECT_EQ(list[i].truncated, expected[i]);
+  }
+}
+
+TEST(PropertyPagesTest, NextPageOfChildren) {
+  const struct {
+    std::string numchildren;
+    std::string pagesize;
+    int loaded;
+    int total;
+    int next;
+  } cases[] = {
+      {"42", "15", 15, 42, 1}, {"42", "15", 30, 42, 2}, {"42", "15", 42, 42, -1},
+      {"42", "", 15, 42, -1},  {"42", "0", 15, 42, -1}, {"", "15", 3, 3, -1},
+      {"42", "15", 20, 42, -1}, {"20000", "32", 32, 20000, 1}, {"x", "15", 2, 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.numchildren + "/" + c.pagesize + " loaded " + std::to_string(c.loaded));
+    TPropertyItem item;
+    item.numchildren = c.numchildren;
+    item.pagesize = c.pagesize;
+    TPropertyItems children(static_cast<size_t>(c.loaded));
+    item.children = &children;
+    EXPECT_EQ(PropertyChildTotal(item), c.total);
+    EXPECT_EQ(PropertyNextPage(item, c.loaded), c.next);
+  }
+}
+
+}  // namespace

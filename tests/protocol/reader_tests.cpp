@@ -270,25 +270,27 @@ TEST_F(ReaderTest, AMessageBoxThatReadsAgainConsumesTheFollowingPacketsOnce) {
 // A callback that reads again (as a synchronous request does) before the
 // reader has shown its own packet's error.
 TEST_F(ReaderTest, ANestedReadInsideAHandlerKeepsTheOuterErrorText) {
+  // The context handler's own message box runs the event loop, which reads
+  // the next packet before the outer packet's general error box is shown.
   const std::string outer =
-      Xml(R"(<response command="run" transaction_id="1" status="break">)" + ErrorElement("5", "outer") +
+      Xml(R"(<response command="context_get" transaction_id="1" status="break">)" + ErrorElement("5", "outer") +
           "</response>");
   const std::string inner =
       Xml(R"(<response command="status" transaction_id="2" status="starting">)" + ErrorElement("6", "inner") +
           "</response>");
-  int breaks = 0;
-  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) {
-    ++breaks;
+  int nested = 0;
+  messages.onShow = [&](const std::string&) {
+    if (nested++ > 0) return;
     EXPECT_TRUE(sock->InUse());
     t->Deliver(Packet(inner));
     sock->ReadDBGP();
-    EXPECT_STREQ(sock->xml->document_element().attribute("command").value(), "run");
-  });
+    EXPECT_STREQ(sock->xml->document_element().attribute("command").value(), "context_get");
+  };
   Feed(Packet(outer));
-  EXPECT_EQ(breaks, 1);
-  ASSERT_EQ(messages.texts.size(), 2u);
-  EXPECT_NE(messages.texts[0].find("Command: status Error code: 6"), std::string::npos) << messages.texts[0];
-  EXPECT_NE(messages.texts[1].find("Command: run Error code: 5"), std::string::npos) << messages.texts[1];
+  ASSERT_EQ(messages.texts.size(), 3u);
+  EXPECT_EQ(messages.texts[0], "DBGP Error (5): outer");
+  EXPECT_NE(messages.texts[1].find("Command: status Error code: 6"), std::string::npos) << messages.texts[1];
+  EXPECT_NE(messages.texts[2].find("Command: context_get Error code: 5"), std::string::npos) << messages.texts[2];
   EXPECT_FALSE(sock->InUse());
 }
 

@@ -137,7 +137,8 @@ TEST_F(SyncRequestTest, OtherPacketsDuringTheWaitAreDispatchedAndTheWaitGoesOn) 
   pump.steps.push_back([&] {
     t->Deliver(Response(R"(command="eval" transaction_id="1")",
                         R"(<property type="int"><![CDATA[9]]></property>)") +
-               Response(R"(command="run" transaction_id="0" status="break")", ErrorElement("1", "late")));
+               Response(R"(command="run" transaction_id="0" status="break")") +
+               Response(R"(command="breakpoint_remove" transaction_id="0")", ErrorElement("1", "late")));
     sock->ReadDBGP();
   });
   pump.steps.push_back([] {});  // a turn without socket events
@@ -198,6 +199,110 @@ TEST_F(SyncRequestTest, RequestFromInsideACallbackIsAnsweredByANestedRead) {
   EXPECT_EQ(events, Strings{"breakpoints 0"});
   EXPECT_EQ(Log("Recv: ").size(), 3u);
   EXPECT_FALSE(sock->InUse());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncRequestTest, RequestAsksForThePageTheDepthTheContextAndTheWholeValue) {
+  const struct {
+    TPropertyRequest request;
+    std::string line;
+  } cases[] = {
+      {{"$a", 0, -1, -1, false}, "property_get -i 1 -n $a"},
+      {{"$a", 2, 0, 0, false}, "property_get -i 1 -n $a -d 0 -c 0 -p 2"},
+      {{"$g", 1, 3, 1, false}, "property_get -i 1 -n $g -d 3 -c 1 -p 1"},
+      {{"$s", 0, 1, 0, true}, "property_get -i 1 -n $s -d 1 -c 0 -m 0"},
+      {{"$a[\"my key\"]", 1, -1, -1, false}, R"(property_get -i 1 -n "$a[\"my key\"]" -p 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    NewConnection();
+    AnswerOnNextTurn("1", kInt5);
+    TPropertyItems list;
+    EXPECT_EQ(sock->GetPropertyAsync(c.request, list), "");
+    EXPECT_EQ(Sent(), Strings{c.line});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].data, "5");
+    FreePropertyChildren(list);
+  }
+}
+
+class SetPropertyTest : public SyncRequestTest {
+ protected:
+  // The engine's answer to the property_set that waits at that turn.
+  void SetAnswerOnNextTurn(const std::string& attrs, const std::string& inner = {}) {
+    pump.steps.push_back([this, attrs, inner] {
+      t->Deliver(Response(R"(command="property_set" transaction_id=")" + sock->AsyncDbgpCall.TransID + "\" " +
+                              attrs,
+                          inner));
+      sock->ReadDBGP();
+    });
+  }
+  TPropertyRequest where{"$a[\"k\"]", 0, 1, 0, false};
+  TPropertyItems list;
+  ~SetPropertyTest() override { FreePropertyChildren(list); }
+};
+
+TEST_F(SetPropertyTest, ValueGoesOutEncodedAndTheAnswerIsReadBack) {
+  SetAnswerOnNextTurn(R"(success="1")");
+  AnswerWaitingOnNextTurn(R"(<property name="$a[&quot;k&quot;]" fullname="$a[&quot;k&quot;]" type="string" )"
+                          R"(encoding="base64"><![CDATA[aMOpbGxv]]></property>)");
+  EXPECT_EQ(sock->SetPropertyAsync(where, "\"héllo\"", list), "");
+  EXPECT_EQ(Sent(), (Strings{R"(property_set -i 1 -n "$a[\"k\"]" -d 1 -c 0 -l 8 -- ImjDqWxsbyI)",
+                             R"(property_get -i 2 -n "$a[\"k\"]" -d 1 -c 0)"}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].datatype, "string");
+  EXPECT_EQ(list[0].data, "h\xC3\xA9llo");
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SetPropertyTest, RefusalOrErrorIsReportedAndNothingIsReadBack) {
+  const struct {
+    std::string attrs;
+    std::string inner;
+    std::string value;
+    std::string result;
+  } cases[] = {
+      {R"(success="0")", "", "1 +", "The engine did not set $a[\"k\"] to 1 +; the value must be an expression the "
+                                    "engine can evaluate there"},
+      {R"(status="break")", ErrorElement("300", "can not get property"), "1",
+       "DBGP Error: Response type: response Command: property_set Error code: 300 Error:  Error message: can not "
+       "get property"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    NewConnection();
+    RecordCallbacks();
+    events.clear();
+    sock->state = TDbgpState::dsBreak;
+    SetAnswerOnNextTurn(c.attrs, c.inner);
+    EXPECT_EQ(sock->SetPropertyAsync(where, c.value, list), c.result);
+    ExpectFailureList(list, where.fullname, c.result);
+    EXPECT_EQ(Sent().size(), 1u) << "nothing is read back after a failed set";
+    EXPECT_TRUE(messages.texts.empty()) << "the caller shows the error";
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+  }
+}
+
+TEST_F(SetPropertyTest, EmptyValueIsNotSent) {
+  EXPECT_EQ(sock->SetPropertyAsync(where, "", list),
+            "No value given for $a[\"k\"]: type an expression such as 42 or \"text\"");
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(pump.turns, 0);
+}
+
+TEST_F(SyncRequestTest, OutputStreamsAreCopied) {
+  sock->CopyOutputStreams();
+  EXPECT_EQ(Sent(), (Strings{"stdout -i 1 -c 1", "stderr -i 2 -c 1"}));
+  // The engine's refusal of stderr is no error and changes nothing.
+  Feed(Response(R"(command="stdout" transaction_id="1" success="1")") +
+       Response(R"(command="stderr" transaction_id="2" success="0")"));
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace
