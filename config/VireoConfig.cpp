@@ -175,6 +175,7 @@ void ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& con
   config.max_children = ReadInt(ini, kFeatures, "max_children", defaults.max_children);
   config.local_setup = ReadBool(ini, kMisc, "local_setup", defaults.local_setup);
   config.max_data = ReadInt(ini, kFeatures, "max_data", defaults.max_data);
+  config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
 }
 
 void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,

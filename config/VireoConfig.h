@@ -19,6 +19,10 @@ struct TVireoNppPluginConfig {
   int max_children = 15;
   int listen_port = 9003;
   int max_data = 512;
+  // Ask each engine for a copy of the script's output (stdout, stderr) after
+  // init. Read from [Misc] like listen_port and never written, so the value
+  // set by hand survives a save of the other settings.
+  bool copy_output = true;
 };
 
 // The settings file inside the configuration directory.

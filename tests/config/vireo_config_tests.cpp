@@ -29,7 +29,7 @@ TVireoNppPluginConfig Sentinel() {
   TVireoNppPluginConfig c;
   c.maps = {{"sentinel", "", "", ""}};
   c.refresh_local = c.refresh_global = c.use_source = c.start_closed = c.break_first_line = true;
-  c.local_setup = false;
+  c.local_setup = c.copy_output = false;
   c.max_depth = c.max_children = c.listen_port = c.max_data = -7;
   return c;
 }
@@ -45,6 +45,7 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_EQ(c.max_children, 15);
   EXPECT_EQ(c.listen_port, 9003);
   EXPECT_EQ(c.max_data, 512);
+  EXPECT_TRUE(c.copy_output);
 }
 
 TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
@@ -90,6 +91,7 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "max_children") return c.max_children;
   if (key == "listen_port") return c.listen_port;
   if (key == "max_data") return c.max_data;
+  if (key == "copy_output") return c.copy_output;
   ADD_FAILURE() << "no field " << key;
   return 0;
 }
@@ -109,6 +111,10 @@ const ValueCase kValueCases[] = {
     {"Misc", "local_setup", "true", 0},
     {"Misc", "local_setup", "", 0},
     {"Misc", "local_setup", "1", 1},
+    {"Misc", "copy_output", "0", 0},
+    {"Misc", "copy_output", "1", 1},
+    {"Misc", "copy_output", "yes", 0},
+    {"Features", "copy_output", "0", 1},
     {"MISC", "USE_SOURCE", "1", 1},
     // Integers: decimal with a sign, or hexadecimal after "0x"/"0X" or "$".
     {"Features", "max_depth", "0x10", 16},
@@ -269,6 +275,15 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
   EXPECT_TRUE(config.maps.empty());
+}
+
+TEST_F(VireoConfigTest, HandSetOutputSwitchSurvivesSaveAndIsInConfig) {
+  WriteText(Ini(), "[Misc]\ncopy_output=0\n");
+  TVireoNppPluginConfig conf;
+  TVireoNppPluginConfig config;
+  WriteMaps(dir, conf, config);
+  EXPECT_FALSE(config.copy_output);
+  EXPECT_NE(ReadText(Ini()).find("copy_output=0\n"), std::string::npos);
 }
 
 TEST_F(VireoConfigTest, HandSetPortSurvivesSaveAndIsInConfig) {
