@@ -47,6 +47,13 @@ int ReadInt(const TIniFile& ini, const std::string& section, const std::string& 
   return ConfigIntValue(ini.ReadString(section, key, ""), fallback);
 }
 
+// A size limit in MiB; one that is not positive, or above 2047 (which would
+// pass the reader's 32-bit length field), gives the default.
+int ReadLimit(const TIniFile& ini, const std::string& key, int fallback) {
+  const int value = ReadInt(ini, kMisc, key, fallback);
+  return value > 0 && value < 2048 ? value : fallback;
+}
+
 void WriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value) {
   ini.WriteString(section, key, value ? "1" : "0");
 }
@@ -176,6 +183,8 @@ void ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& con
   config.local_setup = ReadBool(ini, kMisc, "local_setup", defaults.local_setup);
   config.max_data = ReadInt(ini, kFeatures, "max_data", defaults.max_data);
   config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
+  config.max_packet_mb = ReadLimit(ini, "max_packet_mb", defaults.max_packet_mb);
+  config.source_copies_mb = ReadLimit(ini, "source_copies_mb", defaults.source_copies_mb);
 }
 
 void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,

@@ -23,6 +23,11 @@ struct TVireoNppPluginConfig {
   // init. Read from [Misc] like listen_port and never written, so the value
   // set by hand survives a save of the other settings.
   bool copy_output = true;
+  // Limits against an engine that sends without end, in MiB: the largest
+  // packet taken, and the total of one connection's source copies. Like
+  // listen_port, read but never written, so a value set by hand stays.
+  int max_packet_mb = 256;
+  int source_copies_mb = 64;
 };
 
 // The settings file inside the configuration directory.

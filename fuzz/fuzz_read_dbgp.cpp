@@ -216,9 +216,8 @@ class Harness {
   }
 
   ~Harness() {
-    // Copies are named before the connection goes, and removed after its
-    // destructor has cleared their read-only flag, so that no input leaves
-    // files behind for the next one.
+    // Copies are named before the connection goes and removed after it, so
+    // that no input leaves files behind for the next one.
     std::vector<std::string> copies;
     for (const std::string& uri : sock_->source_files) copies.push_back(sock_->GetSourceCopyName(uri));
     sock_.reset();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mapping/SourceCopyDir.h"
 #include "mapping/UrlCodec.h"
 
 namespace {
@@ -48,14 +49,6 @@ std::string TPathMapper::UriToPath(const std::string& u) {
   return u.substr(std::string("file://").size());
 }
 
-std::string TPathMapper::TempDirectory() {
-  std::error_code ec;
-  std::string dir = std::filesystem::temp_directory_path(ec).string();
-  if (ec || dir.empty()) dir = "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
-
 std::string TPathMapper::MapRemoteFile(const std::string& uri) {
   const std::string u = UrlDecode(uri);
   remote_unix = !IsDriveLetterUri(u);
@@ -83,7 +76,9 @@ std::string TPathMapper::MapRemoteFile(const std::string& uri) {
 
   const std::string r = UriToPath(u);
   std::error_code ec;
-  if (!r.empty() && std::filesystem::exists(r, ec)) return r;
+  // A directory is no script, although it exists (file:/// names "/").
+  if (!r.empty() && std::filesystem::exists(r, ec) && !std::filesystem::is_directory(r, ec))
+    return r;
   ShowMappingMessage("Unable to map remote: " + u + " (ip: " + init.server +
                      " idekey: " + init.idekey + ") fallback to source");
   return GetSourceCopyName(u);
@@ -110,7 +105,8 @@ std::string TPathMapper::MapLocalFile(const std::string& f) {
 }
 
 std::string TPathMapper::SourceCopyName(const std::string& uri) {
-  return TempDirectory() + "dbgp_" + UrlEncode(uri);
+  const std::string dir = SourceCopyDir::Path();
+  return dir.empty() ? std::string() : dir + "dbgp_" + UrlEncode(uri);
 }
 
 std::string TPathMapper::GetSourceCopyName(const std::string& uri) {

@@ -31,11 +31,10 @@ class TPathMapper {
   // A "file:///" URI names the path after "file://"; a drive-letter URI
   // (file:///C:/...) names no local file on this machine and gives "".
   static std::string UriToPath(const std::string& u);
-  // Where the copy of a URI is kept: the temporary directory, "dbgp_" and
-  // the URL-encoded URI (which leaves no separator in the name).
+  // Where the copy of a URI is kept: the process's private folder for
+  // copies (SourceCopyDir), "dbgp_" and the URL-encoded URI (which leaves no
+  // separator in the name). Empty text when that folder cannot be made.
   static std::string SourceCopyName(const std::string& uri);
-  // The system's directory for temporary files, with a trailing "/".
-  static std::string TempDirectory();
 
  protected:
   TPathMapper() = default;

@@ -1,22 +1,8 @@
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
+#include "mapping/SourceCopyDir.h"
 #include "protocol/Base64.h"
 #include "protocol/DbgpWinSocket.h"
-
-void TDbgpWinSocket::SetSourceCopyReadOnly(const std::string& name, bool read_only) {
-  // Errors are not reported: a copy that cannot be written is simply missing,
-  // and the session asks for the stack again.
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (read_only)
-    fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove, ec);
-  else
-    fs::permissions(name, fs::perms::owner_write, fs::perm_options::add, ec);
-}
 
 void TDbgpWinSocket::ProcessInit() {
   const pugi::xml_node root = Root();
@@ -72,11 +58,28 @@ void TDbgpWinSocket::ProcessSource() {
   // that it maps back to its URI; asking for it again would be wrong.
   if (std::find(source_files.begin(), source_files.end(), uri) == source_files.end())
     source_files.push_back(uri);
-  const std::string name = SourceCopyName(uri);
-  SetSourceCopyReadOnly(name, false);
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  WriteSourceCopy(uri, text);
+}
+
+void TDbgpWinSocket::WriteSourceCopy(const std::string& uri, const std::string& text) {
+  // An engine may send copies without end; at the limit the user is told
+  // once and no more copies of this connection are written (the session
+  // goes on, their frames have no file).
+  if (source_copy_limit_reached_) return;
+  if (source_copy_bytes_ + text.size() > source_copy_limit) {
+    source_copy_limit_reached_ = true;
+    messages_.ShowMessage("The source copies of the engine at " + FInit.server + " would exceed " +
+                            std::to_string(source_copy_limit) + " bytes; \"" + uri +
+                            "\" and later files of this connection are not saved. Raise the "
+                            "limit \"source_copies_mb\" in the settings, or map the files to "
+                            "local paths.");
+    return;
   }
-  SetSourceCopyReadOnly(name, true);
+  std::string error;
+  if (!SourceCopyDir::WriteReadOnly(SourceCopyName(uri), text, error)) {
+    messages_.ShowMessage("Cannot save the source of \"" + uri + "\" from the engine at " +
+                          FInit.server + ": " + error);
+    return;
+  }
+  source_copy_bytes_ += text.size();
 }

@@ -27,12 +27,17 @@ bool TDbgpWinSocket::WaitForResponse(const std::string& data, int transid) {
   AsyncDbgpCall.CallData = data;
   AsyncDbgpCall.XMLData.clear();
   awaited_doc_.reset();
+  wait_cancelled_ = false;
   TWaitScope scope(AsyncDbgpCall);
   while (AsyncDbgpCall.XMLData.empty()) {
-    if (!transport_->Connected()) break;
+    if (!transport_->Connected() || wait_cancelled_) break;
     events_.ProcessPendingEvents();
   }
   return !AsyncDbgpCall.XMLData.empty();
+}
+
+void TDbgpWinSocket::CancelPropertyRequest() {
+  if (PropertyRequestWaiting()) wait_cancelled_ = true;
 }
 
 namespace {

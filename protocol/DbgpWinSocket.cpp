@@ -41,12 +41,8 @@ TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserM
                                IEventPump& events)
     : transport_(std::move(transport)), messages_(messages), events_(events) {}
 
-TDbgpWinSocket::~TDbgpWinSocket() {
-  // The copies stay on disk; a later connection must be able to overwrite them.
-  for (const std::string& uri : source_files)
-    SetSourceCopyReadOnly(SourceCopyName(uri), false);
-  transport_->Close();
-}
+// The copies stay until the process ends: the editor may still show them.
+TDbgpWinSocket::~TDbgpWinSocket() { transport_->Close(); }
 
 std::string_view TDbgpWinSocket::Buffered() const {
   return std::string_view(buffer).substr(buffer_start_);
@@ -61,6 +57,8 @@ pugi::xml_node TDbgpWinSocket::Root() const {
 void TDbgpWinSocket::ReadDBGP() {
   TBusyGuard busy(busy_depth_);
   for (;;) {
+    // After an oversized packet the stream has no known packet start left.
+    if (stream_refused_) return;
     // Drop what earlier passes consumed before the buffer grows again, so it
     // neither grows without bound nor is moved once per packet.
     if (buffer_start_ == buffer.size()) {
@@ -73,12 +71,35 @@ void TDbgpWinSocket::ReadDBGP() {
     transport_->ReceiveAvailable(buffer);
     if (buffer_start_ == buffer.size()) return;
     ReserveForPacket();
-    if (buffer.back() != '\0') return;
+    // Up to the largest packet and its framing, an incomplete packet simply
+    // waits; beyond it, no packet that ends later could be taken.
+    const bool over_limit = Buffered().size() > max_packet_size + kFramingBytes;
+    if (buffer.back() != '\0' && !over_limit) return;
 
     TPacket packet;
-    if (!CutPacket(packet)) return;
+    if (!CutPacket(packet)) {
+      if (over_limit) PacketTooLarge(Buffered().size(), false);
+      return;
+    }
+    if (packet.length > max_packet_size) PacketTooLarge(packet.length, true);
     HandlePacket(packet);
   }
+}
+
+void TDbgpWinSocket::PacketTooLarge(size_t size, bool exact) {
+  // Nothing of this engine's can be read any more: the rest of the stream
+  // has no known start. Its memory is given back before the user is told.
+  std::string().swap(buffer);
+  buffer_start_ = 0;
+  stream_refused_ = true;
+  transport_->Close();
+  std::string engine = transport_->PeerAddress();
+  if (!FInit.idekey.empty()) engine += " (IDE key " + FInit.idekey + ")";
+  throw EDbgpError("The engine at " + engine + " sent a packet of " + (exact ? "" : "more than ") +
+                   std::to_string(size) + " bytes, above the limit of " +
+                   std::to_string(max_packet_size) +
+                   " bytes; the connection with it was closed. If its data is really that large, "
+                   "raise \"max_packet_mb\" in the settings.");
 }
 
 void TDbgpWinSocket::ReserveForPacket() {
@@ -88,6 +109,7 @@ void TDbgpWinSocket::ReserveForPacket() {
   const size_t nul = pending.substr(0, 11).find('\0');
   size_t length = 0;
   if (nul == std::string_view::npos || !ParseLength(pending.substr(0, nul), length)) return;
+  if (length > max_packet_size) PacketTooLarge(length, true);
   // A length field is no reason to take more memory than a real answer needs.
   constexpr size_t kMaxReserve = size_t{256} << 20;
   const size_t needed = buffer_start_ + nul + 1 + length + 1;

@@ -103,6 +103,13 @@ class TDbgpWinSocket : public TPathMapper {
   // Asks the engine to copy the script's output to us as stream packets
   // (stdout, and stderr where the engine supports it).
   void CopyOutputStreams();
+  // Ends the wait of a GetPropertyAsync now, as a closed connection would:
+  // it returns "Error..." with its one "Error" item, and the engine's answer,
+  // should it still come, is dropped. For whatever the user does to stop
+  // waiting (moving the mouse away, Stop, closing a window or the program);
+  // does nothing when no request waits.
+  void CancelPropertyRequest();
+  bool PropertyRequestWaiting() const { return !AsyncDbgpCall.TransID.empty(); }
 
   // Fills list from the property elements among the children of element.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
@@ -126,6 +133,14 @@ class TDbgpWinSocket : public TPathMapper {
   std::string last_response_command;
   TDbgpState state = TDbgpState::dsStarting;
   bool stack_reentrant = false;
+  // Limits against an engine that sends without end, copied from the
+  // settings by the owner: the largest packet taken (a larger one, or a
+  // length field above it, closes the connection), and the total bytes of
+  // this connection's source copies.
+  size_t max_packet_size = kDefaultMaxPacketSize;
+  size_t source_copy_limit = kDefaultSourceCopyLimit;
+  static constexpr size_t kDefaultMaxPacketSize = size_t{256} << 20;
+  static constexpr size_t kDefaultSourceCopyLimit = size_t{64} << 20;
 
  protected:
   const TInit& MappingInit() const override { return FInit; }
@@ -138,7 +153,11 @@ class TDbgpWinSocket : public TPathMapper {
     size_t offset = 0;
     size_t length = 0;
   };
+  // The length field (at most ten digits) and the two NULs around the XML.
+  static constexpr size_t kFramingBytes = 12;
   void ReserveForPacket();
+  // Closes the connection and throws the user's message.
+  [[noreturn]] void PacketTooLarge(size_t size, bool exact);
   // Cuts the next complete packet from the buffer; false when there is none.
   bool CutPacket(TPacket& packet);
   void HandlePacket(TPacket& packet);
@@ -149,7 +168,7 @@ class TDbgpWinSocket : public TPathMapper {
   // null when the command was not sent or the wait ended without an answer.
   std::unique_ptr<pugi::xml_document> Request(const std::string& cmd, const std::string& args,
                                               const std::string& data, const std::string& what);
-  static void SetSourceCopyReadOnly(const std::string& name, bool read_only);
+  void WriteSourceCopy(const std::string& uri, const std::string& text);
 
   void ProcessStatus();
   void ProcessContext();
@@ -172,6 +191,8 @@ class TDbgpWinSocket : public TPathMapper {
   std::string buffer;
   size_t buffer_start_ = 0;
   int busy_depth_ = 0;
+  bool wait_cancelled_ = false;
+  bool stream_refused_ = false;
   // The awaited answer as the reader parsed it, so that the waiting request
   // does not parse a large property tree a second time.
   std::unique_ptr<pugi::xml_document> awaited_doc_;
@@ -179,6 +200,8 @@ class TDbgpWinSocket : public TPathMapper {
   // Outstanding source requests by transaction id, so that several copies
   // requested at once each get their own response.
   std::map<std::string, std::string> source_requests_;
+  size_t source_copy_bytes_ = 0;
+  bool source_copy_limit_reached_ = false;
 
   TStackCB FOnDbgpStack;
   TBreakCB FOnDbgpBreak;

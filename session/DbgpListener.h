@@ -60,6 +60,9 @@ class TDbgpListener : public QObject {
   // connections stay). On failure returns false and sets *error (when given)
   // to a text that names the address, the port and the system's reason.
   bool Listen(const QHostAddress& address, quint16 port, std::string* error);
+  // The address the listener is bound to (QHostAddress::Any: every IPv4 and
+  // IPv6 address).
+  QHostAddress Address() const { return server_.serverAddress(); }
   // Stops listening, closes every connection and frees those not in use now
   // (the others as soon as they are idle); no disconnect is reported. The
   // caller must drop its pointers to the connections.

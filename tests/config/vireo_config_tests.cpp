@@ -31,6 +31,7 @@ TVireoNppPluginConfig Sentinel() {
   c.refresh_local = c.refresh_global = c.use_source = c.start_closed = c.break_first_line = true;
   c.local_setup = c.copy_output = false;
   c.max_depth = c.max_children = c.listen_port = c.max_data = -7;
+  c.max_packet_mb = c.source_copies_mb = -7;
   return c;
 }
 
@@ -46,6 +47,8 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_EQ(c.listen_port, 9003);
   EXPECT_EQ(c.max_data, 512);
   EXPECT_TRUE(c.copy_output);
+  EXPECT_EQ(c.max_packet_mb, 256);
+  EXPECT_EQ(c.source_copies_mb, 64);
 }
 
 TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
@@ -92,6 +95,8 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "listen_port") return c.listen_port;
   if (key == "max_data") return c.max_data;
   if (key == "copy_output") return c.copy_output;
+  if (key == "max_packet_mb") return c.max_packet_mb;
+  if (key == "source_copies_mb") return c.source_copies_mb;
   ADD_FAILURE() << "no field " << key;
   return 0;
 }
@@ -147,6 +152,14 @@ const ValueCase kValueCases[] = {
     {"Misc", "listen_port", "9000", 9000},
     {"Misc", "listen_port", "$2328", 9000},
     {"Misc", "listen_port", "port", 9003},
+    // Size limits in MiB: positive and below 2 GiB, else the default.
+    {"Misc", "max_packet_mb", "16", 16},
+    {"Misc", "max_packet_mb", "2047", 2047},
+    {"Misc", "max_packet_mb", "2048", 256},
+    {"Misc", "max_packet_mb", "0", 256},
+    {"Misc", "max_packet_mb", "-1", 256},
+    {"Misc", "source_copies_mb", "0x10", 16},
+    {"Misc", "source_copies_mb", "none", 64},
     // A key in another section than its own is not read.
     {"Misc", "max_depth", "9", 3},
     {"Features", "listen_port", "9000", 9003},
@@ -297,6 +310,17 @@ TEST_F(VireoConfigTest, HandSetPortSurvivesSaveAndIsInConfig) {
   const std::string text = ReadText(Ini());
   EXPECT_NE(text.find("; my settings\n[Misc]\nlisten_port=9000\nuse_source=0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[Other]\nmine=kept\n"), std::string::npos) << text;
+}
+
+TEST_F(VireoConfigTest, HandSetLimitsSurviveSaveAndAreInConfig) {
+  WriteText(Ini(), "[Misc]\nmax_packet_mb=16\nsource_copies_mb=8\n");
+  TVireoNppPluginConfig conf;
+  TVireoNppPluginConfig config;
+  WriteMaps(dir, conf, config);
+  EXPECT_EQ(config.max_packet_mb, 16);
+  EXPECT_EQ(config.source_copies_mb, 8);
+  const std::string text = ReadText(Ini());
+  EXPECT_NE(text.find("[Misc]\nmax_packet_mb=16\nsource_copies_mb=8\n"), std::string::npos) << text;
 }
 
 TEST_F(VireoConfigTest, SaveToTheRecordItReadsInto) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "e2e/engine_fixture.h"
+#include "mapping/SourceCopyDir.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(EngineTest, EvalCodeIsShownFromASourceCopyThatMapsBackToItsUri) {
   EXPECT_EQ(e.stacks.back()[0].lineno, 1);
   EXPECT_EQ(e.stacks.back()[1].filename, script);
   EXPECT_EQ(e.stacks.back()[1].lineno, 3);
-  EXPECT_EQ(copy.rfind(TPathMapper::TempDirectory(), 0), 0u) << copy;
+  EXPECT_EQ(copy.rfind(SourceCopyDir::Path(), 0), 0u) << copy;
 
   // The copy is written when the engine's answer to "source" has arrived.
   const std::string code = "$y = $x * 2;\n$z = \"ünïcode $y\";";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/SourceCopyDir.h"
 #include "mapping/UrlCodec.h"
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
@@ -31,23 +32,38 @@ class IdlePump : public IEventPump {
   void ProcessPendingEvents() override {}
 };
 
-// Points TMPDIR at a fresh directory for the lifetime of the object, so that
-// source copies of one test never meet those of another.
+// Sets an environment variable, or removes it for nullptr, for the lifetime
+// of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Points TMPDIR at a fresh directory for the lifetime of the object (and
+// hides XDG_RUNTIME_DIR, which would come first), so that the private folder
+// of source copies is made inside it and those of one test never meet those
+// of another.
 class ScopedTempDir {
  public:
-  ScopedTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vireo-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
-    setenv("TMPDIR", path.c_str(), 1);
+  ScopedTempDir() : path(MakeDir()), tmpdir_("TMPDIR", path.c_str()), runtime_("XDG_RUNTIME_DIR", nullptr) {
+    SourceCopyDir::RemoveAll();
   }
   ~ScopedTempDir() {
-    if (old_tmpdir_) {
-      setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
+    SourceCopyDir::RemoveAll();
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
   }
@@ -57,7 +73,13 @@ class ScopedTempDir {
   std::string path;  // without a trailing "/"
 
  private:
-  std::optional<std::string> old_tmpdir_;
+  static std::string MakeDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vireo-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+  }
+  ScopedEnv tmpdir_;
+  ScopedEnv runtime_;
 };
 
 // Owns the connection under test and remembers the raw transport pointer.
@@ -92,11 +114,11 @@ class ConnectionFixture : public ::testing::Test {
     sock->local_setup = saved;
   }
 
-  // Where the copy of a URI is expected: the temporary directory, "dbgp_"
-  // and the URL-encoded URI.
-  std::string CopyName(const std::string& uri) const {
-    return tmp.path + "/dbgp_" + UrlEncode(uri);
-  }
+  // The private folder of the copies, inside the test's TMPDIR.
+  static std::string CopyDir() { return SourceCopyDir::Path(); }
+  // Where the copy of a URI is expected: the copies' folder, "dbgp_" and the
+  // URL-encoded URI.
+  std::string CopyName(const std::string& uri) const { return CopyDir() + "dbgp_" + UrlEncode(uri); }
 
   // The URIs of the "source" commands sent so far, by transaction id.
   std::map<std::string, std::string> SourceRequests() const {

@@ -171,11 +171,13 @@ TEST_F(PathMapping, ReverseMappingFirstRowWins) {
 
 // --- source copies ---------------------------------------------------------
 
-TEST_F(PathMapping, CopyNameIsTheEncodedUriInTheTempDirectory) {
-  EXPECT_EQ(TPathMapper::TempDirectory(), tmp.path + "/");
+TEST_F(PathMapping, CopyNameIsTheEncodedUriInAPrivateFolder) {
+  const std::string dir = CopyDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(std::filesystem::path(dir).parent_path().parent_path(), tmp.path);
   EXPECT_EQ(sock->GetSourceCopyName("file:///var/www/index.php"),
-            tmp.path + "/dbgp_file%3A%2F%2F%2Fvar%2Fwww%2Findex.php");
-  EXPECT_EQ(sock->GetSourceCopyName("dbgp://3"), tmp.path + "/dbgp_dbgp%3A%2F%2F3");
+            dir + "dbgp_file%3A%2F%2F%2Fvar%2Fwww%2Findex.php");
+  EXPECT_EQ(sock->GetSourceCopyName("dbgp://3"), dir + "dbgp_dbgp%3A%2F%2F3");
 }
 
 TEST_F(PathMapping, MarkerRowGivesACopyThatMapsBack) {
@@ -201,7 +203,7 @@ TEST_F(PathMapping, CopyMapsBackBeforeSwitchesAndRows) {
   sock->maps = {{"", "", "file:///elsewhere/", tmp.path + "/"}};
   EXPECT_EQ(sock->MapLocalFile(copy), "dbgp://7");
   EXPECT_EQ(sock->FindSourceUri(copy + "x"), "");
-  EXPECT_EQ(sock->FindSourceUri(tmp.path + "/dbgp_DBGP%3A%2F%2F7"), "");
+  EXPECT_EQ(sock->FindSourceUri(CopyDir() + "dbgp_DBGP%3A%2F%2F7"), "");
 }
 
 TEST_F(PathMapping, SameUriTwiceSendsOneSourceCommand) {
@@ -220,7 +222,7 @@ TEST_F(PathMapping, CopyOfAnEncodedUriUsesTheDecodedUri) {
   Announce("K");
   sock->use_source = true;
   const std::string copy = sock->MapRemoteFile("file:///var/%C3%A9.php");
-  EXPECT_EQ(copy, tmp.path + "/dbgp_file%3A%2F%2F%2Fvar%2F%C3%A9.php");
+  EXPECT_EQ(copy, CopyDir() + "dbgp_file%3A%2F%2F%2Fvar%2F%C3%A9.php");
   EXPECT_EQ(transport->Lines(), std::vector<std::string>{"source -i 1 -f file:///var/\xC3\xA9.php"});
 }
 
@@ -316,6 +318,16 @@ TEST_F(PathMapping, NoRowsExistingFileGivesItsPath) {
   EXPECT_EQ(sock->MapRemoteFile(uri), path);
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_TRUE(transport->Lines().empty());
+}
+
+// A directory exists but is no script: it is fetched like a missing file.
+TEST_F(PathMapping, NoRowsDirectoryIsNotAnExistingFile) {
+  Announce("K");
+  for (const std::string& uri : {std::string("file:///"), "file://" + tmp.path}) {
+    messages.texts.clear();
+    EXPECT_EQ(sock->MapRemoteFile(uri), CopyName(uri)) << uri;
+    EXPECT_EQ(messages.texts.size(), 1u) << uri;
+  }
 }
 
 TEST_F(PathMapping, MessageNamesTheEngine) {

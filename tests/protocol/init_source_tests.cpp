@@ -2,6 +2,12 @@
 // copies written from "source" replies.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -185,7 +191,7 @@ TEST_F(SourceTest, PlainTextReply) {
 
 TEST_F(SourceTest, ReplyWithoutRequestWritesNothing) {
   Feed(SourceResponse("1", "stray"));
-  EXPECT_EQ(CountEntries(tmp.path), 0u);
+  EXPECT_EQ(CountEntries(CopyDir()), 0u);
 }
 
 // A copy asked for directly (the console's .source, not the mapping) is
@@ -211,7 +217,7 @@ TEST_F(SourceTest, ReplyIsPairedWithItsRequest) {
   EXPECT_EQ(ReadFileBytes(copy), "right");
   Feed(SourceResponse(id, "again"));
   EXPECT_EQ(ReadFileBytes(copy), "right");
-  EXPECT_EQ(CountEntries(tmp.path), 1u);
+  EXPECT_EQ(CountEntries(CopyDir()), 1u);
 }
 
 // One stack with two unmappable frames has two requests outstanding at
@@ -264,16 +270,15 @@ TEST_F(SourceTest, SecondConnectionOverwritesReadOnlyCopy) {
   EXPECT_FALSE(HasWriteBits(CopyName(uri)));
 }
 
-TEST_F(SourceTest, DestructionMakesCopiesWritableAndKeepsThem) {
+// The editor may still show a copy after its engine has gone.
+TEST_F(SourceTest, DestructionKeepsCopiesAsTheyAre) {
   Feed(SourceResponse(Request("dbgp://1"), "one"));
   Feed(SourceResponse(Request("file:///srv/two.php"), "two"));
   Request("dbgp://never-answered");
-  ASSERT_FALSE(HasWriteBits(CopyName("dbgp://1")));
   sock.reset();
   EXPECT_EQ(ReadFileBytes(CopyName("dbgp://1")), "one");
   EXPECT_EQ(ReadFileBytes(CopyName("file:///srv/two.php")), "two");
-  EXPECT_TRUE(HasWriteBits(CopyName("dbgp://1")));
-  EXPECT_TRUE(HasWriteBits(CopyName("file:///srv/two.php")));
+  EXPECT_EQ(FileMode(CopyName("dbgp://1")), 0400);
   EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://never-answered")).has_value());
 }
 
@@ -295,6 +300,150 @@ TEST_F(SourceTest, ErrorReplyWritesNothing) {
             std::vector<std::string>{"DBGP Error: Response type: response Command: source Error "
                                      "code: 100 Error:  Error message: can not get file"});
   EXPECT_EQ(ReadFileBytes(CopyName("dbgp://2")), "next");
+}
+
+// --- copies that nobody else can redirect --------------------------------
+
+// What another local user could plant at the name a copy would have in the
+// shared temporary directory, and which must never receive the copy.
+enum class TPlanted { Symlink, Fifo };
+
+class PlantedAtSharedName : public SourceTest, public ::testing::WithParamInterface<TPlanted> {};
+
+TEST_P(PlantedAtSharedName, NeverReceivesTheCopy) {
+  const std::string uri = "dbgp://x";
+  const std::string shared = tmp.path + "/dbgp_" + UrlEncode(uri);
+  const std::string victim = tmp.path + "/authorized_keys";
+  std::ofstream(victim) << "ssh-ed25519 mine";
+  int fifo = -1;
+  if (GetParam() == TPlanted::Symlink) {
+    ASSERT_EQ(symlink(victim.c_str(), shared.c_str()), 0);
+  } else {
+    ASSERT_EQ(mkfifo(shared.c_str(), 0666), 0);
+    // Held open for reading, so that a write into it would not block.
+    fifo = open(shared.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+  }
+  Feed(SourceResponse(Request(uri), "ssh-ed25519 attacker"));
+  if (fifo >= 0) close(fifo);
+
+  EXPECT_EQ(ReadFileBytes(victim), "ssh-ed25519 mine");
+  const std::string copy = CopyName(uri);
+  EXPECT_NE(copy, shared);
+  struct stat st {};
+  ASSERT_EQ(lstat(copy.c_str(), &st), 0) << copy;
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0400u);
+  EXPECT_EQ(ReadFileBytes(copy), "ssh-ed25519 attacker");
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Source, PlantedAtSharedName, ::testing::Values(TPlanted::Symlink, TPlanted::Fifo),
+                         [](const auto& info) { return info.param == TPlanted::Symlink ? "Symlink" : "Fifo"; });
+
+TEST_F(SourceTest, CopiesLiveInAFolderOnlyTheUserCanEnter) {
+  Feed(SourceResponse(Request("dbgp://1"), "one"));
+  const std::string dir = CopyDir();
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0) << dir;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(std::filesystem::path(dir).parent_path().parent_path(), tmp.path);
+  EXPECT_EQ(std::filesystem::path(dir).parent_path().filename().string().rfind("vireo-copies-", 0), 0u)
+      << dir;
+}
+
+// A link already at a copy's own name (a stale one, say) is replaced, not
+// followed.
+TEST_F(SourceTest, LinkAtTheCopysNameIsReplacedNotFollowed) {
+  const std::string uri = "dbgp://2";
+  const std::string id = Request(uri);
+  const std::string victim = tmp.path + "/victim";
+  std::ofstream(victim) << "kept";
+  ASSERT_EQ(symlink(victim.c_str(), CopyName(uri).c_str()), 0);
+  Feed(SourceResponse(id, "copy"));
+  EXPECT_EQ(ReadFileBytes(victim), "kept");
+  struct stat st {};
+  ASSERT_EQ(lstat(CopyName(uri).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFileBytes(CopyName(uri)), "copy");
+}
+
+TEST_F(SourceTest, RuntimeDirectoryComesFirst) {
+  SourceCopyDir::RemoveAll();
+  const std::string runtime = tmp.path + "/run";
+  ASSERT_TRUE(std::filesystem::create_directory(runtime));
+  ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+  EXPECT_EQ(std::filesystem::path(CopyDir()).parent_path().parent_path(), runtime);
+}
+
+TEST_F(SourceTest, NameTooLongForTheFileSystemIsReported) {
+  const std::string uri = "dbgp://" + std::string(300, 'n');
+  Feed(SourceResponse(Request(uri), "text"));
+  EXPECT_FALSE(ReadFileBytes(CopyName(uri)).has_value());
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_NE(messages.texts[0].find(uri), std::string::npos) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("more than the file system allows"), std::string::npos)
+      << messages.texts[0];
+}
+
+// At the connection's limit the user is told once and nothing more is
+// written, not even a copy that would still fit; another connection has its
+// own allowance.
+TEST_F(SourceTest, TotalSizeOfCopiesIsLimitedPerConnection) {
+  sock->source_copy_limit = 10;
+  Feed(SourceResponse(Request("dbgp://a"), "12345678"));
+  Feed(SourceResponse(Request("dbgp://b"), "12345"));
+  Feed(SourceResponse(Request("dbgp://c"), "1"));
+  Feed(SourceResponse(Request("dbgp://d"), "123456"));
+  EXPECT_EQ(ReadFileBytes(CopyName("dbgp://a")), "12345678");
+  EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://b")).has_value());
+  EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://c")).has_value());
+  EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://d")).has_value());
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_NE(messages.texts[0].find("dbgp://b"), std::string::npos) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("source_copies_mb"), std::string::npos) << messages.texts[0];
+
+  FakeTransport* t2 = nullptr;
+  auto second = Connect(t2);
+  second->source_copy_limit = 10;
+  const std::string id = Request(*second, *t2, "dbgp://e");
+  t2->Deliver(Packet(Xml(SourceResponse(id, "123456789"))));
+  second->ReadDBGP();
+  EXPECT_EQ(ReadFileBytes(CopyName("dbgp://e")), "123456789");
+}
+
+// The folder and the copies go when the program ends normally.
+TEST_F(SourceTest, RemovedWhenTheProcessExits) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    SourceCopyDir::RemoveAll();
+    std::string error;
+    const std::string name = SourceCopyDir::Path() + "dbgp_x";
+    const bool ok = SourceCopyDir::WriteReadOnly(name, "text", error);
+    const std::string report = (ok ? name : "failed: " + error) + "\n";
+    [[maybe_unused]] ssize_t n = write(fds[1], report.data(), report.size());
+    close(fds[1]);
+    std::exit(0);  // a normal exit, with static destructors
+  }
+  close(fds[1]);
+  std::string report;
+  char chunk[512];
+  ssize_t n;
+  while ((n = read(fds[0], chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(report.rfind('/', 0), 0u) << report;
+  const std::string name = report.substr(0, report.size() - 1);
+  EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(name).parent_path())) << name;
 }
 
 TEST(UnescapeSource, Table) {

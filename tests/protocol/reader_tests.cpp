@@ -372,4 +372,60 @@ TEST_F(ReaderTest, RealXdebugPacketsAreFramedAndDispatched) {
   EXPECT_EQ(sock->last_response_command, "step_over");
 }
 
+
+// --- the largest packet ----------------------------------------------------
+
+struct OversizeCase {
+  const char* name;
+  std::string bytes;     // what the engine sends, with a limit of 1000 bytes
+  std::string size_text;  // the size the message names
+};
+
+void PrintTo(const OversizeCase& c, std::ostream* os) { *os << c.name; }
+
+const OversizeCase kOversizeCases[] = {
+    // Bytes without a NUL: no packet end can ever come within the limit.
+    {"EndlessData", std::string(1013, 'x'), "more than 1013 bytes"},
+    // A length field above the limit is refused before its data comes.
+    {"LengthFieldAboveTheLimit", std::string("1001") + '\0' + "<?xml", "of 1001 bytes"},
+    // A wrong small length, followed by more than the limit up to a NUL.
+    {"LyingLengthField", std::string("5") + '\0' + std::string(1200, 'y') + '\0', "of 1200 bytes"},
+};
+
+class OversizePacket : public ReaderTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(OversizePacket, ClosesTheConnectionWithAMessageNamingEngineAndSize) {
+  sock->max_packet_size = 1000;
+  Feed(Packet(kBreakXml));
+  t->peer = "10.0.0.9";
+  t->Deliver(GetParam().bytes);
+  try {
+    sock->ReadDBGP();
+    FAIL() << "no error left the reader";
+  } catch (const EDbgpError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("10.0.0.9"), std::string::npos) << text;
+    EXPECT_NE(text.find(GetParam().size_text), std::string::npos) << text;
+    EXPECT_NE(text.find("limit of 1000 bytes"), std::string::npos) << text;
+  }
+  EXPECT_EQ(t->closed, 1);
+  EXPECT_FALSE(t->connected);
+  EXPECT_TRUE(sock->Buffered().empty());
+  // Whatever comes after is not read as the start of a packet.
+  Feed(Packet(kBreakXml));
+  EXPECT_EQ(events, Strings{"break paused in dsBreak"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, OversizePacket, ::testing::ValuesIn(kOversizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Exactly at the limit, and in many small reads, a packet is still taken.
+TEST_F(ReaderTest, PacketAtTheLimitIsTaken) {
+  sock->max_packet_size = kEvalXml.size();
+  const std::string all = Packet(kEvalXml) + Packet(kBreakXml).substr(0, 4);
+  for (char c : all) Feed(std::string(1, c));
+  EXPECT_EQ(events, Strings{"eval -1 [$s=\xE6\x97\xA5]"});
+  EXPECT_EQ(t->closed, 0);
+}
+
 }  // namespace

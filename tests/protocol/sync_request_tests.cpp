@@ -132,6 +132,38 @@ TEST_F(SyncRequestTest, ConnectionClosedDuringTheWait) {
   EXPECT_EQ(pump.turns, 1);
 }
 
+// The user stops waiting (mouse moved away, Stop, a window closed): the wait
+// ends at the next turn with the failure result, the connection stays open,
+// and the late answer is dropped without a callback or message.
+TEST_F(SyncRequestTest, CancelledWaitEndsWithTheFailureResultAndDropsTheLateAnswer) {
+  pump.steps.push_back([&] {
+    EXPECT_TRUE(sock->PropertyRequestWaiting());
+    sock->CancelPropertyRequest();
+  });
+  TPropertyItems list;
+  EXPECT_EQ(sock->GetPropertyAsync("$a", list), "Error...");
+  ExpectFailureList(list, "$a", "Error in request.");
+  EXPECT_FALSE(sock->PropertyRequestWaiting());
+  EXPECT_FALSE(sock->InUse());
+  EXPECT_TRUE(t->connected);
+  EXPECT_EQ(pump.turns, 1);
+
+  Feed(Response(R"(command="property_get" transaction_id="1")", kInt5));
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(messages.texts.empty());
+
+  // The next request waits again, and gets its own answer.
+  AnswerOnNextTurn("2", kInt5);
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+}
+
+TEST_F(SyncRequestTest, CancelWithoutAWaitChangesNothing) {
+  sock->CancelPropertyRequest();
+  AnswerOnNextTurn("1", kInt5);
+  EXPECT_EQ(sock->GetPropertyAsync("$a"), "$a = int: 5");
+  EXPECT_EQ(pump.turns, 1);
+}
+
 TEST_F(SyncRequestTest, OtherPacketsDuringTheWaitAreDispatchedAndTheWaitGoesOn) {
   sock->SendEval("$x");
   pump.steps.push_back([&] {

@@ -199,6 +199,29 @@ TEST_F(ListenerTest, TwoClientsAtOnceKeepTheirOwnConnections) {
   EXPECT_EQ(Disconnects(), 1);
 }
 
+// An engine that sends without end loses its own connection, with a message
+// that names it and the size; another engine's session goes on.
+TEST_F(ListenerTest, FloodingEngineIsCutOffAndTheOtherGoesOn) {
+  auto flood = AcceptClient();
+  auto other = AcceptClient();
+  ASSERT_EQ(sockets.size(), 2u);
+  sockets[0]->max_packet_size = 1 << 20;
+  const std::string chunk(256 << 10, 'x');
+  for (int i = 0; i < 16; ++i) flood->Write(chunk);
+  ASSERT_TRUE(PumpUntil([&] { return !app_errors.empty(); })) << "the flood was taken in";
+  EXPECT_NE(app_errors[0].find("127.0.0.1"), std::string::npos) << app_errors[0];
+  EXPECT_NE(app_errors[0].find("limit of 1048576 bytes"), std::string::npos) << app_errors[0];
+  ASSERT_TRUE(PumpUntil([&] { return flood->Closed(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Disconnects() == 1; }));
+  EXPECT_EQ(EventsOf(0).back(), "disconnect 127.0.0.1");
+
+  other->Write(InitPacket("OTHER"));
+  ASSERT_TRUE(PumpUntil([&] { return inits.size() == 1; }));
+  EXPECT_EQ(inits[0].idekey, "OTHER");
+  EXPECT_EQ(listener->Connections(), std::vector<TDbgpWinSocket*>{sockets[1]});
+  EXPECT_EQ(app_errors.size(), 1u);
+}
+
 // --- closing the listener ---------------------------------------------------
 
 enum class Shutdown { Close, Destroy };
