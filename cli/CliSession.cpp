@@ -12,15 +12,16 @@
 #include "protocol/DbgpWinSocket.h"
 #include "session/SessionMechanics.h"
 
-namespace {
-
-std::string AddressText(const QHostAddress& address, quint16 port) {
+std::string ListenAddressText(const QHostAddress& address, quint16 port) {
+  const std::string p = std::to_string(port);
+  // Qt spells the dual-stack address 0.0.0.0, which would tell the user that
+  // IPv6 engines cannot connect; and "::" alone reads as both.
+  if (address == QHostAddress(QHostAddress::Any)) return "[::]:" + p + " (every IPv4 and IPv6 address)";
+  if (address == QHostAddress(QHostAddress::AnyIPv6)) return "[::]:" + p + " (IPv6 only)";
   const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
   const std::string host = address.toString().toStdString();
-  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  return (v6 ? "[" + host + "]" : host) + ":" + p;
 }
-
-}  // namespace
 
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
@@ -38,7 +39,7 @@ TCliSession::~TCliSession() { listener_.Close(); }
 
 bool TCliSession::Start(std::string* error) {
   if (!listener_.Listen(options_.bind, options_.port, error)) return false;
-  Print("Listening on " + AddressText(options_.bind, listener_.Port()));
+  Print("Listening on " + ListenAddressText(listener_.Address(), listener_.Port()));
   return true;
 }
 
@@ -121,8 +122,12 @@ void TCliSession::ReadInput() {
 void TCliSession::Feed(std::string_view bytes) {
   pending_input_.append(bytes);
   // A command that waits for its answer runs the event loop, which may read
-  // more input; that input waits its turn behind the command.
-  if (handling_input_) return;
+  // more input; that input waits its turn behind the command, except .quit,
+  // which ends the wait and the program at once.
+  if (handling_input_) {
+    if (QuitPending()) Finish(0);
+    return;
+  }
   handling_input_ = true;
   size_t eol;
   while (!finished_ && (eol = pending_input_.find('\n')) != std::string::npos) {
@@ -138,7 +143,21 @@ void TCliSession::InputClosed() {
   input_closed_ = true;
   // A last line without its line feed still counts.
   if (!pending_input_.empty()) Feed("\n");
-  if (listener_.Connections().empty()) Finish(0);
+  // Nobody is left to end a command that waits for an engine's answer.
+  if (handling_input_ || listener_.Connections().empty()) Finish(0);
+}
+
+bool TCliSession::QuitPending() const {
+  size_t start = 0, eol;
+  while ((eol = pending_input_.find('\n', start)) != std::string::npos) {
+    TCliCommand command;
+    std::string error;
+    if (ParseCliCommand(pending_input_.substr(start, eol - start), command, error) &&
+        command.kind == TCliCommandKind::Quit)
+      return true;
+    start = eol + 1;
+  }
+  return false;
 }
 
 void TCliSession::HandleLine(const std::string& line) {
@@ -184,6 +203,11 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
       break;
     case K::Eval: sock.SendEval(c.text); break;
     case K::Get: {
+      // A .quit typed ahead ends the program before the wait begins.
+      if (QuitPending()) {
+        Finish(0);
+        break;
+      }
       // Waits for the answer; the connection may end meanwhile, but it is
       // released only after the wait has returned.
       std::string text = sock.GetPropertyAsync(c.text);
@@ -205,6 +229,7 @@ void TCliSession::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   if (input_) input_->setEnabled(false);
+  for (TDbgpWinSocket* sock : listener_.Connections()) sock->CancelPropertyRequest();
   if (OnFinished) OnFinished(status);
 }
 
@@ -225,7 +250,7 @@ int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err) {
   QCoreApplication app(argc, argv);
   TCliSession session(options, out, err);
   if (!session.Start(&error)) {
-    err << "vireo-dbgp: cannot listen on " << AddressText(options.bind, options.port) << ": "
+    err << "vireo-dbgp: cannot listen on " << ListenAddressText(options.bind, options.port) << ": "
         << error << std::endl;
     return kCliUsageError;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -51,6 +52,8 @@ class TCliSession final : public QObject, private IUserMessages {
   void HandleLine(const std::string& line);
   void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
   void ReadInput();
+  // A complete ".quit" line waits in the input.
+  bool QuitPending() const;
   void Print(const std::vector<std::string>& lines);
   void Print(const std::string& line) { Print(std::vector<std::string>{line}); }
   void Finish(int status);
@@ -69,6 +72,10 @@ class TCliSession final : public QObject, private IUserMessages {
   bool input_closed_ = false;
   bool finished_ = false;
 };
+
+// "ADDR:PORT" as printed for the listener: an IPv6 address in brackets, and
+// for the "any" addresses which families they take.
+std::string ListenAddressText(const QHostAddress& address, quint16 port);
 
 // The whole program: options, listener, event loop. Returns the exit status.
 int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err);

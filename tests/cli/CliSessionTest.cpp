@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "cli/CliSession.h"
 #include "support/FakeTransport.h"
@@ -212,6 +213,76 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
   EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 2));
   EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+}
+
+// An engine that never answers must not keep the user from leaving: .quit
+// typed while .get waits, typed ahead of it, or the end of input, ends the
+// wait and the program.
+enum class TLeave { QuitWhileWaiting, QuitTypedAhead, InputClosedWhileWaiting };
+
+class CliLeaveWhileGetWaits : public CliSessionTest, public testing::WithParamInterface<TLeave> {};
+
+TEST_P(CliLeaveWhileGetWaits, EndsTheWaitAndTheProgram) {
+  Start();
+  auto engine = Engine();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  session->WatchInput(fds[0]);
+  auto type = [&](const std::string& text) {
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  // The wait runs inside the event loop, so the user's next input is typed
+  // from there: once the engine has the request and keeps silent.
+  engine->answer = [&](const std::string& command) {
+    if (command.rfind("property_get", 0) != 0) return;
+    if (GetParam() == TLeave::QuitWhileWaiting) type(".quit\n");
+    if (GetParam() == TLeave::InputClosedWhileWaiting) {
+      ::close(fds[1]);
+      fds[1] = -1;
+    }
+    // A slow engine answers after all; a wait that was not ended would
+    // print this answer.
+    std::string id = command.substr(command.find("-i ") + 3);
+    id = id.substr(0, id.find(' '));
+    QTimer::singleShot(300, &engine->socket, [&engine, id] {
+      engine->SendXml("<response command=\"property_get\" transaction_id=\"" + id +
+                      "\"><property name=\"$a\" fullname=\"$a\" type=\"int\"><![CDATA[5]]></property></response>");
+    });
+  };
+  type(GetParam() == TLeave::QuitTypedAhead ? ".get $a\n.quit\n" : ".get $a\n");
+  const bool left_by_itself = Until([&] { return finished == 0; });
+  if (fds[1] >= 0) ::close(fds[1]);
+  EXPECT_TRUE(left_by_itself) << out.str();
+  // The engine's late answer, after the end, changes nothing.
+  EXPECT_EQ(out.str().find("get: $a = int"), std::string::npos) << out.str();
+  session.reset();
+  ::close(fds[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliLeaveWhileGetWaits,
+                         testing::Values(TLeave::QuitWhileWaiting, TLeave::QuitTypedAhead,
+                                         TLeave::InputClosedWhileWaiting),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case TLeave::QuitWhileWaiting: return "QuitWhileWaiting";
+                             case TLeave::QuitTypedAhead: return "QuitTypedAhead";
+                             case TLeave::InputClosedWhileWaiting: return "InputClosedWhileWaiting";
+                           }
+                           return "";
+                         });
+
+TEST(CliListenAddress, SaysWhichAddressesAreTaken) {
+  const struct {
+    QHostAddress address;
+    const char* text;
+  } cases[] = {
+      {QHostAddress(QHostAddress::Any), "[::]:9003 (every IPv4 and IPv6 address)"},
+      {QHostAddress(QHostAddress::AnyIPv6), "[::]:9003 (IPv6 only)"},
+      {QHostAddress(QHostAddress::AnyIPv4), "0.0.0.0:9003"},
+      {QHostAddress(QHostAddress::LocalHost), "127.0.0.1:9003"},
+      {QHostAddress(QHostAddress::LocalHostIPv6), "[::1]:9003"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListenAddressText(c.address, 9003), c.text) << c.text;
 }
 
 TEST_F(CliSessionTest, SourceWritesTheCopyOnceWithoutAskingAgain) {
