@@ -1,12 +1,18 @@
 #include "config/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -88,23 +94,48 @@ TIniFile::TIniFile(fs::path file, TNoLoad) : file_(std::move(file)) {}
 TIniFile TIniFile::Blank(fs::path file) { return TIniFile(std::move(file), TNoLoad{}); }
 
 TIniFile::TIniFile(fs::path file) : file_(std::move(file)) {
-  std::error_code ec;
-  if (!fs::exists(file_, ec) && !ec) return;
   auto cannotRead = [this](const std::string& reason) {
     return EConfigError("Cannot read the settings file \"" + file_.string() + "\": " + reason +
                         ". Make sure it is a readable file, or remove it to start again from the "
                         "default settings.");
   };
-  if (ec) throw cannotRead(ec.message());
-  if (fs::is_directory(file_, ec)) throw cannotRead(ErrnoText(EISDIR));
-  errno = 0;
-  TFileCloser in{std::fopen(file_.c_str(), "rb")};
-  if (in.f == nullptr) throw cannotRead(ErrnoText(errno));
+  // Without blocking: a FIFO at this name would otherwise wait for a writer
+  // for ever. What is opened is then checked, not the name.
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    throw cannotRead(ErrnoText(errno));
+  }
+  struct TFdCloser {
+    int fd;
+    ~TFdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw cannotRead(ErrnoText(errno));
+  if (S_ISDIR(st.st_mode)) throw cannotRead(ErrnoText(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw cannotRead("it is not a regular file");
+  auto tooLarge = [&] {
+    return cannotRead("it is larger than " + std::to_string(kMaxFileSize >> 20) +
+                      " MiB, more than any settings file needs");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) throw tooLarge();
+
   std::string content;
-  char buffer[8192];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.f)) > 0) content.append(buffer, n);
-  if (std::ferror(in.f)) throw cannotRead(ErrnoText(errno));
+  content.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw cannotRead(ErrnoText(errno));
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (content.size() + static_cast<size_t>(n) > kMaxFileSize) throw tooLarge();
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  // UTF-16 and UTF-32 text, as some editors save it, holds NUL bytes; read
+  // as UTF-8 it would give no settings at all, silently.
+  if (content.find('\0') != std::string::npos)
+    throw cannotRead("it is not UTF-8 text (UTF-16, as some editors save, is not read); save it as UTF-8");
   Parse(content);
 }
 
@@ -167,19 +198,36 @@ size_t TIniFile::FindKey(size_t sectionStart, const std::string& key) const {
   return std::string::npos;
 }
 
+namespace {
+
+std::string LowerName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> names;
+  for (auto& [name, value] : ReadSectionValues(section)) names.push_back(std::move(name));
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
+    const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> keys;
   size_t start = FindSection(section);
-  if (start == std::string::npos) return names;
+  if (start == std::string::npos) return keys;
   size_t end = SectionEnd(start);
+  // The first line of a name is the one that is read.
+  std::unordered_set<std::string> seen;
   for (size_t i = start + 1; i < end; ++i) {
     const TLine& line = lines_[i];
-    if (line.kind != TLineKind::Key) continue;
-    bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return SameName(n, line.name); });
-    if (!seen) names.push_back(line.name);
+    if (line.kind == TLineKind::Key && seen.insert(LowerName(line.name)).second)
+      keys.emplace_back(line.name, line.value);
   }
-  return names;
+  return keys;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -190,9 +238,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
   return at == std::string::npos ? fallback : lines_[at].value;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key,
-                           const std::string& value) {
-  CheckName(section, "section", "]", "");
+TIniFile::TLine TIniFile::KeyLine(const std::string& key, const std::string& value) const {
   CheckName(key, "key", "=", ";[");
   if (HasLineBreak(value)) {
     throw EConfigError("Cannot store the value of \"" + key + "\" in the settings file \"" +
@@ -204,15 +250,17 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   line.name = key;
   line.value = std::string(Trim(value));
   line.text = key + "=" + value;
+  return line;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  CheckName(section, "section", "]", "");
+  TLine line = KeyLine(key, value);
 
   size_t start = FindSection(section);
   if (start == std::string::npos) {
-    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(TLine{});
-    TLine head;
-    head.kind = TLineKind::Section;
-    head.name = section;
-    head.text = "[" + section + "]";
-    lines_.push_back(std::move(head));
+    AppendSection(section);
     lines_.push_back(std::move(line));
     return;
   }
@@ -230,6 +278,40 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (lines_[i].kind == TLineKind::Key) insert = i + 1;
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), std::move(line));
+}
+
+void TIniFile::AppendSection(const std::string& section) {
+  if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(TLine{});
+  TLine head;
+  head.kind = TLineKind::Section;
+  head.name = section;
+  head.text = "[" + section + "]";
+  lines_.push_back(std::move(head));
+}
+
+void TIniFile::ReplaceSectionKeys(const std::string& section,
+                                  const std::vector<std::pair<std::string, std::string>>& keys) {
+  CheckName(section, "section", "]", "");
+  std::vector<TLine> added;
+  added.reserve(keys.size());
+  for (const auto& [key, value] : keys) added.push_back(KeyLine(key, value));
+
+  size_t start = FindSection(section);
+  if (start == std::string::npos) {
+    if (added.empty()) return;
+    AppendSection(section);
+    start = lines_.size() - 1;
+  }
+  const size_t end = SectionEnd(start);
+  std::vector<TLine> rebuilt;
+  rebuilt.reserve(lines_.size() + added.size());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (i > start && i < end && lines_[i].kind == TLineKind::Key) continue;
+    rebuilt.push_back(std::move(lines_[i]));
+    if (i == start)
+      for (TLine& line : added) rebuilt.push_back(std::move(line));
+  }
+  lines_ = std::move(rebuilt);
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
@@ -278,8 +360,10 @@ void TIniFile::Save() const {
     SaveFailed(file_, ErrnoText(error));
   };
   errno = 0;
+  // On the disk before the rename: after a crash the name then holds either
+  // the old settings or the new ones, never an empty file.
   if (std::fwrite(content.data(), 1, content.size(), out.f) != content.size() ||
-      std::fflush(out.f) != 0) {
+      std::fflush(out.f) != 0 || ::fsync(fileno(out.f)) != 0) {
     discard(errno != 0 ? errno : EIO);
   }
   errno = 0;
@@ -287,4 +371,12 @@ void TIniFile::Save() const {
   if (existed) fs::permissions(temp, fs::status(target, ec).permissions(), ec);
   fs::rename(temp, target, ec);
   if (ec) discard(ec.value());
+  // And the rename itself. The new settings are in place already, so a
+  // folder that cannot be synced is no failure of the save.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }

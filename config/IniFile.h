@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A settings file that cannot be read, a value that cannot be stored, or a
@@ -39,10 +40,12 @@ class EConfigError : public std::runtime_error {
 
 class TIniFile {
  public:
-  // Reads the file. A missing file reads as empty; a file that exists but
-  // cannot be read (a directory, no permission) throws EConfigError, so that
-  // saving never replaces contents it has not seen.
+  // Reads the file. A missing file reads as empty; one that exists but
+  // cannot be used (a directory, a FIFO or device, no permission, larger
+  // than kMaxFileSize, text with NUL bytes such as UTF-16) throws
+  // EConfigError, so that saving never replaces contents it has not seen.
   explicit TIniFile(std::filesystem::path file);
+  static constexpr size_t kMaxFileSize = size_t{16} << 20;
 
   // An empty document that Save() writes to file, without reading it.
   static TIniFile Blank(std::filesystem::path file);
@@ -55,6 +58,10 @@ class TIniFile {
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& fallback) const;
+
+  // The keys of the section in file order, each name once, with the value
+  // ReadString gives for it; in one pass, however many keys there are.
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
   // Replaces the value of the key where it stands, or appends the key after
   // the last key of the section, or appends the section to the end of the
@@ -69,6 +76,13 @@ class TIniFile {
   // Removes every line of the key in the section; nothing when it is missing.
   void DeleteKey(const std::string& section, const std::string& key);
 
+  // Replaces every key of the section by keys, in their order, right after
+  // the section line (the section's other lines stay); as WriteString for a
+  // section that is missing. In one pass, however many keys there are. The
+  // names and values are checked as by WriteString before anything changes.
+  void ReplaceSectionKeys(const std::string& section,
+                          const std::vector<std::pair<std::string, std::string>>& keys);
+
   // Writes the document to the file (created when missing; its directory
   // must exist). Throws EConfigError when the file cannot be written; the
   // file is then as it was before.
@@ -82,6 +96,11 @@ class TIniFile {
     std::string name;  // section or key name
     std::string value;
   };
+
+  // A key line as WriteString makes it; throws as WriteString does.
+  TLine KeyLine(const std::string& key, const std::string& value) const;
+  // A new section line at the end of the document, after a blank line.
+  void AppendSection(const std::string& section);
 
   struct TNoLoad {};
   TIniFile(std::filesystem::path file, TNoLoad);

@@ -70,12 +70,13 @@ bool AllEmpty(const TMapRow& row) {
 }
 
 // The Windows profile functions read an unreadable file as empty; so do the
-// settings. WriteMaps opens the file strictly instead, so that a file it
-// could not read is never replaced.
-TIniFile OpenForReading(const fs::path& file) {
+// settings, and say why. WriteMaps opens the file strictly instead, so that
+// a file it could not read is never replaced.
+TIniFile OpenForReading(const fs::path& file, std::string& problem) {
   try {
     return TIniFile(file);
-  } catch (const EConfigError&) {
+  } catch (const EConfigError& e) {
+    problem = e.what();
     return TIniFile::Blank(file);
   }
 }
@@ -162,13 +163,14 @@ int ConfigIntValue(const std::string& text, int fallback) {
   return ok ? static_cast<int>(value) : fallback;
 }
 
-void ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& config) {
-  const TIniFile ini = OpenForReading(ConfigFileName(configDir));
+std::string ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& config) {
+  std::string problem;
+  const TIniFile ini = OpenForReading(ConfigFileName(configDir), problem);
 
-  const std::vector<std::string> keys = ini.ReadSection(kMapping);
+  const auto keys = ini.ReadSectionValues(kMapping);
   TMaps rows;
   rows.reserve(keys.size());
-  for (const std::string& key : keys) rows.push_back(DecodeMapRow(ini.ReadString(kMapping, key, "")));
+  for (const auto& [key, value] : keys) rows.push_back(DecodeMapRow(value));
   maps = std::move(rows);
 
   const TVireoNppPluginConfig defaults;
@@ -185,6 +187,7 @@ void ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& con
   config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
   config.max_packet_mb = ReadLimit(ini, "max_packet_mb", defaults.max_packet_mb);
   config.source_copies_mb = ReadLimit(ini, "source_copies_mb", defaults.source_copies_mb);
+  return problem;
 }
 
 void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
@@ -201,11 +204,12 @@ void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   }
 
   TIniFile ini(file);
-  for (const std::string& key : ini.ReadSection(kMapping)) ini.DeleteKey(kMapping, key);
+  std::vector<std::pair<std::string, std::string>> rows;
   for (size_t i = 0; i < conf.maps.size(); ++i) {
     if (AllEmpty(conf.maps[i])) continue;
-    ini.WriteString(kMapping, "Map" + std::to_string(i), EncodeMapRow(conf.maps[i]));
+    rows.emplace_back("Map" + std::to_string(i), EncodeMapRow(conf.maps[i]));
   }
+  ini.ReplaceSectionKeys(kMapping, rows);
 
   WriteBool(ini, kMisc, "refresh_local", conf.refresh_local);
   WriteBool(ini, kMisc, "refresh_global", conf.refresh_global);

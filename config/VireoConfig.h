@@ -36,8 +36,10 @@ std::filesystem::path ConfigFileName(const std::filesystem::path& configDir);
 // Replaces maps with the rows of section "Mapping" (one per key, whatever its
 // name, in file order) and reads every other setting into config; fields
 // without a usable value take their defaults. config.maps is left alone
-// unless it is maps itself. A missing or unreadable file gives the defaults.
-void ReadMaps(const std::filesystem::path& configDir, TMaps& maps, TVireoNppPluginConfig& config);
+// unless it is maps itself. A missing file gives the defaults; so does one
+// that cannot be used (see TIniFile), and the result then says why, for the
+// user (empty text otherwise). Such a file is never replaced by WriteMaps.
+std::string ReadMaps(const std::filesystem::path& configDir, TMaps& maps, TVireoNppPluginConfig& config);
 
 // Writes conf to the file (creating the directory and its parents when
 // missing), rewriting section "Mapping" as keys Map0, Map1, ... by row
