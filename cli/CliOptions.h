@@ -6,7 +6,7 @@
 
 #include <QHostAddress>
 
-#include "protocol/DbgpTypes.h"
+#include "mapping/MapRows.h"
 
 struct TCliOptions {
   quint16 port = 9003;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "protocol/DbgpTypes.h"
+#include "mapping/MapRows.h"
 
 struct TVireoNppPluginConfig {
   TMaps maps;

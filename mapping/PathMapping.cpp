@@ -39,9 +39,8 @@ const std::string& Column(const TMapRow& row, size_t i) {
 }  // namespace
 
 bool TPathMapper::RowApplies(const TMapRow& row) const {
-  const TInit& init = MappingInit();
-  return (Column(row, 0).empty() || Column(row, 0) == init.server) &&
-         (Column(row, 1).empty() || Column(row, 1) == init.idekey);
+  return (Column(row, 0).empty() || Column(row, 0) == MappingServer()) &&
+         (Column(row, 1).empty() || Column(row, 1) == MappingIdeKey());
 }
 
 std::string TPathMapper::UriToPath(const std::string& u) {
@@ -52,13 +51,12 @@ std::string TPathMapper::UriToPath(const std::string& u) {
 std::string TPathMapper::MapRemoteFile(const std::string& uri) {
   const std::string u = UrlDecode(uri);
   remote_unix = !IsDriveLetterUri(u);
-  const TInit& init = MappingInit();
 
   if (local_setup && !StartsWith(u, kDbgpScheme)) {
     std::string r = UriToPath(u);
     if (r.empty()) {
-      ShowMappingMessage("Unable to map remote: " + u + " (ip: " + init.server +
-                         " idekey: " + init.idekey + " local_setup) fallback to source");
+      ShowMappingMessage("Unable to map remote: " + u + " (ip: " + MappingServer() +
+                         " idekey: " + MappingIdeKey() + " local_setup) fallback to source");
       r = GetSourceCopyName(u);
     }
     return r;
@@ -79,8 +77,8 @@ std::string TPathMapper::MapRemoteFile(const std::string& uri) {
   // A directory is no script, although it exists (file:/// names "/").
   if (!r.empty() && std::filesystem::exists(r, ec) && !std::filesystem::is_directory(r, ec))
     return r;
-  ShowMappingMessage("Unable to map remote: " + u + " (ip: " + init.server +
-                     " idekey: " + init.idekey + ") fallback to source");
+  ShowMappingMessage("Unable to map remote: " + u + " (ip: " + MappingServer() +
+                     " idekey: " + MappingIdeKey() + ") fallback to source");
   return GetSourceCopyName(u);
 }
 
@@ -97,10 +95,9 @@ std::string TPathMapper::MapLocalFile(const std::string& f) {
 
   // An engine on this machine, with this machine's path form, names the
   // file as we do.
-  const TInit& init = MappingInit();
-  if (remote_unix && init.server == "127.0.0.1") return PathToFileUri(f);
-  ShowMappingMessage("Unable to map filename: " + f + " (ip: " + init.server +
-                     " idekey: " + init.idekey + ") unix: " + (remote_unix ? "True" : "False"));
+  if (remote_unix && MappingServer() == "127.0.0.1") return PathToFileUri(f);
+  ShowMappingMessage("Unable to map filename: " + f + " (ip: " + MappingServer() +
+                     " idekey: " + MappingIdeKey() + ") unix: " + (remote_unix ? "True" : "False"));
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/DbgpTypes.h"
+#include "mapping/MapRows.h"
 
 class TPathMapper {
  public:
@@ -40,8 +40,10 @@ class TPathMapper {
   TPathMapper() = default;
   virtual ~TPathMapper() = default;
 
-  // The engine's address and IDE key, which select the rows that apply.
-  virtual const TInit& MappingInit() const = 0;
+  // The engine's address (proxied or peer) and IDE key, which select the
+  // rows that apply.
+  virtual const std::string& MappingServer() const = 0;
+  virtual const std::string& MappingIdeKey() const = 0;
   virtual void ShowMappingMessage(const std::string& text) = 0;
   // Sends the "source" request for a URI.
   virtual void RequestSource(const std::string& uri) = 0;

@@ -1,6 +1,6 @@
 #include "mapping/UrlCodec.h"
 
-#include "protocol/DbgpPlatform.h"
+#include "mapping/DbgpErrors.h"
 
 namespace {
 

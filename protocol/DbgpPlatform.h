@@ -2,9 +2,10 @@
 // fakes; the session layer and the command-line front end supply Qt ones.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "mapping/DbgpErrors.h"
 
 // The byte stream of one engine connection.
 class IDbgpTransport {
@@ -36,20 +37,8 @@ class IEventPump {
   virtual void ProcessPendingEvents() = 0;
 };
 
-// Every error that may leave the packet reader is one of these.
-class EDbgpError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The XML of a packet does not parse or has no root element.
 class EDbgpXmlError : public EDbgpError {
- public:
-  using EDbgpError::EDbgpError;
-};
-
-// A text that should be a number or a URL escape is not.
-class EConvertError : public EDbgpError {
  public:
   using EDbgpError::EDbgpError;
 };

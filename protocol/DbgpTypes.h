@@ -103,11 +103,6 @@ struct TAsyncDbgpCall {
   std::string XMLData;
 };
 
-// Path-mapping rows: remote IP, IDE key, remote path prefix, local path prefix
-// (or "DBGP:" for a source copy).
-using TMapRow = std::vector<std::string>;
-using TMaps = std::vector<TMapRow>;
-
 // Callbacks. Lists passed by reference belong to the connection for the
 // duration of the call; a receiver copies what it keeps.
 using TStackCB = std::function<void(TDbgpWinSocket& Sender, const TStackList& Stack)>;

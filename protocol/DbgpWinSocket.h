@@ -143,7 +143,8 @@ class TDbgpWinSocket : public TPathMapper {
   static constexpr size_t kDefaultSourceCopyLimit = size_t{64} << 20;
 
  protected:
-  const TInit& MappingInit() const override { return FInit; }
+  const std::string& MappingServer() const override { return FInit.server; }
+  const std::string& MappingIdeKey() const override { return FInit.idekey; }
   void ShowMappingMessage(const std::string& text) override;
   void RequestSource(const std::string& uri) override { GetSource(uri); }
 

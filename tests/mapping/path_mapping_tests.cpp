@@ -153,6 +153,45 @@ TEST_P(RowSelection, PicksTheFirstApplyingMatchingRow) {
 INSTANTIATE_TEST_SUITE_P(Mapping, RowSelection, ::testing::ValuesIn(kRowsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The mapper on its own, told nothing but the engine's address and IDE key,
+// chooses as the connection does.
+class BareMapper : public TPathMapper {
+ public:
+  BareMapper(std::string server, std::string idekey)
+      : server_(std::move(server)), idekey_(std::move(idekey)) {}
+  std::vector<std::string> messages, requests;
+
+ protected:
+  const std::string& MappingServer() const override { return server_; }
+  const std::string& MappingIdeKey() const override { return idekey_; }
+  void ShowMappingMessage(const std::string& text) override { messages.push_back(text); }
+  void RequestSource(const std::string& uri) override { requests.push_back(uri); }
+
+ private:
+  std::string server_, idekey_;
+};
+
+class BareRowSelection : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(BareRowSelection, PicksTheSameRowWithoutAConnection) {
+  BareMapper mapper(GetParam().server, GetParam().idekey);
+  mapper.maps = GetParam().rows;
+  EXPECT_EQ(mapper.MapRemoteFile(GetParam().uri), GetParam().local);
+  EXPECT_TRUE(mapper.messages.empty());
+  EXPECT_TRUE(mapper.requests.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mapping, BareRowSelection, ::testing::ValuesIn(kRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BareMapperMessages, NameTheAddressAndKeyTheMapperWasGiven) {
+  BareMapper mapper("10.0.0.6", "K");
+  mapper.maps = {{"10.0.0.5", "", "file:///var/www/", "/five/"}};
+  EXPECT_EQ(mapper.MapLocalFile("/five/a.php"), "");
+  EXPECT_EQ(mapper.messages,
+            std::vector<std::string>{"Unable to map filename: /five/a.php (ip: 10.0.0.6 idekey: K) unix: True"});
+}
+
 // The reverse direction filters rows by the same rules and knows no marker.
 TEST_F(PathMapping, ReverseMappingSkipsRowsOfOtherEngines) {
   Announce("K", "10.0.0.6");
