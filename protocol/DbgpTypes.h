@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The mapping rows a connection is configured with travel with these records.
+#include "mapping/MapRows.h"
+
 class TDbgpWinSocket;
 
 enum class TDbgpState { dsStarting, dsStopping, dsStopped, dsRunning, dsBreak };
