@@ -30,6 +30,11 @@ class TDebugWatchFrom;
 class TDebugSession;
 class TMainFormViews;
 class TMainFormListener;
+class TMainFormMessages;
+class TNppEditorPort;
+class TQtEventPump;
+class QDockWidget;
+class QResizeEvent;
 
 // The kinds of tool window that Open shows.
 enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContect, dctBreakpoints, dctStack };
@@ -113,4 +118,27 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
  protected:
   void FormClose(TCloseAction& Action) override;
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class TMainFormViews;
+  void CreateControls();
+  void WireListener();
+  // Creates, docks and wires the tool windows.
+  void FormCreate();
+  void FormResize();
+  // Docks A and B as one tabbed group along the bottom of the docking
+  // area; returns the group's first dock.
+  QDockWidget* TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B);
+  // The dock that holds a tool window, made on first use.
+  QDockWidget* DockOf(TNppDockingForm* form);
+
+  IDebuggerPlugin& plugin_;
+  // The docking area below the toolbar row.
+  QMainWindow* DockArea = nullptr;
+  std::unique_ptr<TQtEventPump> pump_;
+  std::unique_ptr<TMainFormMessages> messages_;
+  std::unique_ptr<TNppEditorPort> editor_;
+  std::unique_ptr<TMainFormViews> views_;
+  std::unique_ptr<TMainFormListener> listener_;
+  std::unique_ptr<TDebugSession> session_;
 };

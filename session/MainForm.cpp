@@ -1,0 +1,147 @@
+// The main debugger window: its controls, and each event wired to the
+// session controller in one line.
+#include "session/MainForm.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include "protocol/DbgpWinSocket.h"
+#include "session/DbgpListener.h"
+#include "session/DebugSession.h"
+#include "session/MainFormViews.h"
+#include "session/NppEditorPort.h"
+#include "session/QtEventPump.h"
+#include "session/SessionTables.h"
+#include "session/ToolbarIcons.h"
+#include "windows/DebugRawForm.h"
+
+namespace {
+
+QToolButton* PictureButton(QWidget* parent, const char* name, int x, const char* hint, TToolbarPicture picture) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(x, 0, 25, 25);
+  b->setToolTip(QString::fromLatin1(hint));
+  b->setIcon(ToolbarIcon(picture));
+  b->setIconSize(QSize(16, 16));
+  b->setAutoRaise(true);
+  b->setEnabled(false);
+  return b;
+}
+
+QPushButton* TextButton(QWidget* parent, const char* name, int x, int width, const char* caption) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(x, 0, width, 25);
+  return b;
+}
+
+}  // namespace
+
+TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugin)
+    : TNppDockingForm(NppParent), plugin_(plugin) {
+  setObjectName("NppDockingForm1");
+  setWindowTitle("Vireo");
+  resize(897, 176);
+  pump_ = std::make_unique<TQtEventPump>();
+  messages_ = std::make_unique<TMainFormMessages>(*this);
+  editor_ = std::make_unique<TNppEditorPort>(plugin.Host());
+  views_ = std::make_unique<TMainFormViews>(*this);
+  ServerSocket1 = new TDbgpListener(*messages_, *pump_, this);
+  ServerSocket1->setObjectName("ServerSocket1");
+  listener_ = std::make_unique<TMainFormListener>(*ServerSocket1);
+  session_ = std::make_unique<TDebugSession>(plugin, *editor_, *views_, *listener_, *messages_);
+  CreateControls();
+  WireListener();
+  FormCreate();
+  session_->SetState(TDbgpState::dsStopped);
+}
+
+TNppDockingForm1::~TNppDockingForm1() {
+  // Connections end silently here: no window is left to show their end.
+  ServerSocket1->OnClientDisconnect = nullptr;
+  ServerSocket1->OnClientRead = nullptr;
+  session_->Shutdown(ServerSocket1->Connections());
+  delete ServerSocket1;
+  ServerSocket1 = nullptr;
+}
+
+void TNppDockingForm1::CreateControls() {
+  BitBtnStepInto = PictureButton(this, "BitBtnStepInto", 0, "Step into", TToolbarPicture::StepInto);
+  BitBtnStepOver = PictureButton(this, "BitBtnStepOver", 24, "Step over", TToolbarPicture::StepOver);
+  BitBtnStepOut = PictureButton(this, "BitBtnStepOut", 48, "Step out", TToolbarPicture::StepOut);
+  BitBtnRunTo = PictureButton(this, "BitBtnRunTo", 72, "Run to cursor", TToolbarPicture::RunTo);
+  BitBtnRun = PictureButton(this, "BitBtnRun", 96, "Run", TToolbarPicture::Run);
+  BitBtnStop = PictureButton(this, "BitBtnStop", 120, "Stop", TToolbarPicture::Stop);
+  BitBtnBreakpoint = PictureButton(this, "BitBtnBreakpoint", 168, "Toggle breakpoint", TToolbarPicture::Breakpoint);
+  BitBtnEval = PictureButton(this, "BitBtnEval", 200, "Eval", TToolbarPicture::Eval);
+  BitBtnClose = TextButton(this, "BitBtnClose", 232, 57, "Turn ON");
+  BitBtnRaw = TextButton(this, "BitBtnRaw", 296, 33, "DBG");
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setGeometry(344, 0, 145, 21);
+  ComboBox1->setEditable(false);
+  ComboBox1->addItem(kDisconnectedItem);
+  ComboBox1->setToolTip(kDisconnectedItem);
+
+  connect(BitBtnStepInto, &QToolButton::clicked, this, [this] { BitBtnStepIntoClick(); });
+  connect(BitBtnStepOver, &QToolButton::clicked, this, [this] { BitBtnStepOverClick(); });
+  connect(BitBtnStepOut, &QToolButton::clicked, this, [this] { BitBtnStepOutClick(); });
+  connect(BitBtnRunTo, &QToolButton::clicked, this, [this] { BitBtnRunToClick(); });
+  connect(BitBtnRun, &QToolButton::clicked, this, [this] { BitBtnRunClick(); });
+  connect(BitBtnStop, &QToolButton::clicked, this, [this] { BitBtnStopClick(); });
+  connect(BitBtnBreakpoint, &QToolButton::clicked, this, [this] { BitBtnBreakpointClick(); });
+  connect(BitBtnEval, &QToolButton::clicked, this, [this] { BitBtnEvalClick(); });
+  connect(BitBtnClose, &QPushButton::clicked, this, [this] { BitBtnCloseClick(); });
+  connect(BitBtnRaw, &QPushButton::clicked, this, [this] { BitBtnRawClick(); });
+  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { session_->SelectConnection(index); });
+}
+
+void TNppDockingForm1::WireListener() {
+  ServerSocket1->OnGetSocket = [this](TDbgpWinSocket& s) { session_->ServerSocket1GetSocket(s); };
+  ServerSocket1->OnAccept = [this](TDbgpWinSocket& s) { session_->ServerSocket1Accept(s); };
+  ServerSocket1->OnClientRead = [this](TDbgpWinSocket& s) { session_->ServerSocket1ClientRead(s); };
+  ServerSocket1->OnClientDisconnect = [this](TDbgpWinSocket& s) { session_->ServerSocket1ClientDisconnect(s); };
+  ServerSocket1->OnClientError = [this](TDbgpWinSocket& s, int& code) { session_->ServerSocket1ClientError(s, code); };
+}
+
+void TNppDockingForm1::DoResume(TRun run) { session_->DoResume(run); }
+void TNppDockingForm1::BitBtnStepIntoClick() { DoResume(TRun::StepInto); }
+void TNppDockingForm1::BitBtnStepOverClick() { DoResume(TRun::StepOver); }
+void TNppDockingForm1::BitBtnStepOutClick() { DoResume(TRun::StepOut); }
+void TNppDockingForm1::BitBtnRunClick() { DoResume(TRun::Run); }
+void TNppDockingForm1::BitBtnStopClick() { DoResume(TRun::Stop); }
+void TNppDockingForm1::BitBtnRunToClick() { session_->BitBtnRunToClick(); }
+void TNppDockingForm1::BitBtnBreakpointClick() { session_->BitBtnBreakpointClick(); }
+void TNppDockingForm1::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
+void TNppDockingForm1::DoEval() { session_->DoEval(); }
+void TNppDockingForm1::DoEval(const std::string& expression) { session_->DoEval(expression); }
+void TNppDockingForm1::UpdateConfig() { session_->UpdateConfig(); }
+void TNppDockingForm1::BitBtnCloseClick() { session_->BitBtnCloseClick(); }
+void TNppDockingForm1::BitBtnEvalClick() { plugin_.FuncEval(); }
+
+void TNppDockingForm1::BitBtnRawClick() {
+  DebugRawForm1->show();
+  DebugRawForm1->raise();
+  DebugRawForm1->activateWindow();
+}
+
+void TNppDockingForm1::SetListenPort(uint16_t port) { listener_->port = port; }
+
+uint16_t TNppDockingForm1::ListenPort() const {
+  return ServerSocket1->IsListening() ? ServerSocket1->Port() : listener_->port;
+}
+
+bool TNppDockingForm1::IsListening() const { return ServerSocket1->IsListening(); }
+TDbgpWinSocket* TNppDockingForm1::sock() const { return session_->sock(); }
+TDbgpState TNppDockingForm1::state() const { return session_->state(); }
+
+void TNppDockingForm1::FormClose(TCloseAction& Action) { Action = TCloseAction::caFree; }
+
+void TNppDockingForm1::resizeEvent(QResizeEvent* event) {
+  TNppDockingForm::resizeEvent(event);
+  FormResize();
+}

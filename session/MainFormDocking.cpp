@@ -1,0 +1,119 @@
+// The tool windows of the main window: created, wired to the controller
+// and docked in two tab groups along the bottom of the docking area.
+#include <QDockWidget>
+#include <QMainWindow>
+
+#include "session/DebugSession.h"
+#include "session/MainForm.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugRawForm.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugWatchForms.h"
+
+namespace {
+constexpr int kToolbarRow = 30;
+constexpr int kSmallestDockedHeight = 60;
+}  // namespace
+
+void TNppDockingForm1::FormCreate() {
+  DockArea = new QMainWindow(this);
+  DockArea->setObjectName("DockArea");
+  DockArea->setWindowFlags(Qt::Widget);
+  DockArea->setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+  DockArea->setDocumentMode(true);
+  DockArea->setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+  DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
+
+  Open(TDebugChildType::dctStack, false);
+  Open(TDebugChildType::dctLocalContect, false);
+  Open(TDebugChildType::dctGlobalContext, false);
+  QDockWidget* contexts = TabDockPair(DockArea, ContextLocalForm1, ContextGlobalForm1);
+  DebugRawForm1 = new TDebugRawForm1(this, *this);
+  DebugRawForm1->setObjectName("DebugRawForm1");
+  DebugRawForm1->setWindowFlags(Qt::Tool);
+  Open(TDebugChildType::dctBreakpoints, false);
+  QDockWidget* stack = TabDockPair(DockArea, DebugStackForm1, DebugBreakpointsForm1);
+  DockArea->splitDockWidget(contexts, stack, Qt::Horizontal);
+  Open(TDebugChildType::dctWatches, false);
+  DockArea->tabifyDockWidget(contexts, DockOf(DebugWatchForm));
+  DockOf(DebugWatchForm)->show();
+  contexts->raise();
+  stack->raise();
+}
+
+void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
+  TNppDockingForm* form = nullptr;
+  switch (kind) {
+    case TDebugChildType::dctWatches:
+      if (!DebugWatchForm) DebugWatchForm = new TDebugWatchFrom(this, *this);
+      DebugWatchForm->OnChange([this](TDebugWatchFrom&, const TPropertyItems& w) { session_->WatchesChange(w); });
+      form = DebugWatchForm;
+      break;
+    case TDebugChildType::dctGlobalContext:
+      if (!ContextGlobalForm1) ContextGlobalForm1 = new TDebugContextForm(this, *this);
+      ContextGlobalForm1->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(1); });
+      ContextGlobalForm1->setWindowTitle("Global context");
+      form = ContextGlobalForm1;
+      break;
+    case TDebugChildType::dctLocalContect:
+      if (!ContextLocalForm1) ContextLocalForm1 = new TDebugContextForm(this, *this);
+      ContextLocalForm1->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(0); });
+      ContextLocalForm1->setWindowTitle("Local context");
+      form = ContextLocalForm1;
+      break;
+    case TDebugChildType::dctBreakpoints:
+      if (!DebugBreakpointsForm1) DebugBreakpointsForm1 = new TDebugBreakpointsForm1(this);
+      DebugBreakpointsForm1->OnBreakpointAdd([this](auto&, const TBreakpoint& bp) { session_->BreakpointAdd(bp); });
+      DebugBreakpointsForm1->OnBreakpointEdit([this](auto&, const TBreakpoint& bp) { session_->BreakpointEdit(bp); });
+      DebugBreakpointsForm1->OnBreakpointDelete([this](auto&, const TBreakpoint& bp) { session_->BreakpointDelete(bp); });
+      form = DebugBreakpointsForm1;
+      break;
+    case TDebugChildType::dctStack:
+      if (!DebugStackForm1) DebugStackForm1 = new TDebugStackForm1(this);
+      DebugStackForm1->OnGetContext([this](TDebugStackForm1&, int depth) { session_->StackGetContext(depth); });
+      DebugStackForm1->OnStackSelect(
+          [this](TDebugStackForm1&, const std::string& f, int line, int) { session_->StackSelect(f, line); });
+      form = DebugStackForm1;
+      break;
+  }
+  QDockWidget* dock = DockOf(form);
+  dock->setWindowTitle(form->windowTitle());
+  if (!show) return;
+  dock->show();
+  dock->raise();
+  form->setFocus();
+}
+
+QDockWidget* TNppDockingForm1::DockOf(TNppDockingForm* form) {
+  if (auto* dock = qobject_cast<QDockWidget*>(form->parentWidget())) return dock;
+  auto* dock = new QDockWidget(form->windowTitle(), DockArea);
+  dock->setObjectName(form->objectName().isEmpty() ? form->metaObject()->className() : form->objectName());
+  // Bottom only, and no close box on the tabs: the windows come back
+  // through the plugin's menu, not from a closed state.
+  dock->setAllowedAreas(Qt::BottomDockWidgetArea);
+  dock->setFeatures(QDockWidget::DockWidgetMovable);
+  form->setWindowFlags(Qt::Widget);
+  dock->setWidget(form);
+  form->show();
+  return dock;
+}
+
+QDockWidget* TNppDockingForm1::TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B) {
+  QDockWidget* a = DockOf(A);
+  QDockWidget* b = DockOf(B);
+  for (QDockWidget* d : {a, b}) {
+    d->hide();
+    if (d->isFloating()) d->setFloating(false);
+  }
+  area->addDockWidget(Qt::BottomDockWidgetArea, a);
+  area->tabifyDockWidget(a, b);
+  a->show();
+  b->show();
+  return a;
+}
+
+void TNppDockingForm1::FormResize() {
+  if (!DockArea || height() <= kSmallestDockedHeight) return;
+  DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
+}

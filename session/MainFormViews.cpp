@@ -1,0 +1,119 @@
+#include "session/MainFormViews.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "host/nppplugin.h"
+#include "session/DbgpListener.h"
+#include "session/MainForm.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugEvalForm.h"
+#include "windows/DebugRawForm.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugVarForms.h"
+#include "windows/DebugWatchForms.h"
+
+void TMainFormViews::ShowToolbar(const TToolbarState& toolbar) {
+  for (QToolButton* b : {form_.BitBtnStepInto, form_.BitBtnStepOver, form_.BitBtnStepOut, form_.BitBtnRunTo,
+                         form_.BitBtnRun, form_.BitBtnStop})
+    b->setEnabled(toolbar.step);
+  form_.BitBtnEval->setEnabled(toolbar.eval);
+  form_.BitBtnBreakpoint->setEnabled(toolbar.breakpoint);
+}
+
+void TMainFormViews::ShowListenerCaption(const std::string& caption) {
+  form_.BitBtnClose->setText(QString::fromStdString(caption));
+}
+
+void TMainFormViews::ShowConnections(const std::vector<std::string>& items, int selected) {
+  QComboBox* list = form_.ComboBox1;
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+  list->setCurrentIndex(selected);
+  list->setToolTip(list->currentText());
+}
+
+void TMainFormViews::DrawAttention() {
+  if (form_.Npp) VireoFlashWindow(form_.Npp->NppData.NppHandle);
+  form_.Show();
+}
+
+void TMainFormViews::AddLog(const std::vector<std::string>& lines) {
+  if (form_.DebugRawForm1) form_.DebugRawForm1->AddLines(lines);
+}
+
+void TMainFormViews::SetStack(const TStackList& stack) { form_.DebugStackForm1->SetStack(stack); }
+
+void TMainFormViews::ClearStack() { form_.DebugStackForm1->ClearStack(); }
+
+void TMainFormViews::SetContext(int context, const TPropertyItems& vars) {
+  (context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1)->SetVars(vars);
+}
+
+void TMainFormViews::ClearContexts() {
+  form_.ContextLocalForm1->ClearVars();
+  form_.ContextGlobalForm1->ClearVars();
+}
+
+void TMainFormViews::ShowEval(const TPropertyItems& vars) {
+  const bool reuse = form_.DebugEvalForm1 && form_.DebugEvalForm1->CheckBoxReuseResult->isChecked();
+  if (!reuse && form_.EvalVarForm) {
+    // The older result stays open on its own and frees itself when closed.
+    form_.EvalVarForm->DefaultCloseAction = TCloseAction::caFree;
+    form_.EvalVarForm = nullptr;
+  }
+  if (!form_.EvalVarForm) {
+    form_.EvalVarForm = new TDebugVarForm(&form_, form_);
+    form_.EvalVarForm->setWindowFlags(Qt::Tool);
+    form_.EvalVarForm->setObjectName("EvalVarForm");
+  }
+  form_.EvalVarForm->SetVars(vars);
+  form_.EvalVarForm->setWindowTitle("Eval");
+  form_.EvalVarForm->show();
+  form_.EvalVarForm->raise();
+}
+
+bool TMainFormViews::HasWatches() { return form_.DebugWatchForm != nullptr; }
+
+void TMainFormViews::AnnounceWatches() { form_.DebugWatchForm->DoChange(); }
+
+void TMainFormViews::ShowWatches(const TPropertyItems& vars) { form_.DebugWatchForm->SetVars(vars); }
+
+const TBreakpoints& TMainFormViews::Breakpoints() { return form_.DebugBreakpointsForm1->breakpoints(); }
+
+void TMainFormViews::SetBreakpoints(const TBreakpoints& list) { form_.DebugBreakpointsForm1->SetBreakpoints(list); }
+
+void TMainFormViews::AddBreakpoint(const TBreakpoint& bp) { form_.DebugBreakpointsForm1->AddBreakpoint(bp); }
+
+void TMainFormViews::RemoveBreakpoint(const TBreakpoint& bp) { form_.DebugBreakpointsForm1->RemoveBreakpoint(bp); }
+
+void TMainFormViews::ChangeBreakpoint(size_t index, const TBreakpoint& bp) {
+  form_.DebugBreakpointsForm1->ChangeBreakpoint(index, bp);
+}
+
+bool TMainFormViews::AskEval(std::string& expression) {
+  if (!form_.DebugEvalForm1) {
+    // Kept for the window's lifetime: its history and its check box last.
+    form_.DebugEvalForm1 = new TDebugEvalForm1(&form_);
+    form_.DebugEvalForm1->setObjectName("DebugEvalForm1");
+  }
+  form_.DebugEvalForm1->ComboBox1->setCurrentText(QString::fromStdString(expression));
+  if (form_.DebugEvalForm1->exec() != QDialog::Accepted) return false;
+  expression = form_.DebugEvalForm1->ComboBox1->currentText().toStdString();
+  return true;
+}
+
+void TMainFormMessages::ShowMessage(const std::string& text) {
+  const std::u16string utf16 = QString::fromStdString(text).toStdU16String();
+  VireoMessageBox(form_.Handle(), utf16.c_str(), u"Vireo", MB_OK | MB_ICONWARNING);
+}
+
+bool TMainFormListener::IsListening() const { return listener_.IsListening(); }
+
+bool TMainFormListener::Open(std::string& error) { return listener_.Listen(QHostAddress::AnyIPv4, port, &error); }
+
+void TMainFormListener::Close() { listener_.Close(); }

@@ -1,0 +1,64 @@
+// The main window's side of the controller's ports: its controls and tool
+// windows as the views, message boxes owned by the window, and the
+// listening socket as the listener switch.
+#pragma once
+
+#include <cstdint>
+
+#include "protocol/DbgpPlatform.h"
+#include "session/SessionPorts.h"
+
+class TDbgpListener;
+class TNppDockingForm1;
+
+class TMainFormViews : public ISessionViews {
+ public:
+  explicit TMainFormViews(TNppDockingForm1& form) : form_(form) {}
+
+  void ShowToolbar(const TToolbarState& toolbar) override;
+  void ShowListenerCaption(const std::string& caption) override;
+  void ShowConnections(const std::vector<std::string>& items, int selected) override;
+  void DrawAttention() override;
+  void AddLog(const std::vector<std::string>& lines) override;
+  void SetStack(const TStackList& stack) override;
+  void ClearStack() override;
+  void SetContext(int context, const TPropertyItems& vars) override;
+  void ClearContexts() override;
+  void ShowEval(const TPropertyItems& vars) override;
+  bool HasWatches() override;
+  void AnnounceWatches() override;
+  void ShowWatches(const TPropertyItems& vars) override;
+  const TBreakpoints& Breakpoints() override;
+  void SetBreakpoints(const TBreakpoints& list) override;
+  void AddBreakpoint(const TBreakpoint& bp) override;
+  void RemoveBreakpoint(const TBreakpoint& bp) override;
+  void ChangeBreakpoint(size_t index, const TBreakpoint& bp) override;
+  bool AskEval(std::string& expression) override;
+
+ private:
+  TNppDockingForm1& form_;
+};
+
+// A modal message box owned by the main window.
+class TMainFormMessages : public IUserMessages {
+ public:
+  explicit TMainFormMessages(TNppDockingForm1& form) : form_(form) {}
+  void ShowMessage(const std::string& text) override;
+
+ private:
+  TNppDockingForm1& form_;
+};
+
+// The listening socket on all IPv4 addresses (engines connect from other
+// machines) and the configured port.
+class TMainFormListener : public IListenerSwitch {
+ public:
+  explicit TMainFormListener(TDbgpListener& listener) : listener_(listener) {}
+  bool IsListening() const override;
+  bool Open(std::string& error) override;
+  void Close() override;
+  uint16_t port = 9003;
+
+ private:
+  TDbgpListener& listener_;
+};

@@ -1,0 +1,224 @@
+// A debug session through the window: the listener button, a scripted
+// engine over 127.0.0.1, the toolbar, the connections list and the markers
+// in the host's real editor.
+#include <QTcpServer>
+
+#include "mainform_fixture.h"
+#include "protocol/DbgpWinSocket.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugWatchForms.h"
+
+#include <QTreeView>
+
+namespace {
+
+using Cmds = std::vector<std::string>;
+
+std::string StackFrame(const std::string& file, int line) {
+  return "<stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"file://" + file + "\" lineno=\"" +
+         std::to_string(line) + "\"/>";
+}
+
+std::string LineBreakpoint(const std::string& id, const std::string& file, int line) {
+  return "<breakpoint type=\"line\" filename=\"file://" + file + "\" lineno=\"" + std::to_string(line) +
+         "\" state=\"enabled\" hit_count=\"0\" hit_value=\"0\" id=\"" + id + "\"/>";
+}
+
+std::string IntProperty(const std::string& name, int value) {
+  return "<property name=\"" + name + "\" fullname=\"" + name + "\" type=\"int\"><![CDATA[" + std::to_string(value) +
+         "]]></property>";
+}
+
+int Rows(QTreeView* view) { return view->model()->rowCount(); }
+
+TEST_F(MainFormTest, ListenerButtonTwiceReturnsToTheStart) {
+  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  EXPECT_FALSE(form_->IsListening());
+  Click(form_->BitBtnClose);
+  EXPECT_EQ(form_->BitBtnClose->text(), "Turn OFF");
+  EXPECT_TRUE(form_->IsListening());
+  EXPECT_NE(form_->ListenPort(), 0);
+  Click(form_->BitBtnClose);
+  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  EXPECT_FALSE(form_->IsListening());
+}
+
+TEST_F(MainFormTest, PortTakenSaysWhereAndWhyAndStaysOff) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, 0));
+  form_->SetListenPort(squatter.serverPort());
+  std::string text;
+  AnswerNextMessageBox(text);
+  Click(form_->BitBtnClose);
+  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  EXPECT_FALSE(form_->IsListening());
+  EXPECT_NE(text.find(std::to_string(squatter.serverPort())), std::string::npos) << text;
+  EXPECT_NE(text.find("0.0.0.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("listen_port"), std::string::npos) << text;
+}
+
+TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
+  plugin_.config.refresh_local = true;
+  // A breakpoint toggled before any engine, at the caret, from the toolbar.
+  MoveCaret(4);
+  Click(form_->BitBtnBreakpoint);
+  EXPECT_EQ(MarkerLines(4), std::vector<int>{4});
+  TurnOn();
+  ScriptedEngine engine;
+  const Cmds init = Start(engine, script_);
+  EXPECT_EQ(init, (Cmds{"feature_set -n max_depth -v 3", "feature_set -n max_children -v 15",
+                        "feature_set -n max_data -v 512",
+                        "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
+                        "breakpoint_list", "run"}));
+  EXPECT_EQ(form_->ComboBox1->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY)");
+  EXPECT_EQ(form_->ComboBox1->toolTip(), form_->ComboBox1->currentText());
+  EXPECT_FALSE(form_->BitBtnStepOver->isEnabled());
+
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
+              std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
+  EXPECT_EQ(engine.NextCommand(), "stack_get");
+  const int stack_id = engine.LastId();
+  EXPECT_EQ(engine.NextCommand(), "breakpoint_list");
+  engine.Reply("breakpoint_list", "", LineBreakpoint("7001", script_, 4));
+  EXPECT_EQ(engine.NextCommand(), "context_get -c 0");
+  engine.Reply("context_get", "context=\"0\"", IntProperty("$a", 1) + IntProperty("$b", 2));
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+              std::to_string(stack_id) + "\">" + StackFrame(script_, 4) + "</response>");
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->DebugStackForm1->VirtualStringTree1) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->ContextLocalForm1->VirtualStringTree1) == 2; }));
+  EXPECT_EQ(CurrentFile(), script_);
+  EXPECT_EQ(MarkerLines(3), std::vector<int>{4});
+  EXPECT_EQ(MarkerLines(4), std::vector<int>{4}) << "one breakpoint marker, not two";
+  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).id, "7001");
+  EXPECT_EQ(form_->state(), TDbgpState::dsBreak);
+  EXPECT_TRUE(form_->BitBtnEval->isEnabled());
+  EXPECT_EQ(plugin_.menus.back(), TVireoMenuState::dmsConnected);
+
+  Click(form_->BitBtnStepOver);
+  EXPECT_EQ(engine.NextCommand(), "step_over");
+  EXPECT_FALSE(form_->BitBtnStepOver->isEnabled());
+  engine.Reply("step_over", "status=\"stopping\" reason=\"ok\"");
+  EXPECT_EQ(engine.NextCommand(), "run");
+  EXPECT_TRUE(MarkerLines(3).empty());
+  engine.Close();
+  ASSERT_TRUE(WaitFor([&] { return form_->ComboBox1->count() == 1; }));
+  EXPECT_EQ(form_->ComboBox1->currentText(), "Disconnected...");
+  EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
+  EXPECT_EQ(form_->sock(), nullptr);
+  EXPECT_EQ(Rows(form_->DebugStackForm1->VirtualStringTree1), 0);
+  EXPECT_EQ(Rows(form_->ContextLocalForm1->VirtualStringTree1), 0);
+}
+
+TEST_F(MainFormTest, StepIntoFirstWhenBreakingOnTheFirstLine) {
+  plugin_.config.break_first_line = true;
+  TurnOn();
+  ScriptedEngine engine;
+  const Cmds init = Start(engine, script_);
+  ASSERT_FALSE(init.empty());
+  EXPECT_EQ(init.back(), "step_into");
+}
+
+TEST_F(MainFormTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosing) {
+  TurnOn();
+  ScriptedEngine first, second;
+  Start(first, script_, "ONE");
+  Start(second, other_, "TWO");
+  ASSERT_EQ(form_->ComboBox1->count(), 3);
+  EXPECT_EQ(form_->ComboBox1->itemText(1).toStdString(), script_ + " (127.0.0.1 ONE)");
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), 2);
+  ASSERT_NE(form_->sock(), nullptr);
+  EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
+
+  // The user picks "Disconnected..." with the keyboard.
+  form_->ComboBox1->setFocus();
+  QTest::keyClick(form_->ComboBox1, Qt::Key_Home);
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(form_->sock(), nullptr);
+  EXPECT_TRUE(first.Quiet());
+  EXPECT_EQ(second.Socket().state(), QAbstractSocket::ConnectedState);
+
+  // Picking the first engine asks it again (it is running: stack and list).
+  QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+  EXPECT_EQ(form_->sock()->Init().idekey, "ONE");
+  EXPECT_EQ(first.NextCommand(), "stack_get");
+  EXPECT_EQ(first.NextCommand(), "breakpoint_list");
+
+  // The background engine ends: the last item becomes the active one.
+  QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+  EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
+  first.Close();
+  ASSERT_TRUE(WaitFor([&] { return form_->ComboBox1->count() == 2; }));
+  EXPECT_EQ(form_->ComboBox1->currentIndex(), 1);
+  ASSERT_NE(form_->sock(), nullptr);
+  EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
+}
+
+TEST_F(MainFormTest, EngineGoneDuringAWatchRequest) {
+  TurnOn();
+  ScriptedEngine engine;
+  Start(engine, script_);
+  TPropertyItem w;
+  w.name = w.fullname = "$gone";
+  form_->DebugWatchForm->watches = {w};
+  std::vector<std::string> got;
+  engine.on_command = [&](const std::string& line) {
+    got.push_back(line.substr(0, line.find(' ')));
+    if (got.back() == "property_get") engine.Close();
+  };
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
+              std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
+  ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->DebugWatchForm->VirtualStringTree1) == 1; }));
+  EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
+  EXPECT_EQ(form_->ComboBox1->count(), 1);
+  EXPECT_EQ(got, (Cmds{"stack_get", "breakpoint_list", "property_get"}));
+}
+
+TEST_F(MainFormTest, MarkerFollowsATypedLineToTheNextEngine) {
+  MoveCaret(3);
+  Click(form_->BitBtnBreakpoint);
+  // The user types a new line at the top of the file.
+  Editor()->setFocus();
+  Editor()->setCursorPosition(0, 0);
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  EXPECT_EQ(MarkerLines(4), std::vector<int>{4});
+  TurnOn();
+  ScriptedEngine engine;
+  const Cmds init = Start(engine, script_);
+  EXPECT_NE(std::find(init.begin(), init.end(),
+                      "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >="),
+            init.end());
+  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).lineno, 4);
+}
+
+TEST_F(MainFormTest, TogglingTwiceWithoutAnEngineLeavesNothing) {
+  MoveCaret(2);
+  Click(form_->BitBtnBreakpoint);
+  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().size(), 1u);
+  Click(form_->BitBtnBreakpoint);
+  EXPECT_TRUE(form_->DebugBreakpointsForm1->breakpoints().empty());
+  EXPECT_TRUE(MarkerLines(4).empty());
+}
+
+TEST_F(MainFormTest, AStopRebuildsTheMarkersOfItsFileFromTheMasterList) {
+  TurnOn();
+  ScriptedEngine engine;
+  Start(engine, script_);
+  // A stray marker that no breakpoint holds, in the stopped file.
+  Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERADD, 1UL, 4L);
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
+              std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
+  EXPECT_EQ(engine.NextCommand(), "stack_get");
+  const int stack_id = engine.LastId();
+  EXPECT_EQ(engine.NextCommand(), "breakpoint_list");
+  engine.Reply("breakpoint_list", "",
+               LineBreakpoint("1", script_, 3) + LineBreakpoint("2", script_, 5) + LineBreakpoint("3", other_, 2));
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+              std::to_string(stack_id) + "\">" + StackFrame(script_, 2) + "</response>");
+  ASSERT_TRUE(WaitFor([&] { return MarkerLines(3) == std::vector<int>{2}; }));
+  EXPECT_EQ(MarkerLines(4), (std::vector<int>{3, 5}));
+}
+
+}  // namespace
