@@ -91,8 +91,15 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event) {
 EditorView::~EditorView() { VireoDestroyWindow(handle_); }
 
 LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return static_cast<EditorView*>(self)->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam),
-                                                                static_cast<long>(lParam));
+  auto* view = static_cast<EditorView*>(self);
+  if (msg == QsciScintillaBase::SCI_CALLTIPSHOW && lParam != 0)
+    view->callTip_ = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+  return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+}
+
+QString EditorView::CallTipText() const {
+  // Scintilla takes a tip away by itself too (a key, a click, scrolling).
+  return editor_->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE) != 0 ? callTip_ : QString();
 }
 
 int EditorView::IndexOf(const QString& path) const {

@@ -26,6 +26,8 @@ class EditorView : public QWidget {
   // The view's window handle: every message goes to the editor as it stands.
   HWND Handle() const { return handle_; }
   QsciScintilla* Editor() const { return editor_; }
+  // The text of the call tip the editor shows; empty while none is shown.
+  QString CallTipText() const;
 
   int Count() const { return static_cast<int>(documents_.size()); }
   QString PathAt(int index) const { return documents_.at(index).Path; }
@@ -84,5 +86,7 @@ class EditorView : public QWidget {
   int shown_ = -1;
   // The keys held at the last mouse press in the editor.
   Qt::KeyboardModifiers pressModifiers_;
+  // The text of the last call tip a plugin asked for.
+  QString callTip_;
   HWND handle_;
 };

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QTimer>
+
+#include "hostapp/EditorViews.h"
 #include "hostapp/HostOptions.h"
+#include "hostapp/LayoutReport.h"
 #include "hostapp/MainWindow.h"
 #include "hostapp/QuitOnSignal.h"
 
@@ -39,6 +43,12 @@ int main(int argc, char** argv) {
   MainWindow window(parsed.Options);
   window.Start();
   window.show();
+  // For a script that drives the host with real input from outside.
+  if (const QString layout = qEnvironmentVariable("VIREO_HOST_LAYOUT"); !layout.isEmpty())
+    QTimer::singleShot(300, &window, [&window, layout] {
+      if (!WriteEditorLayout(window.Views().Primary(), layout))
+        std::fprintf(stderr, "vireo-host: cannot write the layout to %s\n", layout.toLocal8Bit().constData());
+    });
   // A signal during start-up (a plugin's message box, say) ends the host too.
   const int status = quit.Received() ? 0 : QApplication::exec();
   window.Shutdown();

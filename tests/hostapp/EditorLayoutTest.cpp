@@ -1,0 +1,51 @@
+// What the primary editor view tells a driver from outside: the call tip it
+// shows, and where its lines lie on the screen.
+#include <Qsci/qsciscintilla.h>
+
+#include "HostFixture.h"
+#include "hostapp/EditorViews.h"
+#include "hostapp/LayoutReport.h"
+
+namespace {
+
+using EditorDriving = HostTest;
+
+TEST_F(EditorDriving, CallTipTextIsTheTipShownUntilItGoes) {
+  MainWindow& host = StartHost();
+  EditorView& view = host.Views().Primary();
+  const auto send = [&](UINT msg, WPARAM w, LPARAM l) { return VireoSendMessage(view.Handle(), msg, w, l); };
+  EXPECT_EQ(view.CallTipText(), "");
+  send(QsciScintillaBase::SCI_CALLTIPSHOW, 3, reinterpret_cast<LPARAM>("$alpha = Getting..."));
+  EXPECT_EQ(view.CallTipText(), "$alpha = Getting...");
+  send(QsciScintillaBase::SCI_CALLTIPSHOW, 3, reinterpret_cast<LPARAM>("$alpha = int: 1 \xC3\xA9"));
+  EXPECT_EQ(view.CallTipText(), QString::fromUtf8("$alpha = int: 1 \xC3\xA9"));
+  send(QsciScintillaBase::SCI_CALLTIPCANCEL, 0, 0);
+  EXPECT_EQ(view.CallTipText(), "");
+}
+
+TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLines) {
+  MainWindow& host = StartHost();
+  EditorView& view = host.Views().Primary();
+  const QString file = dir_.filePath("layout");
+  ASSERT_TRUE(WriteEditorLayout(view, file));
+  std::map<QString, int> values;
+  for (const QString& line : ReadLines(file)) {
+    const QStringList parts = line.split(u' ');
+    ASSERT_EQ(parts.size(), 2) << line.toStdString();
+    values[parts[0]] = parts[1].toInt();
+  }
+  QsciScintilla& e = *view.Editor();
+  const QPoint origin = e.viewport()->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(values["viewport-x"], origin.x());
+  EXPECT_EQ(values["viewport-y"], origin.y());
+  EXPECT_EQ(values["first-line"], 1);
+  // Line 3, column 2 as the layout computes it is where the editor has it.
+  const int x = values["margin-0"] + values["margin-1"] + 2 * values["char-width"];
+  const int y = 2 * values["line-height"] + values["line-height"] / 2;
+  const long pos = e.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x + 1), static_cast<long>(y));
+  EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)), 2);
+  EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(pos)), 2);
+  EXPECT_GT(values["margin-1"], 0);
+}
+
+}  // namespace
