@@ -139,7 +139,9 @@ TVireoNppPluginConfig TConfigForm1::ConfigFromControls() {
   const QModelIndex current = StringGrid1->currentIndex();
   StringGrid1->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   StringGrid1->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-  TVireoNppPluginConfig conf;
+  // Settings without a control here keep what the file gave them.
+  TVireoNppPluginConfig conf = settings_.config;
+  conf.maps.clear();
   for (int r = 0; r < StringGrid1->rowCount(); ++r) {
     TMapRow row;
     for (int c = 0; c < MapColumns; ++c) row.push_back(CellText(*StringGrid1, r, c).toStdString());
@@ -155,7 +157,6 @@ TVireoNppPluginConfig TConfigForm1::ConfigFromControls() {
   conf.max_depth = SpinEdit1->value();
   conf.max_children = SpinEdit2->value();
   conf.max_data = SpinEdit3->value();
-  conf.listen_port = settings_.config.listen_port;
   return conf;
 }
 
