@@ -206,23 +206,23 @@ class BareClient {
 class QtClient {
  public:
   QtClient() : listener_(messages_, pump_) {
-    listener_.OnGetSocket = [this](TDbgpWinSocket& s) {
+    listener_.OnGetSocket([this](TDbgpWinSocket& s) {
       sock_ = &s;
       s.OnDbgpInit([this](TDbgpWinSocket&, const TInit&) { init_ = true; });
       s.OnDbgpBreak([this](TDbgpWinSocket&, bool stopped) {
         broke_ = true;
         stopped_ = stopped;
       });
-    };
-    listener_.OnClientRead = [](TDbgpWinSocket& s) {
+    });
+    listener_.OnClientRead([](TDbgpWinSocket& s) {
       s.ReadDBGP();
       s.debugdata.clear();
-    };
-    listener_.OnClientDisconnect = [this](TDbgpWinSocket&) {
+    });
+    listener_.OnClientDisconnect([this](TDbgpWinSocket&) {
       sock_ = nullptr;
       gone_ = true;
-    };
-    listener_.OnApplicationError = [this](const std::string& text) { failure_ = text; };
+    });
+    listener_.OnApplicationError([this](const std::string& text) { failure_ = text; });
     // Wakes the event loop now and then, so that a silent engine ends in a
     // timeout rather than a hang.
     wake_.setInterval(200);

@@ -26,13 +26,13 @@ std::string ListenAddressText(const QHostAddress& address, quint16 port) {
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
     : QObject(parent), options_(options), out_(out), err_(err), listener_(*this, pump_) {
-  listener_.OnGetSocket = [this](TDbgpWinSocket& s) { SockGetSocket(s); };
-  listener_.OnAccept = [this](TDbgpWinSocket& s) { SockAccept(s); };
-  listener_.OnClientRead = [this](TDbgpWinSocket& s) { SockRead(s); };
-  listener_.OnClientDisconnect = [this](TDbgpWinSocket& s) { SockDisconnect(s); };
+  listener_.OnGetSocket([this](TDbgpWinSocket& s) { SockGetSocket(s); });
+  listener_.OnAccept([this](TDbgpWinSocket& s) { SockAccept(s); });
+  listener_.OnClientRead([this](TDbgpWinSocket& s) { SockRead(s); });
+  listener_.OnClientDisconnect([this](TDbgpWinSocket& s) { SockDisconnect(s); });
   // A socket error ends the connection like a disconnect, without a message.
-  listener_.OnClientError = [](TDbgpWinSocket&, int& errorCode) { errorCode = 0; };
-  listener_.OnApplicationError = [this](const std::string& text) { ShowMessage(text); };
+  listener_.OnClientError([](TDbgpWinSocket&, int& errorCode) { errorCode = 0; });
+  listener_.OnApplicationError([this](const std::string& text) { ShowMessage(text); });
 }
 
 TCliSession::~TCliSession() { listener_.Close(); }
@@ -230,7 +230,7 @@ void TCliSession::Finish(int status) {
   finished_ = true;
   if (input_) input_->setEnabled(false);
   for (TDbgpWinSocket* sock : listener_.Connections()) sock->CancelPropertyRequest();
-  if (OnFinished) OnFinished(status);
+  if (FOnFinished) FOnFinished(status);
 }
 
 int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -254,7 +254,7 @@ int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err) {
         << error << std::endl;
     return kCliUsageError;
   }
-  session.OnFinished = [&app](int status) { app.exit(status); };
+  session.OnFinished([&app](int status) { app.exit(status); });
   session.WatchInput(STDIN_FILENO);
   return app.exec();
 }

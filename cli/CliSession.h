@@ -37,8 +37,10 @@ class TCliSession final : public QObject, private IUserMessages {
   void InputClosed();
 
   TDbgpWinSocket* Active() const { return active_; }
+  using TFinishedEvent = std::function<void(int status)>;
   // Called once with the exit status when the session has ended.
-  std::function<void(int)> OnFinished;
+  const TFinishedEvent& OnFinished() const { return FOnFinished; }
+  void OnFinished(TFinishedEvent cb) { FOnFinished = std::move(cb); }
 
  private:
   void ShowMessage(const std::string& text) override;
@@ -71,6 +73,7 @@ class TCliSession final : public QObject, private IUserMessages {
   bool handling_input_ = false;
   bool input_closed_ = false;
   bool finished_ = false;
+  TFinishedEvent FOnFinished;
 };
 
 // "ADDR:PORT" as printed for the listener: an IPv6 address in brackets, and

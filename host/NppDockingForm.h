@@ -27,11 +27,16 @@ class TNppDockingForm : public TNppForm {
   void Show();
   void Hide();
 
-  TFormEvent FOnDock;
-  TFormEvent FOnFloat;
+  // The host's dock and float notifications; unset, nothing happens.
+  const TFormEvent& OnDock() const { return FOnDock; }
+  void OnDock(TFormEvent cb) { FOnDock = std::move(cb); }
+  const TFormEvent& OnFloat() const { return FOnFloat; }
+  void OnFloat(TFormEvent cb) { FOnFloat = std::move(cb); }
   // The form's show and hide events.
-  TFormEvent FOnShow;
-  TFormEvent FOnHide;
+  const TFormEvent& OnShow() const { return FOnShow; }
+  void OnShow(TFormEvent cb) { FOnShow = std::move(cb); }
+  const TFormEvent& OnHide() const { return FOnHide; }
+  void OnHide(TFormEvent cb) { FOnHide = std::move(cb); }
 
   TToolbarData ToolbarData{};
   uint32_t NppDefaultDockingMask = 0;
@@ -45,6 +50,11 @@ class TNppDockingForm : public TNppForm {
 
  private:
   void HostNotify(uint32_t code);
+
+  TFormEvent FOnDock;
+  TFormEvent FOnFloat;
+  TFormEvent FOnShow;
+  TFormEvent FOnHide;
 
   std::unique_ptr<char16_t[]> title_;
   std::unique_ptr<char16_t[]> additional_info_;

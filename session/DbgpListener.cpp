@@ -80,21 +80,21 @@ void TDbgpListener::Accept(QTcpSocket* raw) {
               [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); })};
 
   TSlotGuard guard(c);
-  Run(OnGetSocket, c);
-  if (!c.ended) Run(OnAccept, c);
+  Run(FOnGetSocket, c);
+  if (!c.ended) Run(FOnAccept, c);
 }
 
 void TDbgpListener::SocketRead(TListenerConnection& c) {
   if (c.ended) return;
   TSlotGuard guard(c);
-  Run(OnClientRead, c);
+  Run(FOnClientRead, c);
 }
 
 void TDbgpListener::SocketDisconnected(TListenerConnection& c) {
   if (c.ended) return;
   TSlotGuard guard(c);
   // What came just before the close is still in the socket's buffer.
-  if (c.socket->bytesAvailable() > 0) Run(OnClientRead, c);
+  if (c.socket->bytesAvailable() > 0) Run(FOnClientRead, c);
   EndConnection(c);
 }
 
@@ -106,9 +106,9 @@ void TDbgpListener::SocketError(TListenerConnection& c, QAbstractSocket::SocketE
                            " on the connection with " + c.dbgp->Transport().PeerAddress() +
                            ": " + c.socket->errorString().toStdString();
   int code = static_cast<int>(error);
-  if (OnClientError) {
+  if (FOnClientError) {
     try {
-      OnClientError(*c.dbgp, code);
+      FOnClientError(*c.dbgp, code);
     } catch (const std::exception& e) {
       ReportError(e.what());
     } catch (...) {
@@ -129,7 +129,7 @@ void TDbgpListener::EndConnection(TListenerConnection& c) {
   // Closing an unconnected socket emits nothing; closing one after an error
   // emits disconnected, which finds the connection ended.
   c.dbgp->Transport().Close();
-  Run(OnClientDisconnect, c);
+  Run(FOnClientDisconnect, c);
 }
 
 void TDbgpListener::Run(std::function<void(TDbgpWinSocket&)> handler, TListenerConnection& c) {
@@ -149,12 +149,12 @@ void TDbgpListener::Run(std::function<void(TDbgpWinSocket&)> handler, TListenerC
 }
 
 void TDbgpListener::ReportError(const std::string& text) {
-  if (!OnApplicationError) {
+  if (!FOnApplicationError) {
     messages_.ShowMessage(text);
     return;
   }
   try {
-    OnApplicationError(text);
+    FOnApplicationError(text);
   } catch (const std::exception&) {
     // The application's own handler failed; the user still gets the text.
     messages_.ShowMessage(text);

@@ -73,17 +73,27 @@ class TDbgpListener : public QObject {
   // The connections that have not ended, in order of acceptance.
   std::vector<TDbgpWinSocket*> Connections() const;
 
+  using TSocketEvent = std::function<void(TDbgpWinSocket& sock)>;
+  using TSocketErrorEvent = std::function<void(TDbgpWinSocket& sock, int& errorCode)>;
+  using TApplicationErrorEvent = std::function<void(const std::string& text)>;
+
   // Per-connection events; each may be left unset.
   // A connection object was just created for an accepted socket: set its
   // callbacks and configuration here.
-  std::function<void(TDbgpWinSocket&)> OnGetSocket;
-  std::function<void(TDbgpWinSocket&)> OnAccept;
+  const TSocketEvent& OnGetSocket() const { return FOnGetSocket; }
+  void OnGetSocket(TSocketEvent cb) { FOnGetSocket = std::move(cb); }
+  const TSocketEvent& OnAccept() const { return FOnAccept; }
+  void OnAccept(TSocketEvent cb) { FOnAccept = std::move(cb); }
   // Data has arrived; the handler reads it with sock.ReadDBGP().
-  std::function<void(TDbgpWinSocket&)> OnClientRead;
-  std::function<void(TDbgpWinSocket&)> OnClientDisconnect;
-  std::function<void(TDbgpWinSocket&, int& errorCode)> OnClientError;
+  const TSocketEvent& OnClientRead() const { return FOnClientRead; }
+  void OnClientRead(TSocketEvent cb) { FOnClientRead = std::move(cb); }
+  const TSocketEvent& OnClientDisconnect() const { return FOnClientDisconnect; }
+  void OnClientDisconnect(TSocketEvent cb) { FOnClientDisconnect = std::move(cb); }
+  const TSocketErrorEvent& OnClientError() const { return FOnClientError; }
+  void OnClientError(TSocketErrorEvent cb) { FOnClientError = std::move(cb); }
   // The application's error handler; unset, messages.ShowMessage(text).
-  std::function<void(const std::string&)> OnApplicationError;
+  const TApplicationErrorEvent& OnApplicationError() const { return FOnApplicationError; }
+  void OnApplicationError(TApplicationErrorEvent cb) { FOnApplicationError = std::move(cb); }
 
  private:
   void AcceptPending();
@@ -94,11 +104,17 @@ class TDbgpListener : public QObject {
   // Takes the connection out of the list and hands it to the reaper, closes
   // it and reports its disconnect.
   void EndConnection(TListenerConnection& c);
-  void Run(std::function<void(TDbgpWinSocket&)> handler, TListenerConnection& c);
+  void Run(TSocketEvent handler, TListenerConnection& c);
   void ReportError(const std::string& text);
 
   IUserMessages& messages_;
   IEventPump& events_;
+  TSocketEvent FOnGetSocket;
+  TSocketEvent FOnAccept;
+  TSocketEvent FOnClientRead;
+  TSocketEvent FOnClientDisconnect;
+  TSocketErrorEvent FOnClientError;
+  TApplicationErrorEvent FOnApplicationError;
   QTcpServer server_;
   std::vector<std::unique_ptr<TListenerConnection>> connections_;
   TConnectionReaper* reaper_;

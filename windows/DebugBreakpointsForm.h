@@ -63,10 +63,6 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   const TBreakpointEditCB& OnBreakpointDelete() const { return FOnBreakpointDelete; }
   void OnBreakpointDelete(TBreakpointEditCB cb) { FOnBreakpointDelete = std::move(cb); }
 
-  TBreakpointEditCB FOnBreakpointAdd;
-  TBreakpointEditCB FOnBreakpointEdit;
-  TBreakpointEditCB FOnBreakpointDelete;
-
   // Enabled, disabled, temporary enabled, temporary disabled; 9 by 9 pixels.
   QList<QIcon> ImageList1;
 
@@ -81,6 +77,9 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   // The row that has the focus, or -1.
   int FocusedRow() const;
 
+  TBreakpointEditCB FOnBreakpointAdd;
+  TBreakpointEditCB FOnBreakpointEdit;
+  TBreakpointEditCB FOnBreakpointDelete;
   // Holds the master list itself; the view reads it from there.
   TRecordListModel<TBreakpoint>* model_ = nullptr;
 };

@@ -41,9 +41,6 @@ class TDebugStackForm1 : public TNppDockingForm {
   const TStackSelectCB& OnStackSelect() const { return FOnStackSelect; }
   void OnStackSelect(TStackSelectCB cb) { FOnStackSelect = std::move(cb); }
 
-  TGetContextCB FOnGetContext;
-  TStackSelectCB FOnStackSelect;
-
   QTreeView* VirtualStringTree1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* GetContext1 = nullptr;
@@ -53,5 +50,7 @@ class TDebugStackForm1 : public TNppDockingForm {
   void GetContext1Click();
   void PopupMenu1Popup();
 
+  TGetContextCB FOnGetContext;
+  TStackSelectCB FOnStackSelect;
   TRecordListModel<TStackItem>* model_ = nullptr;
 };

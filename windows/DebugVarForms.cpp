@@ -130,7 +130,7 @@ void TDebugVarModel::fetchMore(const QModelIndex& parent) {
       [this, n, generation] {
         if (generation != FGeneration) return;  // the node went with a refresh
         // A copy: the handler may destroy this model while it waits.
-        const auto handler = OnInitChildren;
+        const auto handler = FOnInitChildren;
         if (handler) {
           handler(*n);
         } else {
@@ -184,7 +184,7 @@ void TDebugVarModel::sort(int column, Qt::SortOrder order) {
 TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDockingForm(AOwner), FOwner(Owner) {
   setWindowTitle(QStringLiteral("Attributes"));
   FModel = new TDebugVarModel(this);
-  FModel->OnInitChildren = [this](TVarNode& node) { VirtualStringTree1InitChildren(node); };
+  FModel->OnInitChildren([this](TVarNode& node) { VirtualStringTree1InitChildren(node); });
 
   VirtualStringTree1 = new QTreeView(this);
   VirtualStringTree1->setObjectName(QStringLiteral("VirtualStringTree1"));

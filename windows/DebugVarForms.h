@@ -33,9 +33,11 @@ class TDebugVarModel : public QAbstractItemModel {
   // Hangs the children loaded for a lazy node below it, sorted, and tells
   // the views; with none the node stops offering children.
   void AddLoadedChildren(TVarNode& node, const TPropertyItems& children, std::vector<TVarNode*>& expand);
+  using TInitChildrenEvent = std::function<void(TVarNode& node)>;
   // Called, from the event loop, for each lazy node whose children the
   // view asks for.
-  std::function<void(TVarNode& node)> OnInitChildren;
+  const TInitChildrenEvent& OnInitChildren() const { return FOnInitChildren; }
+  void OnInitChildren(TInitChildrenEvent cb) { FOnInitChildren = std::move(cb); }
 
   void SetSortOrder(int column, Qt::SortOrder order) {
     FSortColumn = column;
@@ -64,6 +66,7 @@ class TDebugVarModel : public QAbstractItemModel {
   uint64_t FGeneration = 0;
   int FSortColumn = 0;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+  TInitChildrenEvent FOnInitChildren;
 };
 
 class TDebugVarForm : public TNppDockingForm {

@@ -78,7 +78,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(scripts_dir.isValid());
 
     listener = std::make_unique<TDbgpListener>(messages, pump);
-    listener->OnGetSocket = [this](TDbgpWinSocket& s) {
+    listener->OnGetSocket([this](TDbgpWinSocket& s) {
       records.push_back(std::make_unique<EngineRecord>());
       EngineRecord* r = records.back().get();
       r->sock = &s;
@@ -96,18 +96,18 @@ class EngineTest : public ::testing::Test {
       s.OnDbgpEval([r](TDbgpWinSocket&, int, const TPropertyItems& list) {
         r->evals.push_back(Vars(list));
       });
-    };
-    listener->OnClientRead = [this](TDbgpWinSocket& s) {
+    });
+    listener->OnClientRead([this](TDbgpWinSocket& s) {
       s.ReadDBGP();
       if (EngineRecord* r = Record(s)) r->log.insert(r->log.end(), s.debugdata.begin(), s.debugdata.end());
       s.debugdata.clear();
-    };
-    listener->OnClientDisconnect = [this](TDbgpWinSocket& s) {
+    });
+    listener->OnClientDisconnect([this](TDbgpWinSocket& s) {
       if (EngineRecord* r = Record(s)) r->disconnected = true;
-    };
+    });
     // As the debugger window does: a socket error is only an end.
-    listener->OnClientError = [](TDbgpWinSocket&, int& code) { code = 0; };
-    listener->OnApplicationError = [this](const std::string& text) { app_errors.push_back(text); };
+    listener->OnClientError([](TDbgpWinSocket&, int& code) { code = 0; });
+    listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });
     std::string error;
     ASSERT_TRUE(listener->Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error;
 

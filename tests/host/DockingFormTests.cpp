@@ -18,10 +18,10 @@ class DockingFormTest : public ::testing::Test {
   void SetUp() override {
     plugin.SetInfo(host.Data());
     form = std::make_unique<TNppDockingForm>(&plugin);
-    form->FOnShow = [this](TNppDockingForm& f) { events.push_back(Event("show", f)); };
-    form->FOnHide = [this](TNppDockingForm& f) { events.push_back(Event("hide", f)); };
-    form->FOnDock = [this](TNppDockingForm& f) { events.push_back(Event("dock", f)); };
-    form->FOnFloat = [this](TNppDockingForm& f) { events.push_back(Event("float", f)); };
+    form->OnShow([this](TNppDockingForm& f) { events.push_back(Event("show", f)); });
+    form->OnHide([this](TNppDockingForm& f) { events.push_back(Event("hide", f)); });
+    form->OnDock([this](TNppDockingForm& f) { events.push_back(Event("dock", f)); });
+    form->OnFloat([this](TNppDockingForm& f) { events.push_back(Event("float", f)); });
     host.log.clear();
   }
 
@@ -180,8 +180,8 @@ TEST_F(DockingFormTest, HideGoesThroughTheHostAndLeavesHidingToIt) {
 TEST_F(DockingFormTest, WithoutPluginObjectNothingHappens) {
   TNppDockingForm alone(static_cast<TNppPlugin*>(nullptr));
   int fired = 0;
-  alone.FOnShow = [&](TNppDockingForm&) { ++fired; };
-  alone.FOnHide = [&](TNppDockingForm&) { ++fired; };
+  alone.OnShow([&](TNppDockingForm&) { ++fired; });
+  alone.OnHide([&](TNppDockingForm&) { ++fired; });
   alone.Icon = SomeIcon();
   alone.RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
   alone.Show();
@@ -228,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DockingFormTest, UnsetDockingCallbacksAreSkipped) {
-  form->FOnDock = nullptr;
-  form->FOnFloat = nullptr;
-  form->FOnHide = nullptr;
+  form->OnDock(nullptr);
+  form->OnFloat(nullptr);
+  form->OnHide(nullptr);
   for (uint32_t code : {1051u, 1052u, 1053u}) {
     TNotifyHeader header = Notification(host.npp, code);
     EXPECT_EQ(VireoSendMessage(form->Handle(), npp::WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header)), 0);

@@ -125,7 +125,7 @@ void TTestPlugin::MakeWindow() {
   layout->addWidget(label);
   window_->Icon = MakeIcon(Qt::darkRed);
   window_->DlgId = cmdShow;
-  window_->FOnHide = [](TNppDockingForm&) { Log(QStringLiteral("window hide")); };
+  window_->OnHide([](TNppDockingForm&) { Log(QStringLiteral("window hide")); });
   window_->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
 }
 

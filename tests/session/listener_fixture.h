@@ -36,7 +36,7 @@ class ListenerTest : public ::testing::Test {
 
   void Open(const QHostAddress& address) {
     listener = std::make_unique<TDbgpListener>(messages, pump);
-    listener->OnGetSocket = [this](TDbgpWinSocket& s) {
+    listener->OnGetSocket([this](TDbgpWinSocket& s) {
       sockets.push_back(&s);
       destroyed.push_back(std::make_shared<bool>(false));
       QObject::connect(ServerSocket(s), &QObject::destroyed,
@@ -48,9 +48,9 @@ class ListenerTest : public ::testing::Test {
         if (onInit) onInit(sock);
       });
       Log(s, "get");
-    };
-    listener->OnAccept = [this](TDbgpWinSocket& s) { Log(s, "accept"); };
-    listener->OnClientRead = [this](TDbgpWinSocket& s) {
+    });
+    listener->OnAccept([this](TDbgpWinSocket& s) { Log(s, "accept"); });
+    listener->OnClientRead([this](TDbgpWinSocket& s) {
       ++reads;
       ++read_depth;
       max_read_depth = std::max(max_read_depth, read_depth);
@@ -60,11 +60,11 @@ class ListenerTest : public ::testing::Test {
       } leave{read_depth};
       if (onRead && !onRead(s)) return;
       s.ReadDBGP();
-    };
-    listener->OnClientDisconnect = [this](TDbgpWinSocket& s) {
+    });
+    listener->OnClientDisconnect([this](TDbgpWinSocket& s) {
       Log(s, "disconnect " + s.Transport().PeerAddress());
-    };
-    listener->OnApplicationError = [this](const std::string& text) { app_errors.push_back(text); };
+    });
+    listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });
     std::string error;
     ASSERT_TRUE(listener->Listen(address, 0, &error)) << error;
 

@@ -136,7 +136,7 @@ TEST_P(DisconnectTest, BytesThatCameWithThePeersCloseAreReadBeforeTheDisconnect)
     return read;
   };
   int client_errors = 0;
-  listener->OnClientError = [&](TDbgpWinSocket&, int&) { ++client_errors; };
+  listener->OnClientError([&](TDbgpWinSocket&, int&) { ++client_errors; });
   auto client = AcceptClient();
 
   client->Write(InitPacket("LAST"));
@@ -287,9 +287,9 @@ class HandlerFailureTest : public ListenerTest,
 
 TEST_P(HandlerFailureTest, IsReportedAndTheConnectionGoesOn) {
   const FailureCase& param = GetParam();
-  if (param.default_handler) listener->OnApplicationError = nullptr;
+  if (param.default_handler) listener->OnApplicationError(nullptr);
   if (param.failure == Failure::AcceptHandlerThrows)
-    listener->OnAccept = [](TDbgpWinSocket&) { throw std::logic_error("accept failed"); };
+    listener->OnAccept([](TDbgpWinSocket&) { throw std::logic_error("accept failed"); });
   if (param.failure == Failure::InitCallbackThrows)
     onInit = [](TDbgpWinSocket& s) {
       if (s.Init().idekey == "BAD") throw std::runtime_error("callback failed");
@@ -338,11 +338,11 @@ TEST_P(SocketErrorTest, EndsTheConnectionWithOneDisconnect) {
   const SocketErrorCase& param = GetParam();
   std::vector<int> codes;
   if (param.handling != ErrorHandling::Unset) {
-    listener->OnClientError = [&](TDbgpWinSocket& s, int& code) {
+    listener->OnClientError([&](TDbgpWinSocket& s, int& code) {
       codes.push_back(code);
       if (param.handling == ErrorHandling::ClosesItself) s.Transport().Close();
       if (param.handling != ErrorHandling::LeavesTheCode) code = 0;
-    };
+    });
   }
   auto client = AcceptClient();
 

@@ -324,7 +324,7 @@ TEST_F(BreakpointsWindow, EditCommandReplacesTheEntryAndReportsIt) {
 }
 
 TEST_F(BreakpointsWindow, EditWithoutACallbackDropsTheChange) {
-  form.FOnBreakpointEdit = nullptr;
+  form.OnBreakpointEdit(nullptr);
   form.SetBreakpoints({Bp("2")});
   modal.Then([](TDebugBreakpointEditForm1& editor) {
     TypeInto(editor.Edit2, "44");

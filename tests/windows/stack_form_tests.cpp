@@ -95,7 +95,7 @@ TEST_F(StackWindowTest, DoubleClickOutsideTheRowsOrWithoutCallbackDoesNothing) {
   QTreeView* view = form.VirtualStringTree1;
   DoubleClickAt(view, EmptyPoint(view));
   EXPECT_TRUE(calls.empty());
-  form.FOnStackSelect = nullptr;
+  form.OnStackSelect(nullptr);
   DoubleClickAt(view, RowPoint(view, 1));
   EXPECT_TRUE(calls.empty());
 }
