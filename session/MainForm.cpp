@@ -62,8 +62,8 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
 
 TNppDockingForm1::~TNppDockingForm1() {
   // Connections end silently here: no window is left to show their end.
-  ServerSocket1->OnClientDisconnect = nullptr;
-  ServerSocket1->OnClientRead = nullptr;
+  ServerSocket1->OnClientDisconnect(nullptr);
+  ServerSocket1->OnClientRead(nullptr);
   session_->Shutdown(ServerSocket1->Connections());
   delete ServerSocket1;
   ServerSocket1 = nullptr;
@@ -101,11 +101,11 @@ void TNppDockingForm1::CreateControls() {
 }
 
 void TNppDockingForm1::WireListener() {
-  ServerSocket1->OnGetSocket = [this](TDbgpWinSocket& s) { session_->ServerSocket1GetSocket(s); };
-  ServerSocket1->OnAccept = [this](TDbgpWinSocket& s) { session_->ServerSocket1Accept(s); };
-  ServerSocket1->OnClientRead = [this](TDbgpWinSocket& s) { session_->ServerSocket1ClientRead(s); };
-  ServerSocket1->OnClientDisconnect = [this](TDbgpWinSocket& s) { session_->ServerSocket1ClientDisconnect(s); };
-  ServerSocket1->OnClientError = [this](TDbgpWinSocket& s, int& code) { session_->ServerSocket1ClientError(s, code); };
+  ServerSocket1->OnGetSocket([this](TDbgpWinSocket& s) { session_->ServerSocket1GetSocket(s); });
+  ServerSocket1->OnAccept([this](TDbgpWinSocket& s) { session_->ServerSocket1Accept(s); });
+  ServerSocket1->OnClientRead([this](TDbgpWinSocket& s) { session_->ServerSocket1ClientRead(s); });
+  ServerSocket1->OnClientDisconnect([this](TDbgpWinSocket& s) { session_->ServerSocket1ClientDisconnect(s); });
+  ServerSocket1->OnClientError([this](TDbgpWinSocket& s, int& code) { session_->ServerSocket1ClientError(s, code); });
 }
 
 void TNppDockingForm1::DoResume(TRun run) { session_->DoResume(run); }
