@@ -139,7 +139,7 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    script_ = Write("script.php", "<?php\n$a = 1;\n$b = 2;\n$c = $a + $b;\necho $c;\n");
+    script_ = Write("script.php", ScriptText().c_str());
     other_ = Write("other.php", "<?php\necho 'other';\n");
     THostOptions options;
     options.Files = {QString::fromStdString(script_), QString::fromStdString(other_)};
@@ -160,6 +160,9 @@ class MainFormTest : public ::testing::Test {
     host_->Shutdown();
     // The host goes after the plugin object, which lets go of its windows.
   }
+
+  // The first document of the host, which the tests debug.
+  virtual std::string ScriptText() { return "<?php\n$a = 1;\n$b = 2;\n$c = $a + $b;\necho $c;\n"; }
 
   std::string Write(const char* name, const char* text) {
     const QString path = dir_.filePath(name);
