@@ -26,6 +26,29 @@ std::pair<std::string, std::string> FirstWord(const std::string& s) {
   return {s.substr(0, blank), Trim(s.substr(blank))};
 }
 
+// Splits "EXPR VALUE" at the first blank outside quotes and brackets, so
+// that $a["my key"] stays one expression.
+std::pair<std::string, std::string> SplitExpression(const std::string& s) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[' || c == '(') {
+      ++depth;
+    } else if ((c == ']' || c == ')') && depth > 0) {
+      --depth;
+    } else if (depth == 0 && (c == ' ' || c == '\t')) {
+      return {s.substr(0, i), Trim(s.substr(i))};
+    }
+  }
+  return {s, {}};
+}
+
 struct TPlainCommand {
   const char* name;
   TCliCommandKind kind;
@@ -93,16 +116,39 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
     }
     return true;
   }
-  if (name == ".break") {
-    // The line is the last word, so that the file may contain spaces.
+  // The number is the last word, so that a file or an expression before it
+  // may contain spaces.
+  struct TTextAndNumber {
+    const char* name;
+    TCliCommandKind kind;
+    int least;
+    const char* usage;
+  };
+  static constexpr TTextAndNumber kTextAndNumber[] = {
+      {".break", TCliCommandKind::Break, 1, "usage: .break FILE LINE"},
+      {".page", TCliCommandKind::Page, 0, "usage: .page EXPR N"},
+  };
+  for (const auto& c : kTextAndNumber) {
+    if (name != c.name) continue;
     size_t blank = rest.find_last_of(kBlanks);
     if (blank == std::string::npos || !ParseInt(rest.substr(blank + 1), command.number) ||
-        command.number < 1) {
-      error = "usage: .break FILE LINE";
+        command.number < c.least) {
+      error = c.usage;
       return false;
     }
-    command.kind = TCliCommandKind::Break;
+    command.kind = c.kind;
     command.text = Trim(rest.substr(0, blank));
+    return true;
+  }
+  if (name == ".set") {
+    auto [expression, value] = SplitExpression(rest);
+    if (value.empty()) {
+      error = "usage: .set EXPR VALUE";
+      return false;
+    }
+    command.kind = TCliCommandKind::Set;
+    command.text = expression;
+    command.value = value;
     return true;
   }
   if (name == ".feature") {

@@ -17,6 +17,8 @@ enum class TCliCommandKind {
   Break,
   Eval,
   Get,
+  Page,
+  Set,
   Feature,
   Source,
   Quit
@@ -24,11 +26,11 @@ enum class TCliCommandKind {
 
 struct TCliCommand {
   TCliCommandKind kind = TCliCommandKind::Raw;
-  // The raw line; the file of .break; the expression of .eval and .get; the
-  // name of .feature; the URI of .source.
+  // The raw line; the file of .break; the expression of .eval, .get, .page
+  // and .set; the name of .feature; the URI of .source.
   std::string text;
-  std::string value;  // the value of .feature
-  int number = 0;     // the context of .context; the line of .break
+  std::string value;  // the value of .feature and .set
+  int number = 0;     // the context of .context; the line of .break; the page of .page
   int depth = -1;     // the stack depth of .context, -1 when not given
 };
 

@@ -31,6 +31,7 @@ bool ParseMapRow(const std::string& text, TMapRow& row) {
 
 TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& options,
                           std::string& error) {
+  bool local_setup_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -71,6 +72,12 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       options.maps.push_back(std::move(row));
     } else if (name == "--no-local-setup") {
       options.local_setup = false;
+      local_setup_given = true;
+    } else if (name == "--local-setup") {
+      options.local_setup = true;
+      local_setup_given = true;
+    } else if (name == "--no-output") {
+      options.copy_output = false;
     } else if (name == "--use-source") {
       options.use_source = true;
     } else if (name == "--trace") {
@@ -82,16 +89,23 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       return TCliParse::Error;
     }
   }
+  // A row given here is meant to be used; local_setup would take every
+  // engine path for a local one before the rows are looked at.
+  if (!options.maps.empty() && !local_setup_given) options.local_setup = false;
   return TCliParse::Run;
 }
 
 const char* CliUsage() {
   return "usage: vireo-dbgp [--port N] [--bind ADDR] [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
-         "                  [--no-local-setup] [--use-source] [--trace]\n"
+         "                  [--no-local-setup | --local-setup] [--use-source] [--no-output]\n"
+         "                  [--trace]\n"
          "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
          "lets the system choose). Lines on standard input go to the newest engine as\n"
          "they are; lines that begin with a dot are commands:\n"
          "  .run .step_into .step_over .step_out .stop .stack .breakpoints .quit\n"
          "  .context N [DEPTH]  .break FILE LINE  .eval EXPR  .get EXPR\n"
-         "  .feature NAME VALUE  .source URI\n";
+         "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
+         "--map turns local_setup off unless --local-setup is given too. Breakpoints\n"
+         "are kept and set again in each engine that connects. The script's output\n"
+         "is copied to stream records unless --no-output is given.\n";
 }

@@ -16,6 +16,8 @@ struct TCliOptions {
   bool local_setup = true;
   bool use_source = false;
   bool trace = false;
+  // Ask each engine for a copy of the script's output (stream records).
+  bool copy_output = true;
 };
 
 enum class TCliParse { Run, Help, Error };

@@ -77,11 +77,14 @@ void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
 
 void TCliSession::BindTrace(TDbgpWinSocket& sock) {
   const bool trace = options_.trace;
-  sock.OnDbgpInit([this, trace](TDbgpWinSocket&, const TInit& init) {
+  sock.OnDbgpInit([this, trace](TDbgpWinSocket& s, const TInit& init) {
     if (trace) Print(TraceInit(init));
+    EngineReady(s);
   });
   sock.OnDbgpBreak([this, trace](TDbgpWinSocket& s, bool stopped) {
-    if (trace) Print(TraceBreak(stopped, s.state));
+    if (trace) PrintBreak(s, stopped);
+    // After "stop" the engine waits to be let go, as it does for the plugin.
+    if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
   });
   sock.OnDbgpStack([this, trace](TDbgpWinSocket&, const TStackList& stack) {
     if (trace) Print(TraceStack(stack));
@@ -93,11 +96,73 @@ void TCliSession::BindTrace(TDbgpWinSocket& sock) {
     if (trace) Print(TraceVars(context, list));
   });
   sock.OnDbgpBreakpoints([this, trace](TDbgpWinSocket&, const TBreakpoints& breakpoints) {
+    Print(breakpoints_.Announce(breakpoints));
     if (trace) Print(TraceBreakpoints(breakpoints));
   });
   sock.OnDbgpStream([this, trace](TDbgpWinSocket&, const std::string& type, const std::string& data) {
     if (trace) Print(TraceStream(type, data));
   });
+}
+
+void TCliSession::EngineReady(TDbgpWinSocket& sock) {
+  // With resolved breakpoints the engine's list tells where a breakpoint
+  // really is, which is what .break reports.
+  sock.SetFeature("resolved_breakpoints", "1");
+  if (options_.copy_output) sock.CopyOutputStreams();
+  breakpoints_.NewEngine();
+  if (breakpoints_.All().empty()) return;
+  for (const TKeptBreakpoint& bp : breakpoints_.All()) SendBreakpoint(sock, bp);
+  sock.GetBreakpoints();
+}
+
+void TCliSession::SendBreakpoint(TDbgpWinSocket& sock, const TKeptBreakpoint& bp) {
+  const int before = sock.TransID;
+  sock.SetBreakpoint(bp.file, bp.line);
+  // A file that cannot be mapped sends nothing; it has no id to wait for.
+  if (sock.TransID != before) breakpoints_.Sent(bp);
+}
+
+void TCliSession::PrintBreak(TDbgpWinSocket& sock, bool stopped) {
+  std::string line = TraceBreak(stopped, sock.state);
+  // Xdebug says where it stopped in the answer itself.
+  const pugi::xml_node message = sock.xml ? sock.xml->document_element().child("xdebug:message")
+                                          : pugi::xml_node();
+  const std::string uri = message.attribute("filename").value();
+  if (!stopped && !uri.empty())
+    line += " at " + sock.MapRemoteFile(uri) + ":" + message.attribute("lineno").value();
+  Print(line);
+}
+
+void TCliSession::PrintProperty(const std::string& record, const std::string& expression,
+                                const std::string& error, const TPropertyItems& list) {
+  if (!error.empty() || list.empty()) {
+    Print(record + ": " + expression + " = " + (error.empty() ? "nothing" : TraceEscape(error)));
+    return;
+  }
+  const TPropertyItem& item = list[0];
+  TTraceLines lines{record + ": " + expression + " = " + PropertyTypeText(item) + ": " +
+                    TraceValue(item)};
+  AddTraceChildren(item, 1, lines);
+  Print(lines);
+}
+
+void TCliSession::PrintPage(const std::string& expression, int page, const std::string& error,
+                            const TPropertyItems& list) {
+  if (!error.empty() || list.empty() || !list[0].children) {
+    Print("page " + std::to_string(page) + " of " + expression + ": " +
+          (error.empty() ? "no children" : TraceEscape(error)));
+    return;
+  }
+  const TPropertyItem& item = list[0];
+  TTraceLines lines{"page " + std::to_string(page) + " of " + expression + ": " +
+                    PropertyTypeText(item)};
+  TPropertyItem shown = item;
+  shown.numchildren.clear();  // the count line below takes the pages before into account
+  AddTraceChildren(shown, 1, lines);
+  const int loaded = page * PropertyPageSize(item) + static_cast<int>(item.children->size());
+  const std::string more = TraceMore(item, loaded);
+  if (!more.empty()) lines.push_back("  " + more);
+  Print(lines);
 }
 
 void TCliSession::WatchInput(int fd) {
@@ -143,8 +208,14 @@ void TCliSession::InputClosed() {
   input_closed_ = true;
   // A last line without its line feed still counts.
   if (!pending_input_.empty()) Feed("\n");
-  // Nobody is left to end a command that waits for an engine's answer.
-  if (handling_input_ || listener_.Connections().empty()) Finish(0);
+  // Nobody is left to tell the engines what to do, nor to end a command
+  // that waits for an answer: the engines run on by themselves, and the
+  // program ends.
+  for (TDbgpWinSocket* sock : listener_.Connections()) {
+    sock->SendCommand("detach");
+    Print(TakeDebugData(*sock));
+  }
+  Finish(0);
 }
 
 bool TCliSession::QuitPending() const {
@@ -172,6 +243,12 @@ void TCliSession::HandleLine(const std::string& line) {
     Finish(0);
     return;
   }
+  if (!active_ && command.kind == TCliCommandKind::Break) {
+    const std::string file = std::filesystem::absolute(command.text).string();
+    breakpoints_.Keep(file, command.number);
+    Print("breakpoint: kept for the next engine: " + file + ":" + std::to_string(command.number));
+    return;
+  }
   if (!active_) {
     err_ << "vireo-dbgp: no engine is connected" << std::endl;
     return;
@@ -181,6 +258,11 @@ void TCliSession::HandleLine(const std::string& line) {
 
 void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
   using K = TCliCommandKind;
+  // A .quit typed ahead ends the program before a wait for an answer begins.
+  if ((c.kind == K::Get || c.kind == K::Page || c.kind == K::Set) && QuitPending()) {
+    Finish(0);
+    return;
+  }
   switch (c.kind) {
     case K::Raw: sock.SendRaw(c.text); break;
     case K::Run: sock.Resume(TRun::Run); break;
@@ -188,7 +270,13 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
     case K::StepOver: sock.Resume(TRun::StepOver); break;
     case K::StepOut: sock.Resume(TRun::StepOut); break;
     case K::Stop: sock.Resume(TRun::Stop); break;
-    case K::Stack: sock.GetStack(); break;
+    case K::Stack:
+      if (sock.state == TDbgpState::dsStarting) {
+        Print("stack: none, the script has not stopped yet (.run or .step_into first)");
+        break;
+      }
+      sock.GetStack();
+      break;
     case K::Context:
       if (c.depth < 0) {
         sock.GetContext(c.number);
@@ -197,25 +285,43 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
       }
       break;
     case K::Breakpoints: sock.GetBreakpoints(); break;
-    case K::Break:
+    case K::Break: {
       // The engine knows nothing of our working directory.
-      sock.SetBreakpoint(std::filesystem::absolute(c.text).string(), c.number);
+      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number};
+      breakpoints_.Keep(bp.file, bp.line);
+      SendBreakpoint(sock, bp);
+      sock.GetBreakpoints();
       break;
+    }
     case K::Eval: sock.SendEval(c.text); break;
     case K::Get: {
-      // A .quit typed ahead ends the program before the wait begins.
-      if (QuitPending()) {
-        Finish(0);
-        break;
-      }
       // Waits for the answer; the connection may end meanwhile, but it is
       // released only after the wait has returned.
-      std::string text = sock.GetPropertyAsync(c.text);
-      Print("get: " + text);
+      TPropertyItems list;
+      const std::string error = sock.GetPropertyAsync(c.text, list);
+      PrintProperty("get", c.text, error, list);
+      FreePropertyChildren(list);
+      break;
+    }
+    case K::Page: {
+      TPropertyItems list;
+      const std::string error = sock.GetPropertyAsync({c.text, c.number, -1, -1, false}, list);
+      PrintPage(c.text, c.number, error, list);
+      FreePropertyChildren(list);
+      break;
+    }
+    case K::Set: {
+      TPropertyItems list;
+      const std::string error = sock.SetPropertyAsync({c.text, 0, -1, -1, false}, c.value, list);
+      PrintProperty("set", c.text, error, list);
+      FreePropertyChildren(list);
       break;
     }
     case K::Feature: sock.SetFeature(c.text, c.value); break;
-    case K::Source: sock.GetSource(c.text); break;
+    case K::Source:
+      sock.GetSource(c.text);
+      Print("source: " + c.text + " is copied to " + TDbgpWinSocket::SourceCopyName(c.text));
+      break;
     case K::Quit: break;
   }
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 
+#include "cli/CliBreakpoints.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "protocol/DbgpPlatform.h"
@@ -51,6 +52,13 @@ class TCliSession final : public QObject, private IUserMessages {
   void SockDisconnect(TDbgpWinSocket& sock);
   void BindTrace(TDbgpWinSocket& sock);
 
+  void EngineReady(TDbgpWinSocket& sock);
+  void SendBreakpoint(TDbgpWinSocket& sock, const TKeptBreakpoint& bp);
+  void PrintBreak(TDbgpWinSocket& sock, bool stopped);
+  void PrintProperty(const std::string& record, const std::string& expression,
+                     const std::string& error, const TPropertyItems& list);
+  void PrintPage(const std::string& expression, int page, const std::string& error,
+                 const TPropertyItems& list);
   void HandleLine(const std::string& line);
   void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
   void ReadInput();
@@ -66,6 +74,7 @@ class TCliSession final : public QObject, private IUserMessages {
   TQtEventPump pump_;
   TDbgpListener listener_;
   TDbgpWinSocket* active_ = nullptr;
+  TKeptBreakpoints breakpoints_;
 
   std::unique_ptr<QSocketNotifier> input_;
   int input_fd_ = -1;

@@ -6,12 +6,35 @@ void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
   const std::string indent(2 * level, ' ');
   for (const TPropertyItem& item : list) {
     const std::string& shown = item.fullname.empty() ? item.name : item.fullname;
-    lines.push_back(indent + shown + " [" + item.datatype + "] = " + TraceEscape(item.data));
-    if (item.children) AddProperties(*item.children, level + 1, lines);
+    lines.push_back(indent + shown + " [" + PropertyTypeText(item) + "] = " + TraceValue(item));
+    if (item.children) AddTraceChildren(item, level + 1, lines);
   }
 }
 
 }  // namespace
+
+std::string TraceValue(const TPropertyItem& item) {
+  std::string text = TraceEscape(item.data);
+  if (item.truncated)
+    text += "\u2026 (cut, " + item.size + " bytes in all)";
+  return text;
+}
+
+std::string TraceMore(const TPropertyItem& item, int loaded) {
+  const int more = PropertyChildTotal(item) - loaded;
+  if (more <= 0) return {};
+  std::string line = "\u2026 " + std::to_string(more) + " more";
+  const int page = PropertyNextPage(item, loaded);
+  if (page >= 0) line += " (page " + std::to_string(page) + ")";
+  return line;
+}
+
+void AddTraceChildren(const TPropertyItem& item, int level, TTraceLines& lines) {
+  if (!item.children) return;
+  AddProperties(*item.children, level, lines);
+  const std::string more = TraceMore(item, static_cast<int>(item.children->size()));
+  if (!more.empty()) lines.push_back(std::string(2 * level, ' ') + more);
+}
 
 std::string TraceEscape(std::string_view data) {
   std::string out;
@@ -19,6 +42,8 @@ std::string TraceEscape(std::string_view data) {
   for (char c : data) {
     if (c == '\n') {
       out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
     } else if (c == '\\') {
       out += "\\\\";
     } else {
@@ -56,9 +81,12 @@ TTraceLines TraceVars(int context, const TPropertyItems& list) {
 TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints) {
   TTraceLines lines{"breakpoints: " + std::to_string(breakpoints.size())};
   for (const TBreakpoint& bp : breakpoints) {
-    lines.push_back("  " + bp.id + " " + BreakpointTypeName(bp.breakpointtype) + " " +
-                    (bp.state ? "enabled" : "disabled") + " " + bp.filename + ":" +
-                    std::to_string(bp.lineno));
+    std::string line = "  " + bp.id + " " + BreakpointTypeName(bp.breakpointtype) + " " +
+                       (bp.state ? "enabled" : "disabled") + " " + bp.filename + ":" +
+                       std::to_string(bp.lineno) + " hits=" + std::to_string(bp.hit_count);
+    if (bp.hit_value != 0) line += " when hits " + bp.hit_condition + " " + std::to_string(bp.hit_value);
+    if (!bp.expression.empty()) line += " if " + TraceEscape(bp.expression);
+    lines.push_back(std::move(line));
   }
   return lines;
 }

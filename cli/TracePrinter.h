@@ -10,8 +10,17 @@
 
 using TTraceLines = std::vector<std::string>;
 
-// Keeps a value on one line: a line feed becomes \n, a backslash \\.
+// Keeps a value on one line: a line feed becomes \n, a carriage return \r,
+// a backslash \\.
 std::string TraceEscape(std::string_view data);
+// The value escaped; a value the engine cut says so and how much is shown.
+std::string TraceValue(const TPropertyItem& item);
+// "… N more (page P)" for children the engine has not sent yet, of which
+// loaded are there; empty when there are none.
+std::string TraceMore(const TPropertyItem& item, int loaded);
+// The children of item at an indent of level, then the line of what is
+// still missing, if anything.
+void AddTraceChildren(const TPropertyItem& item, int level, TTraceLines& lines);
 
 std::string TraceInit(const TInit& init);
 std::string TraceBreak(bool stopped, TDbgpState state);

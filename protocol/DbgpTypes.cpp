@@ -41,3 +41,9 @@ int PropertyNextPage(const TPropertyItem& item, int loaded) {
   if (size == 0 || loaded >= PropertyChildTotal(item) || loaded % size != 0) return -1;
   return loaded / size;
 }
+
+std::string PropertyTypeText(const TPropertyItem& item) {
+  if (item.datatype == "array") return "array (" + std::to_string(PropertyChildTotal(item)) + ")";
+  if (item.datatype == "object" && !item.classname.empty()) return item.classname;
+  return item.datatype;
+}

@@ -67,6 +67,10 @@ int PropertyPageSize(const TPropertyItem& item);
 // all are loaded or the engine pages nothing.
 int PropertyNextPage(const TPropertyItem& item, int loaded);
 
+// The type as a user reads it: an array with its count ("array (42)"), an
+// object by its class name, anything else by the engine's type.
+std::string PropertyTypeText(const TPropertyItem& item);
+
 // What a synchronous property request asks for and where it looks; a field
 // left at its default leaves the engine's own default.
 struct TPropertyRequest {

@@ -51,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{".eval $a + 1", K::Eval, "$a + 1", "", 0, -1},
         CommandCase{".get $a[\"my key\"]", K::Get, "$a[\"my key\"]", "", 0, -1},
         CommandCase{".feature max_data 2048", K::Feature, "max_data", "2048", 0, -1},
-        CommandCase{".source file:///tmp/a.php", K::Source, "file:///tmp/a.php", "", 0, -1}));
+        CommandCase{".source file:///tmp/a.php", K::Source, "file:///tmp/a.php", "", 0, -1},
+        CommandCase{".page $items 2", K::Page, "$items", "", 2, -1},
+        CommandCase{".page $a[\"my key\"]  0", K::Page, "$a[\"my key\"]", "", 0, -1},
+        CommandCase{".set $n 42", K::Set, "$n", "42", 0, -1},
+        CommandCase{".set $a[\"my key\"] \"a b\"", K::Set, "$a[\"my key\"]", "\"a b\"", 0, -1},
+        CommandCase{".set $o->f(1, 2) 3 + 4", K::Set, "$o->f(1, 2)", "3 + 4", 0, -1},
+        CommandCase{".set $a['x]'] 1", K::Set, "$a['x]']", "1", 0, -1}));
 
 struct BadCommandCase {
   std::string line;
@@ -82,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandCase{".eval", "usage: .eval EXPR"},
                     BadCommandCase{".get   ", "usage: .get EXPR"},
                     BadCommandCase{".source", "usage: .source URI"},
-                    BadCommandCase{".feature max_data", "usage: .feature NAME VALUE"}));
+                    BadCommandCase{".feature max_data", "usage: .feature NAME VALUE"},
+                    BadCommandCase{".page $a", "usage: .page EXPR N"},
+                    BadCommandCase{".page $a -1", "usage: .page EXPR N"},
+                    BadCommandCase{".page 2", "usage: .page EXPR N"},
+                    BadCommandCase{".set $n", "usage: .set EXPR VALUE"},
+                    BadCommandCase{".set $a[\"my key\"]", "usage: .set EXPR VALUE"}));
 
 }  // namespace

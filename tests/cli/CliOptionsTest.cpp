@@ -14,6 +14,29 @@ TEST(CliOptions, DefaultsAreThoseOfThePlugin) {
   EXPECT_TRUE(o.local_setup);
   EXPECT_FALSE(o.use_source);
   EXPECT_FALSE(o.trace);
+  EXPECT_TRUE(o.copy_output);
+}
+
+TEST(CliOptions, MapRowTurnsLocalSetupOffUnlessItIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    bool local_setup;
+    bool copy_output;
+  } cases[] = {
+      {{}, true, true},
+      {{"--map", ";;file:///var/www/;/home/me/www/"}, false, true},
+      {{"--local-setup", "--map", ";;file:///var/www/;/home/me/www/"}, true, true},
+      {{"--map", ";;file:///var/www/;/home/me/www/", "--local-setup"}, true, true},
+      {{"--no-local-setup"}, false, true},
+      {{"--local-setup", "--no-output"}, true, false},
+  };
+  for (const auto& c : cases) {
+    TCliOptions o;
+    std::string error;
+    ASSERT_EQ(ParseCliOptions(c.args, o, error), TCliParse::Run) << error;
+    EXPECT_EQ(o.local_setup, c.local_setup) << testing::PrintToString(c.args);
+    EXPECT_EQ(o.copy_output, c.copy_output) << testing::PrintToString(c.args);
+  }
 }
 
 TEST(CliOptions, EveryOptionInBothForms) {

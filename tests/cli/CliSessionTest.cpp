@@ -83,6 +83,14 @@ class CliSessionTest : public testing::Test {
     EXPECT_TRUE(engine->Connected());
     engine->SendInit(file);
     EXPECT_TRUE(Printed("init: file=" + file));
+    // What every engine is asked for after its init; the tests below count
+    // the commands that follow.
+    EXPECT_TRUE(Got(*engine, 3));
+    const std::vector<std::string> first(engine->commands.begin(),
+                                         engine->commands.begin() + std::min<size_t>(3, engine->commands.size()));
+    EXPECT_EQ(first, (std::vector<std::string>{"feature_set -i 1 -n resolved_breakpoints -v 1", "stdout -i 2 -c 1",
+                                               "stderr -i 3 -c 1"}));
+    engine->commands.erase(engine->commands.begin(), engine->commands.begin() + static_cast<long>(first.size()));
     return engine;
   }
   bool Printed(const std::string& text) {
@@ -107,7 +115,10 @@ TEST_F(CliSessionTest, PrintsListenAcceptTraceAndLogOfEachRead) {
                            "Recv: <?xml"),
             std::string::npos)
       << out.str();
-  EXPECT_NE(out.str().find("idekey=\"KEY\"/>\n----\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("idekey=\"KEY\"/>\nSend: feature_set -i 1 -n resolved_breakpoints -v 1\n"
+                           "Send: stdout -i 2 -c 1\nSend: stderr -i 3 -c 1\n----\n"),
+            std::string::npos)
+      << out.str();
   EXPECT_NE(session->Active(), nullptr);
   // local_setup is on by default: the script's path is taken as it is, no
   // source copy is asked for although the file does not exist here.
@@ -120,7 +131,9 @@ TEST_F(CliSessionTest, RawLineGoesOutVerbatimWithNulAndIsLogged) {
   auto engine = Engine();
   session->Feed("feature_get -i 77 -n max_data  \n");
   ASSERT_TRUE(Got(*engine, 1));
-  EXPECT_EQ(engine->received, std::string("feature_get -i 77 -n max_data  ") + '\0');
+  // Verbatim, trailing blanks and all, after the commands sent at init.
+  EXPECT_TRUE(engine->received.ends_with(std::string("-c 1\0feature_get -i 77 -n max_data  \0", 37)))
+      << engine->received;
   engine->SendXml("<response command=\"feature_get\" transaction_id=\"77\" feature_name=\"max_data\" supported=\"1\">512</response>");
   EXPECT_TRUE(Printed("Raw: feature_get -i 77 -n max_data  \nRecv: <?xml")) << out.str();
   EXPECT_TRUE(Printed("512</response>\n----\n")) << out.str();
@@ -130,13 +143,13 @@ TEST_F(CliSessionTest, DotCommandsCallTheClient) {
   Start();
   auto engine = Engine();
   // Split input: a command counts only once its line is complete.
-  session->Feed(".st");
-  session->Feed("ack\n.context 1 2\n.eval $a + 1\n.feature max_depth 3\n.step_into\n");
+  session->Feed(".con");
+  session->Feed("text 1 2\n.eval $a + 1\n.feature max_depth 3\n.step_into\n.stack\n");
   ASSERT_TRUE(Got(*engine, 5));
   EXPECT_EQ(engine->commands,
-            (std::vector<std::string>{"stack_get -i 1", "context_get -i 2 -c 1 -d 2",
-                                      "eval -i 3 -- JGEgKyAx", "feature_set -i 4 -n max_depth -v 3",
-                                      "step_into -i 5"}));
+            (std::vector<std::string>{"context_get -i 4 -c 1 -d 2", "eval -i 5 -- JGEgKyAx",
+                                      "feature_set -i 6 -n max_depth -v 3", "step_into -i 7",
+                                      "stack_get -i 8"}));
   EXPECT_EQ(session->Active()->state, TDbgpState::dsRunning);
 }
 
@@ -171,18 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // local_setup is on by default: the engine sees this machine's paths.
         BreakCase{"LocalSetup", {}, ".break /srv/my dir/a b.php 7",
-                  "breakpoint_set -i 1 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
+                  "breakpoint_set -i 4 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
         BreakCase{"RelativePath", {}, ".break examples/a.php 3",
-                  "breakpoint_set -i 1 -t line -f file:///examples/a.php -n 3"},
+                  "breakpoint_set -i 4 -t line -f file:///examples/a.php -n 3"},
         BreakCase{"MapRow",
                   {"--no-local-setup", "--map", ";KEY;file:///var/www/;/home/me/www/"},
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 1 -t line -f file:///var/www/lib/a.php -n 12"},
+                  "breakpoint_set -i 4 -t line -f file:///var/www/lib/a.php -n 12"},
         BreakCase{"RowOfOtherKey",
                   {"--no-local-setup", "--map", ";OTHER;file:///var/www/;/home/me/www/"},
                   // The row is skipped; an engine on this machine gets the path itself.
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 1 -t line -f file:///home/me/www/lib/a.php -n 12"}),
+                  "breakpoint_set -i 4 -t line -f file:///home/me/www/lib/a.php -n 12"}),
     [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST_F(CliSessionTest, UseSourceOptionReachesTheConnection) {
@@ -209,10 +222,10 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
     engine->SendXml("<response command=\"property_get\" transaction_id=\"" + id +
                     "\"><property name=\"$a\" fullname=\"$a\" type=\"int\"><![CDATA[5]]></property></response>");
   };
-  session->Feed(".get $a\n.stack\n");
+  session->Feed(".get $a\n.breakpoints\n");
   EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 2));
-  EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 5");
 }
 
 // An engine that never answers must not keep the user from leaving: .quit
@@ -294,14 +307,14 @@ TEST_F(CliSessionTest, SourceWritesTheCopyOnceWithoutAskingAgain) {
   std::filesystem::remove(copy, ignored);
   session->Feed(".source " + uri + "\n");
   ASSERT_TRUE(Got(*engine, 1));
-  EXPECT_EQ(engine->commands[0], "source -i 1 -f " + uri);
-  engine->SendXml("<response command=\"source\" transaction_id=\"1\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
+  EXPECT_EQ(engine->commands[0], "source -i 4 -f " + uri);
+  engine->SendXml("<response command=\"source\" transaction_id=\"4\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
   ASSERT_TRUE(Printed("PD9waHAK]]></response>\n")) << out.str();
   ASSERT_TRUE(Until([&] { return out.str().ends_with("----\n"); }));
-  session->Feed(".stack\n");
+  session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*engine, 2));
   // The answer is the copy; it needs no second request.
-  EXPECT_EQ(engine->commands[1], "stack_get -i 2");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 5");
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<?php\n");
 }
@@ -310,7 +323,7 @@ TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
   Start();
   auto first = Engine("/tmp/first.php");
   auto second = Engine("/tmp/second.php");
-  session->Feed(".stack\n");
+  session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*second, 1));
   EXPECT_TRUE(first->commands.empty());
 
@@ -318,22 +331,29 @@ TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
   ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
   session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands[0], "breakpoint_list -i 1");
+  EXPECT_EQ(first->commands[0], "breakpoint_list -i 4");
   EXPECT_EQ(finished, -1);
 }
 
-TEST_F(CliSessionTest, EndsWhenInputHasClosedAndTheLastEngineHasGone) {
+TEST_F(CliSessionTest, EndOfInputDetachesTheEnginesAndEnds) {
   Start();
-  auto engine = Engine();
+  auto first = Engine("/tmp/first.php");
+  auto second = Engine("/tmp/second.php");
   session->Feed(".run");  // the last line needs no line feed
   session->InputClosed();
-  ASSERT_TRUE(Got(*engine, 1));
-  EXPECT_EQ(engine->commands[0], "run -i 1");
-  EXPECT_EQ(finished, -1);
-  engine->socket.disconnectFromHost();
-  ASSERT_TRUE(Until([&] { return finished == 0; }));
-  // What was sent after the engine's last packet is still shown.
-  EXPECT_NE(out.str().find("Send: run -i 1\nDisconnect: 127.0.0.1\n"), std::string::npos) << out.str();
+  EXPECT_EQ(finished, 0) << "nobody is left to type for the engines";
+  ASSERT_TRUE(Got(*second, 2));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 4", "detach -i 5"}));
+  ASSERT_TRUE(Got(*first, 1));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 4"}));
+  // What was sent is still shown.
+  EXPECT_NE(out.str().find("Send: run -i 4\nSend: detach -i 5\n"), std::string::npos) << out.str();
+}
+
+TEST_F(CliSessionTest, EndOfInputWithoutEnginesEnds) {
+  Start();
+  session->InputClosed();
+  EXPECT_EQ(finished, 0);
 }
 
 TEST_F(CliSessionTest, QuitEndsAtOnceAndBadLinesOnlyComplain) {
@@ -391,6 +411,94 @@ TEST(CliExitStatus, PortInUseIsRefused) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(out.str(), "");
   ::close(fd);
+}
+
+// --- what users of other debuggers expect -------------------------------------
+
+TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
+  Start();
+  session->Feed(".break /tmp/a.php 3\n");
+  EXPECT_TRUE(Printed("breakpoint: kept for the next engine: /tmp/a.php:3\n")) << out.str();
+  auto first = Engine();
+  ASSERT_TRUE(Got(*first, 2));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 4 -t line -f file:///tmp/a.php -n 3",
+                                                       "breakpoint_list -i 5"}));
+  // The engine's list names the id, and the line the engine moved it to.
+  first->SendXml(R"(<response command="breakpoint_list" transaction_id="5"><breakpoint type="line" )"
+                 R"(filename="file:///tmp/a.php" lineno="4" state="enabled" hit_count="0" hit_value="0" )"
+                 R"(id="7001"/></response>)");
+  EXPECT_TRUE(Printed("breakpoint: 7001 /tmp/a.php:3 (the engine moved it to line 4)\n")) << out.str();
+  session->Feed(".break /tmp/b.php 9\n");
+  ASSERT_TRUE(Got(*first, 4));
+  first->socket.disconnectFromHost();
+  ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
+
+  auto second = Engine();
+  ASSERT_TRUE(Got(*second, 3));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 4 -t line -f file:///tmp/a.php -n 3",
+                                                        "breakpoint_set -i 5 -t line -f file:///tmp/b.php -n 9",
+                                                        "breakpoint_list -i 6"}));
+  second->SendXml(R"(<response command="breakpoint_list" transaction_id="6">)"
+                  R"(<breakpoint type="line" filename="file:///tmp/a.php" lineno="3" state="enabled" id="8001"/>)"
+                  R"(<breakpoint type="line" filename="file:///tmp/b.php" lineno="9" state="enabled" id="8002"/>)"
+                  R"(</response>)");
+  EXPECT_TRUE(Printed("breakpoint: 8001 /tmp/a.php:3\nbreakpoint: 8002 /tmp/b.php:9\n")) << out.str();
+}
+
+TEST_F(CliSessionTest, BreakSaysWhereAndAStoppedEngineIsLetGo) {
+  Start();
+  auto engine = Engine();
+  session->Feed(".stack\n");
+  EXPECT_TRUE(Printed("stack: none, the script has not stopped yet (.run or .step_into first)\n")) << out.str();
+  session->Feed(".run\n");
+  ASSERT_TRUE(Got(*engine, 1));
+  engine->SendXml(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command="run" transaction_id="4" )"
+                  R"(status="break"><xdebug:message filename="file:///tmp/my%20dir/a.php" lineno="12"/></response>)");
+  EXPECT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/my dir/a.php:12\n")) << out.str();
+  session->Feed(".stop\n");
+  ASSERT_TRUE(Got(*engine, 2));
+  engine->SendXml(R"(<response command="stop" transaction_id="5" status="stopped"/>)");
+  EXPECT_TRUE(Printed("break: stopped=1 state=dsStopped\n")) << out.str();
+  ASSERT_TRUE(Got(*engine, 3));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 4", "stop -i 5", "run -i 6"}));
+}
+
+TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {
+  Start();
+  auto engine = Engine();
+  engine->answer = [&](const std::string& command) {
+    std::string id = command.substr(command.find("-i ") + 3);
+    id = id.substr(0, id.find(' '));
+    const std::string head =
+        "<response command=\"" + command.substr(0, command.find(' ')) + "\" transaction_id=\"" + id + "\"";
+    if (command.rfind("property_set", 0) == 0) {
+      engine->SendXml(head + " success=\"1\"/>");
+    } else if (command.find("-n $n") != std::string::npos) {
+      engine->SendXml(head + R"(><property name="$n" fullname="$n" type="int"><![CDATA[7]]></property></response>)");
+    } else if (command.find("-p 2") != std::string::npos) {
+      engine->SendXml(head + R"(><property name="$a" fullname="$a" type="array" children="1" numchildren="5" )"
+                             R"(page="2" pagesize="2"><property name="4" fullname="$a[4]" type="int">5</property>)"
+                             R"(</property></response>)");
+    } else {
+      engine->SendXml(head + R"(><property name="$a" fullname="$a" type="array" children="1" numchildren="5" )"
+                             R"(page="0" pagesize="2"><property name="0" fullname="$a[0]" type="string" size="9" )"
+                             R"(>a&#13;&#10;b</property><property name="1" fullname="$a[1]" type="int">2</property>)"
+                             R"(</property></response>)");
+    }
+  };
+  session->Feed(".get $a\n");
+  EXPECT_TRUE(Printed("get: $a = array (5): \n"
+                      "  $a[0] [string] = a\\r\\nb\u2026 (cut, 9 bytes in all)\n"
+                      "  $a[1] [int] = 2\n"
+                      "  \u2026 3 more (page 1)\n"))
+      << out.str();
+  session->Feed(".page $a 2\n");
+  EXPECT_TRUE(Printed("page 2 of $a: array (5)\n  $a[4] [int] = 5\n")) << out.str();
+  session->Feed(".set $n 3 + 4\n");
+  EXPECT_TRUE(Printed("set: $n = int: 7\n")) << out.str();
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"property_get -i 4 -n $a", "property_get -i 5 -n $a -p 2",
+                                                        "property_set -i 6 -n $n -l 5 -- MyArIDQ",
+                                                        "property_get -i 7 -n $n"}));
 }
 
 }  // namespace

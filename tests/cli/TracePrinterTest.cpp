@@ -20,7 +20,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"C:\\x", "C:\\\\x"},
                     // A backslash before an n must stay tellable from a line feed.
                     EscapeCase{"\\n", "\\\\n"}, EscapeCase{"\\\n", "\\\\\\n"},
-                    EscapeCase{"tab\there\r", "tab\there\r"},
+                    EscapeCase{"tab\there\r", "tab\there\\r"}, EscapeCase{"a\r\nb", "a\\r\\nb"},
                     EscapeCase{"h\xC3\xA9llo", "h\xC3\xA9llo"}));
 
 TEST(TraceRecords, InitAndBreak) {
@@ -58,8 +58,8 @@ TEST(TraceRecords, NestedPropertyTreeIndentsTwoSpacesPerLevel) {
   TPropertyItems top{Prop("$cfg", "$cfg", "array", "", &cfg), Prop("$n", "$n", "int", "3")};
   EXPECT_EQ(TraceVars(0, top), (TTraceLines{
                                    "context 0:",
-                                   "  $cfg [array] = ",
-                                   "    $cfg[\"list\"] [array] = ",
+                                   "  $cfg [array (2)] = ",
+                                   "    $cfg[\"list\"] [array (1)] = ",
                                    "      $cfg[\"list\"][\"0\"] [int] = 1",
                                    "    $cfg[\"name\"] [string] = line1\\nC:\\\\dir",
                                    "  $n [int] = 3",
@@ -91,9 +91,42 @@ TEST(TraceRecords, BreakpointsWithTheirDbgpTypeNames) {
   cond.filename = "/tmp/b.php";
   cond.lineno = 9;
   cond.state = true;
+  cond.hit_count = 4;
+  cond.hit_value = 3;
+  cond.hit_condition = "%";
+  cond.expression = "$i > 2\n&& $ok";
+  line.hit_count = 1;
+  line.hit_condition = ">=";
   EXPECT_EQ(TraceBreakpoints({line, call, cond}),
-            (TTraceLines{"breakpoints: 3", "  100001 line enabled /tmp/my dir/a.php:5",
-                         "  100002 call disabled :0", "  3 conditional enabled /tmp/b.php:9"}));
+            (TTraceLines{"breakpoints: 3", "  100001 line enabled /tmp/my dir/a.php:5 hits=1",
+                         "  100002 call disabled :0 hits=0",
+                         "  3 conditional enabled /tmp/b.php:9 hits=4 when hits % 3 if $i > 2\\n&& $ok"}));
+}
+
+TEST(TraceRecords, CountsCutChildrenAndCutValues) {
+  TPropertyItems shown(15);
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = Prop(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", "1");
+  TPropertyItem items = Prop("$items", "$items", "array", "", &shown);
+  items.numchildren = "42";
+  items.pagesize = "15";
+  TPropertyItems none;
+  TPropertyItem cart = Prop("$cart", "$cart", "object", "", &none);
+  cart.classname = "Cart";
+  cart.numchildren = "2";
+  cart.pagesize = "15";
+  TPropertyItem text = Prop("$long", "$long", "string", "0123");
+  text.size = "1200";
+  text.truncated = true;
+  const TTraceLines lines = TraceVars(0, {items, cart, text});
+  ASSERT_EQ(lines.size(), 1u + 1 + 15 + 1 + 1 + 1 + 1);
+  EXPECT_EQ(lines[1], "  $items [array (42)] = ");
+  EXPECT_EQ(lines[16], "    $items[14] [int] = 1");
+  EXPECT_EQ(lines[17], "    \u2026 27 more (page 1)");
+  EXPECT_EQ(lines[18], "  $cart [Cart] = ");
+  EXPECT_EQ(lines[19], "    \u2026 2 more (page 0)");
+  EXPECT_EQ(lines[20], "  $long [string] = 0123\u2026 (cut, 1200 bytes in all)");
+  EXPECT_EQ(TraceMore(items, 42), "");
+  EXPECT_EQ(TraceMore(items, 20), "\u2026 22 more");
 }
 
 TEST(TraceRecords, StreamEscapesData) {

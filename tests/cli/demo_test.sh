@@ -42,8 +42,12 @@ check() {  # check SCRIPT
   local expected=(
     "Accept: 127.0.0.1"
     "> .break $script 7"
-    "Send: breakpoint_set -i 1 -t line -f $uri -n 7"
-    "break: stopped=0 state=dsBreak"
+    "Send: feature_set -i 1 -n resolved_breakpoints -v 1"
+    "Send: stdout -i 2 -c 1"
+    "Send: breakpoint_set -i 4 -t line -f $uri -n 7"
+    "break: stopped=0 state=dsBreak at $script:7"
+    "break: stopped=0 state=dsBreak at $script:16"
+    "break: stopped=0 state=dsBreak at $script:17"
     "stack: 2"
     "  #0 $script:7 greet (file)"
     "  #1 $script:15 {main} (file)"
@@ -55,6 +59,8 @@ check() {  # check SCRIPT
     "  \$times [int] = 2"
     "eval:"
     "  \$message [string] = Hello, Björn!\\nHello, Björn!\\n"
+    "stream stdout: Hello, Björn!\\nHello, Björn!\\n"
+    "stream stdout: Letters in all names: 13\\n"
     "break: stopped=1 state=dsStopping"
     "Disconnect: 127.0.0.1"
     "  Letters in all names: 13"
@@ -70,8 +76,12 @@ check() {  # check SCRIPT
       failed=1
     fi
   done
+  if ! grep -qxE "breakpoint: [0-9]+ $(printf '%s' "$script" | sed 's/[][\.*^$]/\\&/g'):7" "$log"; then
+    echo "FAIL: the breakpoint's id is not announced"
+    failed=1
+  fi
   # The breakpoint and two steps.
-  if [ "$(grep -c '^break: stopped=0 state=dsBreak$' "$log")" -ne 3 ]; then
+  if [ "$(grep -c '^break: stopped=0 state=dsBreak at ' "$log")" -ne 3 ]; then
     echo "FAIL: expected three breaks"
     failed=1
   fi

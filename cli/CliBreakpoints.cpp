@@ -1,0 +1,35 @@
+#include "cli/CliBreakpoints.h"
+
+#include <algorithm>
+
+bool TKeptBreakpoints::Keep(const std::string& file, int line) {
+  const bool known = std::any_of(kept_.begin(), kept_.end(), [&](const TKeptBreakpoint& bp) {
+    return bp.file == file && bp.line == line;
+  });
+  if (!known) kept_.push_back({file, line});
+  return !known;
+}
+
+void TKeptBreakpoints::NewEngine() {
+  sent_.clear();
+  seen_ids_.clear();
+}
+
+std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list) {
+  std::vector<std::string> lines;
+  for (const TBreakpoint& bp : list) {
+    if (!seen_ids_.insert(bp.id).second) continue;
+    // Ids the engine made for other reasons (a raw breakpoint_set) are
+    // announced as they are.
+    std::string line = "breakpoint: " + bp.id + " " + bp.filename + ":" + std::to_string(bp.lineno);
+    if (!sent_.empty()) {
+      const TKeptBreakpoint asked = sent_.front();
+      sent_.pop_front();
+      if (bp.breakpointtype == TBreakpointType::btLine && bp.lineno != asked.line)
+        line = "breakpoint: " + bp.id + " " + asked.file + ":" + std::to_string(asked.line) +
+               " (the engine moved it to line " + std::to_string(bp.lineno) + ")";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}

@@ -1,0 +1,37 @@
+// The breakpoints typed into vireo-dbgp: kept for every engine that connects
+// later, and announced with the engine's id (and its line, when the engine
+// moved the breakpoint) once the engine's list shows them.
+#pragma once
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+struct TKeptBreakpoint {
+  std::string file;  // absolute local path
+  int line = 0;
+};
+
+class TKeptBreakpoints {
+ public:
+  // Keeps a breakpoint; false when the same file and line are kept already.
+  bool Keep(const std::string& file, int line);
+  const std::vector<TKeptBreakpoint>& All() const { return kept_; }
+
+  // A breakpoint was sent to the engine; its id comes with the next list.
+  void Sent(const TKeptBreakpoint& bp) { sent_.push_back(bp); }
+  // A new engine: the ids of the last one mean nothing to it.
+  void NewEngine();
+  // The lines that announce the breakpoints of list not seen before, in the
+  // order they were sent: "breakpoint: ID FILE:LINE", and " (the engine
+  // moved it to line N)" when it did.
+  std::vector<std::string> Announce(const TBreakpoints& list);
+
+ private:
+  std::vector<TKeptBreakpoint> kept_;
+  std::deque<TKeptBreakpoint> sent_;
+  std::set<std::string> seen_ids_;
+};

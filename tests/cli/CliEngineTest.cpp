@@ -1,0 +1,130 @@
+// vireo-dbgp's session against real engines (php with Xdebug): breakpoints
+// kept for the next engine, pages of an array, a cut value, a value set,
+// .stop letting the script end, and the end of input letting engines go.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <sstream>
+
+#include "cli/CliSession.h"
+
+namespace {
+
+class CliEngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QProcess php;
+    php.start("php", {"-v"});
+    ASSERT_TRUE(php.waitForStarted(30000))
+        << "php cannot be started; these tests need php-cli and php-xdebug (scripts/setup.sh installs them)";
+    ASSERT_TRUE(php.waitForFinished(30000));
+    ASSERT_NE(php.readAllStandardOutput().indexOf("with Xdebug v3"), -1) << "php runs without Xdebug 3";
+    ASSERT_TRUE(dir.isValid());
+    script = dir.path().toStdString() + "/values.php";
+    ASSERT_TRUE(QFile::copy(VIREO_SOURCE_DIR "/tests/e2e/scripts/values.php", QString::fromStdString(script)));
+
+    TCliOptions o;
+    o.bind = QHostAddress(QHostAddress::LocalHost);
+    o.port = 0;
+    o.trace = true;
+    session = std::make_unique<TCliSession>(o, out, err);
+    session->OnFinished = [this](int status) { finished = status; };
+    std::string error;
+    ASSERT_TRUE(session->Start(&error)) << error;
+  }
+  void TearDown() override {
+    for (auto& p : engines) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(10000);
+      }
+    }
+    if (HasFailure()) std::fprintf(stderr, "%s\n", out.str().c_str());
+  }
+
+  QProcess& StartEngine() {
+    engines.push_back(std::make_unique<QProcess>());
+    QProcess& php = *engines.back();
+    php.start("php", {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes", "-dxdebug.client_host=127.0.0.1",
+                      "-dxdebug.client_port=" + QString::number(session->Port()), QString::fromStdString(script)});
+    EXPECT_TRUE(php.waitForStarted(30000));
+    return php;
+  }
+  // Keeps the event loop turning until the output holds text after from.
+  bool Printed(const std::string& text, size_t from = 0) {
+    QDeadlineTimer deadline(60000);
+    while (out.str().find(text, from) == std::string::npos) {
+      if (deadline.hasExpired()) {
+        ADD_FAILURE() << "not printed: " << text;
+        return false;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+  bool Exited(QProcess& php) {
+    QDeadlineTimer deadline(60000);
+    while (php.state() != QProcess::NotRunning && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return php.state() == QProcess::NotRunning && php.exitCode() == 0;
+  }
+
+  QTemporaryDir dir;
+  std::string script;
+  std::ostringstream out, err;
+  std::unique_ptr<TCliSession> session;
+  std::vector<std::unique_ptr<QProcess>> engines;
+  int finished = -1;
+};
+
+TEST_F(CliEngineTest, OneSessionAsAUserTypesIt) {
+  session->Feed(".break " + script + " 12\n");
+  ASSERT_TRUE(Printed("breakpoint: kept for the next engine: " + script + ":12\n"));
+
+  size_t mark = out.str().size();
+  QProcess& first = StartEngine();
+  ASSERT_TRUE(Printed("breakpoints: 1\n", mark)) << "the kept breakpoint is set in the engine";
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":12\n"));
+  // The output before the break has arrived while the script ran.
+  EXPECT_NE(out.str().find("stream stdout: first line\\n\n"), std::string::npos);
+
+  session->Feed(".get $cart->items\n");
+  ASSERT_TRUE(Printed("get: $cart->items = array (42): \n"));
+  ASSERT_TRUE(Printed("  $cart->items[31] [int] = 32\n  \u2026 10 more (page 1)\n"));
+  session->Feed(".page $cart->items 1\n");
+  ASSERT_TRUE(Printed("page 1 of $cart->items: array (42)\n  $cart->items[32] [int] = 33\n"));
+  ASSERT_TRUE(Printed("  $cart->items[41] [int] = 42\n"));
+  EXPECT_EQ(out.str().find("more", out.str().find("page 1 of $cart->items")), std::string::npos)
+      << "the last page leaves nothing out";
+
+  session->Feed(".get $long\n");
+  ASSERT_TRUE(Printed("\u2026 (cut, 1200 bytes in all)\n"));
+  session->Feed(".set $n 40 + 2\n");
+  ASSERT_TRUE(Printed("set: $n = int: 42\n"));
+
+  mark = out.str().size();
+  session->Feed(".stop\n");
+  ASSERT_TRUE(Printed("break: stopped=1 state=dsStopped\n", mark));
+  ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n", mark));
+  EXPECT_TRUE(Exited(first)) << "the stopped script must end without .quit";
+
+  // The next engine gets the breakpoint that was typed for the first.
+  mark = out.str().size();
+  QProcess& second = StartEngine();
+  ASSERT_TRUE(Printed("breakpoints: 1\n", mark));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":12\n", mark));
+  session->InputClosed();
+  EXPECT_EQ(finished, 0);
+  EXPECT_TRUE(Exited(second)) << "a detached script runs to its end";
+  EXPECT_EQ(second.readAllStandardOutput().toStdString(), "first line\nafter 1\n");
+}
+
+}  // namespace
