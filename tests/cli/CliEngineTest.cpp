@@ -34,7 +34,7 @@ class CliEngineTest : public testing::Test {
     o.port = 0;
     o.trace = true;
     session = std::make_unique<TCliSession>(o, out, err);
-    session->OnFinished = [this](int status) { finished = status; };
+    session->OnFinished([this](int status) { finished = status; });
     std::string error;
     ASSERT_TRUE(session->Start(&error)) << error;
   }
