@@ -1,0 +1,180 @@
+// A full break refresh in the debugger window: from the engine's break
+// packet to the last tool window updated. The window is docked in a
+// vireo-host main window with its real editor; the engine is a socket in
+// this process on 127.0.0.1 that answers every command at once from
+// captured packets: stack_get, breakpoint_list, context 0, context 1 and
+// five synchronous property_get requests, then the markers of the stop.
+// Arg 0: the small captured context; arg 1: the 8 MB context for 0 and 1.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "XdebugPackets.h"
+#include "config/VireoConfig.h"
+#include "host/NppMessages.h"
+#include "host/nppplugin.h"
+#include "hostapp/EditorViews.h"
+#include "hostapp/HostOptions.h"
+#include "hostapp/MainWindow.h"
+#include "session/MainForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugVarForms.h"
+#include "windows/DebugWatchForms.h"
+
+namespace {
+
+class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
+ public:
+  TVireoNppPluginConfig config;
+  TVireoNppPluginConfig& Config() override { return config; }
+  void ChangeMenu(TVireoMenuState) override {}
+  void FuncEval() override {}
+  TNppPlugin& Host() override { return *this; }
+};
+
+std::string ReadCaptured(const char* name) {
+  QFile f(QString::fromLatin1(VIREO_CAPTURED_DIR "/") + name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  // The wire form: length, NUL, XML, NUL.
+  const qsizetype nul = bytes.indexOf('\0');
+  return bytes.mid(nul + 1, bytes.size() - nul - 2).toStdString();
+}
+
+// Answers each command at once, with the packet for its name and the
+// command's transaction id.
+class InstantEngine {
+ public:
+  InstantEngine() {
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] { Answer(); });
+  }
+  void Answer() {
+    pending += socket.readAll().toStdString();
+    size_t nul;
+    while ((nul = pending.find('\0')) != std::string::npos) {
+      const std::string line = pending.substr(0, nul);
+      pending.erase(0, nul + 1);
+      const std::string cmd = line.substr(0, line.find(' '));
+      const size_t i = line.find(" -i ");
+      const std::string id = line.substr(i + 4, line.find(' ', i + 4) - i - 4);
+      std::string xml;
+      if (cmd == "stack_get") xml = stack;
+      else if (cmd == "breakpoint_list") xml = breakpoints;
+      else if (cmd == "context_get") xml = line.find("-c 1") != std::string::npos ? context1 : context0;
+      else if (cmd == "property_get") xml = property;
+      else continue;  // run, feature_set: no answer needed here
+      ++answered;
+      Send(std::regex_replace(xml, std::regex("transaction_id=\"[0-9]+\"", std::regex::optimize),
+                              "transaction_id=\"" + id + "\"", std::regex_constants::format_first_only));
+    }
+  }
+  void Send(const std::string& xml) {
+    const std::string packet = FramePacket(std::string_view(xml));
+    socket.write(packet.data(), static_cast<qint64>(packet.size()));
+  }
+  QTcpSocket socket;
+  std::string pending;
+  std::string stack, breakpoints, context0, context1, property, brk;
+  int answered = 0;
+};
+
+void BM_BreakRefresh(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString script = dir.filePath("big.php");
+  {
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 40; ++i) f.write("<?php echo 1;\n");
+  }
+  THostOptions options;
+  options.Files = {script};
+  options.ConfigDir = dir.filePath("config");
+  MainWindow host(options);
+  host.Start();
+  host.resize(1100, 700);
+  host.show();
+  BenchPlugin plugin;
+  plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
+  plugin.config.refresh_local = plugin.config.refresh_global = true;
+  auto* form = new TNppDockingForm1(&plugin, plugin);
+  form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
+  form->SetListenPort(0);
+  form->BitBtnCloseClick();
+  TPropertyItems watches(5);
+  for (int i = 0; i < 5; ++i) watches[i].name = watches[i].fullname = "$w" + std::to_string(i);
+  form->DebugWatchForm->watches = watches;
+
+  InstantEngine engine;
+  const std::string file = "file://" + script.toStdString();
+  engine.stack = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"1\">"
+                 "<stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"" + file + "\" lineno=\"31\"></stack></response>";
+  engine.breakpoints = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"1\">";
+  for (int line : {5, 12, 31})
+    engine.breakpoints += "<breakpoint type=\"line\" filename=\"" + file + "\" lineno=\"" + std::to_string(line) +
+                          "\" state=\"enabled\" hit_count=\"1\" hit_value=\"0\" id=\"" + std::to_string(line) + "\"/>";
+  engine.breakpoints += "</response>";
+  const std::string small = ReadCaptured("rt_context_get_small.dbgp");
+  engine.context0 = state.range(0) == 0 ? small : "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n" + LargeContextGetXml(20000);
+  engine.context1 = std::regex_replace(engine.context0, std::regex("context=\"0\""), "context=\"1\"",
+                                       std::regex_constants::format_first_only);
+  engine.property = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"1\">"
+                    "<property name=\"$w\" fullname=\"$w\" type=\"int\"><![CDATA[42]]></property></response>";
+  engine.brk = ReadCaptured("std_run.dbgp");
+  if (small.empty() || engine.brk.empty()) {
+    state.SkipWithError("captured packets not found in " VIREO_CAPTURED_DIR);
+    return;
+  }
+  engine.socket.connectToHost(QHostAddress::LocalHost, form->ListenPort());
+  engine.socket.waitForConnected(5000);
+  engine.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  engine.Send("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"" + file +
+              "\" language=\"PHP\" protocol_version=\"1.0\" appid=\"1\" idekey=\"BENCH\"/>");
+  QDeadlineTimer connected(10000);
+  while (form->ComboBox1->count() < 2 && !connected.hasExpired()) QApplication::processEvents();
+
+  // Every window the refresh updates resets its model once.
+  int resets = 0;
+  for (QTreeView* v : {form->DebugStackForm1->VirtualStringTree1, form->ContextLocalForm1->VirtualStringTree1,
+                       form->ContextGlobalForm1->VirtualStringTree1, form->DebugWatchForm->VirtualStringTree1})
+    QObject::connect(v->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+  for (auto _ : state) {
+    resets = 0;
+    engine.answered = 0;
+    engine.Send(engine.brk);
+    QDeadlineTimer deadline(60000);
+    while ((resets < 4 || engine.answered < 9 || form->DebugStackForm1->VirtualStringTree1->model()->rowCount() == 0) &&
+           !deadline.hasExpired())
+      QApplication::processEvents();
+    if (deadline.hasExpired()) {
+      state.SkipWithError("the window did not finish its refresh");
+      break;
+    }
+  }
+  engine.socket.disconnectFromHost();
+  delete form;
+  host.Shutdown();
+}
+BENCHMARK(BM_BreakRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
