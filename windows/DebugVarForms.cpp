@@ -90,9 +90,18 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
   if (n == nullptr) return {};
   switch (role) {
     case Qt::DisplayRole:
+      // An array shows how many elements it has, also where only some came.
+      if (index.column() == 2 && n->item.datatype == "array" && !n->item.numchildren.empty())
+        return QStringLiteral("array (%1)").arg(Text(n->item.numchildren));
       return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
     case Qt::ForegroundRole:
       if (n->changed) return QBrush(Qt::red);
+      return {};
+    case Qt::ToolTipRole:
+      if (n->more) return QStringLiteral("Open or double-click to load the next page from the engine");
+      if (n->item.truncated && index.column() == 1)
+        return QStringLiteral("Cut by the engine: %1 bytes in all; the inspector and Copy fetch the whole value")
+            .arg(Text(n->item.size));
       return {};
     default:
       return {};
@@ -151,11 +160,27 @@ void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
     emit dataChanged(index, IndexOf(node, kColumnCount - 1));
     return;
   }
+  // A page goes where the "more" row was; a new one follows it if the
+  // engine has still more.
+  if (!node.children.empty() && node.children.back()->more) {
+    const int row = static_cast<int>(node.children.size()) - 1;
+    beginRemoveRows(index, row, row);
+    TVarTree::RemoveMoreRow(node);
+    endRemoveRows();
+  }
   const int first = static_cast<int>(node.children.size());
-  beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1);
+  const int more = TVarTree::HasMoreAfter(node, children.size()) ? 1 : 0;
+  beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1 + more);
   FTree.AddVars(node, children, expand);
-  // The rest of the tree is in this order already.
-  FTree.Sort(node, FSortColumn, FSortOrder == Qt::DescendingOrder);
+  // The rest of the tree is in this order already. A further page is
+  // appended in the engine's order, after the rows the user has seen.
+  const bool descending = FSortOrder == Qt::DescendingOrder;
+  if (first == 0) {
+    FTree.Sort(node, FSortColumn, descending);
+  } else {
+    for (size_t i = static_cast<size_t>(first); i < node.children.size(); ++i)
+      FTree.Sort(*node.children[i], FSortColumn, descending);
+  }
   endInsertRows();
 }
 
@@ -277,45 +302,94 @@ void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
   FModel->sort(sortColumn, order);
 }
 
+bool TDebugVarForm::Request(const TPropertyRequest& request, TPropertyItems& list) {
+  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+  if (connection == nullptr || connection->state != TDbgpState::dsBreak || request.fullname.empty()) return false;
+  const uint64_t generation = FModel->Generation();
+  QPointer<TDebugVarForm> alive(this);
+  connection->GetPropertyAsync(request, list);
+  // The wait ran the event loop: the window may be gone, or a refresh
+  // may have replaced every node.
+  return !alive.isNull() && FModel->Generation() == generation && !list.empty() &&
+         list[0].datatype != "Error";
+}
+
+TPropertyRequest TDebugVarForm::RequestFor(const TVarNode& node) const {
+  TPropertyRequest request;
+  request.fullname = std::string(node.item.fullname);
+  request.context = FContext;
+  request.depth = FDepth;
+  return request;
+}
+
 void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
+  // The "more" row loads the next page into the node above it.
+  TVarNode& target = node.more ? *node.parent : node;
+  TPropertyRequest request = RequestFor(target);
+  if (node.more) request.page = TVarTree::NextPage(target);
   TPropertyItems list;
   TFreeChildren release(list);
-  TDbgpWinSocket* connection = FOwner.ActiveConnection();
-  if (connection != nullptr && connection->state == TDbgpState::dsBreak) {
-    const uint64_t generation = FModel->Generation();
-    const std::string fullname(node.item.fullname);
-    QPointer<TDebugVarForm> alive(this);
-    connection->GetPropertyAsync(fullname, list);
-    // The wait ran the event loop: the window may be gone, or a refresh
-    // may have replaced every node, this one included.
-    if (alive.isNull() || FModel->Generation() != generation) return;
-  }
+  const uint64_t generation = FModel->Generation();
+  QPointer<TDebugVarForm> alive(this);
+  const bool answered = request.page >= 0 && Request(request, list);
+  if (alive.isNull() || FModel->Generation() != generation) return;
   static const TPropertyItems none;
-  const bool loaded = !list.empty() && list[0].datatype != "Error" && list[0].children != nullptr;
+  const bool loaded = answered && list[0].children != nullptr;
+  if (loaded) FModel->Tree().SetPaging(target, list[0]);
   std::vector<TVarNode*> expand;
-  FModel->AddLoadedChildren(node, loaded ? *list[0].children : none, expand);
+  if (node.more) {
+    node.fetching = false;
+    if (!loaded || list[0].children->empty()) {
+      node.lazy = false;
+      FModel->AddLoadedChildren(node, none, expand);
+      return;
+    }
+  }
+  FModel->AddLoadedChildren(target, loaded ? *list[0].children : none, expand);
   ExpandNodes(expand);
 }
 
+std::string TDebugVarForm::WholeValue(const TVarNode& node) {
+  std::string shown(node.item.data);
+  if (!node.item.truncated) return shown;
+  // Without the mark of the cut, which is no part of the value.
+  static constexpr std::string_view kCut = "\u2026";
+  if (shown.ends_with(kCut)) shown.resize(shown.size() - kCut.size());
+  TPropertyRequest request = RequestFor(node);
+  request.whole = true;
+  TPropertyItems list;
+  TFreeChildren release(list);
+  // Without an engine to ask, the part that came is better than nothing.
+  if (!Request(request, list)) return shown;
+  return list[0].data;
+}
+
 void TDebugVarForm::VirtualStringTree1DblClick() {
-  const TVarNode* n = FocusedNode();
+  TVarNode* n = FocusedNode();
   if (n == nullptr) return;
+  if (n->more) {
+    if (FModel->canFetchMore(FModel->IndexOf(*n))) FModel->fetchMore(FModel->IndexOf(*n));
+    return;
+  }
   const std::string_view type = n->item.datatype;
   if (type == "array" || type == "object") {
     if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
   } else if (type == "string") {
+    // The whole value, asked for before the window opens: the wait may
+    // replace the node.
+    const QString value = QString::fromStdString(WholeValue(*n));
     auto* inspector = new TDebugInspectorForm1(this);
     // An owned window has no host to show it through; the toolkit does.
     inspector->Show();
     if (!inspector->isVisible()) inspector->show();
-    inspector->SetData(Text(n->item.data));
+    inspector->SetData(value);
   }
 }
 
 void TDebugVarForm::Copy1Click() {
   const TVarNode* n = FocusedNode();
-  if (n == nullptr || n->item.data.empty()) return;
-  QGuiApplication::clipboard()->setText(Text(n->item.data));
+  if (n == nullptr || n->item.data.empty() || n->more) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(WholeValue(*n)));
 }
 
 void TDebugVarForm::PopupMenu1Popup() { Copy1->setEnabled(FocusedNode() != nullptr); }

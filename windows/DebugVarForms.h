@@ -80,6 +80,12 @@ class TDebugVarForm : public TNppDockingForm {
   void SetVars(const TPropertyItems& list);
   // Removes all nodes; the compare list stays.
   void ClearVars();
+  // Where the shown properties live in the engine, for the requests that
+  // load more of them (-1: the engine's default).
+  void SetScope(int context, int depth) {
+    FContext = context;
+    FDepth = depth;
+  }
   const std::vector<TNodeCompareData>& cmplist() const { return FModel->Tree().cmplist(); }
 
   QTreeView* VirtualStringTree1 = nullptr;
@@ -100,7 +106,15 @@ class TDebugVarForm : public TNppDockingForm {
 
  private:
   void VirtualStringTree1InitChildren(TVarNode& node);
+  TPropertyRequest RequestFor(const TVarNode& node) const;
+  // A synchronous request in the break state; true for an answer that is
+  // no error, while this window and its nodes still exist.
+  bool Request(const TPropertyRequest& request, TPropertyItems& list);
+  // The node's value, fetched whole when the engine cut it.
+  std::string WholeValue(const TVarNode& node);
   void ExpandNodes(const std::vector<TVarNode*>& nodes);
 
   TDebugVarModel* FModel = nullptr;
+  int FContext = -1;
+  int FDepth = -1;
 };

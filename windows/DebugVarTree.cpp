@@ -52,7 +52,7 @@ std::string_view SortText(const TVarNode& node, int column) {
   switch (column) {
     case 0: return node.item.name;
     case 1: return node.item.data;
-    case 2: return node.item.datatype;
+    case 2: return node.more ? std::string_view() : node.item.datatype;
     default: return {};
   }
 }
@@ -161,7 +161,7 @@ std::string_view TVarTree::CellText(const TVarNode& node, bool topLevel, int col
   switch (column) {
     case 0: return topLevel ? node.item.fullname : node.item.name;
     case 1: return node.item.data;
-    case 2: return node.item.datatype;
+    case 2: return node.more ? std::string_view() : node.item.datatype;
     default: return {};
   }
 }
@@ -189,6 +189,7 @@ void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExp
   while (!stack.empty()) {
     const TVarNode* n = stack.back();
     stack.pop_back();
+    if (n->more) continue;
     cmplist_.push_back({n->item.fullname, isExpanded(*n) ? TNodeStates::Expanded : TNodeStates::Empty,
                         n->item.data});
     stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
@@ -221,8 +222,11 @@ const TNodeCompareData* TVarTree::FindCompareData(std::string_view fullname) con
 
 std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
   if (item.datatype == "object") return current_.text.Add(item.classname);
+  // A value the engine cut is marked where it ends.
+  static constexpr std::string_view kCut = "\u2026";
   const std::string& d = item.data;
-  const size_t size = d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n'));
+  const size_t cut = item.truncated ? kCut.size() : 0;
+  const size_t size = d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n')) + cut;
   if (size == d.size()) return current_.text.Add(d);
   char* out = current_.text.Reserve(size);
   char* p = out;
@@ -230,7 +234,56 @@ std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
     if (c == '\n') *p++ = '\r';
     *p++ = c;
   }
+  std::copy(kCut.begin(), kCut.begin() + static_cast<long>(cut), p);
   return {out, size};
+}
+
+int TVarTree::LoadedChildren(const TVarNode& node) {
+  const size_t n = node.children.size();
+  return static_cast<int>(n > 0 && node.children.back()->more ? n - 1 : n);
+}
+
+int TVarTree::NextPage(const TVarNode& node) {
+  int32_t total = 0, size = 0;
+  if (!ToInt32(node.item.numchildren, total) || !ToInt32(node.item.pagesize, size) || size <= 0) return -1;
+  const int loaded = LoadedChildren(node);
+  if (loaded >= total || loaded % size != 0) return -1;
+  return loaded / size;
+}
+
+void TVarTree::SetPaging(TVarNode& node, const TPropertyItem& answer) {
+  if (!answer.numchildren.empty()) node.item.numchildren = current_.text.Add(answer.numchildren);
+  if (!answer.pagesize.empty()) node.item.pagesize = current_.text.Add(answer.pagesize);
+}
+
+bool TVarTree::RemoveMoreRow(TVarNode& node) {
+  if (node.children.empty() || !node.children.back()->more) return false;
+  node.children.back()->parent = nullptr;
+  node.children.pop_back();
+  return true;
+}
+
+bool TVarTree::HasMoreAfter(const TVarNode& node, size_t added) {
+  int32_t total = 0;
+  const int64_t loaded = LoadedChildren(node) + static_cast<int64_t>(added);
+  return loaded > 0 && ToInt32(node.item.numchildren, total) && total > loaded;
+}
+
+void TVarTree::AddMoreRow(TVarNode& node) {
+  if (!HasMoreAfter(node, 0) || (!node.children.empty() && node.children.back()->more)) return;
+  int32_t total = 0;
+  ToInt32(node.item.numchildren, total);
+  const int loaded = LoadedChildren(node);
+  TVarNode& m = current_.nodes.emplace_back();
+  m.more = true;
+  // Only the engine's next page can fill it; without one there is nothing
+  // to open.
+  m.lazy = NextPage(node) >= 0;
+  m.item.name = current_.text.Add("\u2026 " + std::to_string(total - loaded) + " more");
+  m.parent = &node;
+  m.row = static_cast<int>(node.children.size());
+  m.order = static_cast<int>(node.children.size());
+  node.children.push_back(&m);
 }
 
 TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {
@@ -249,6 +302,7 @@ TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int ord
   n.item.key = text.Add(item.key);
   n.item.numchildren = text.Add(item.numchildren);
   n.item.data = ShownValueInto(item);
+  n.item.truncated = item.truncated;
   n.parent = &parent;
   n.row = static_cast<int>(parent.children.size());
   n.order = order;
@@ -273,6 +327,7 @@ bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vecto
       const bool any = f.any;
       TVarNode* owner = f.parent;
       frames.pop_back();
+      AddMoreRow(*owner);
       if (frames.empty()) {
         result = any;
       } else if (any) {
@@ -311,7 +366,8 @@ void TVarTree::Sort(TVarNode& node, int column, bool descending) {
 }
 
 void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
-  const size_t count = node.children.size();
+  // The "more" row stays last.
+  const size_t count = static_cast<size_t>(LoadedChildren(node));
   if (count > 1) {
     TSortScratch& s = *scratch_;
     s.keys.resize(count);
@@ -332,5 +388,5 @@ void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
     for (size_t i = 0; i < count; ++i) s.sorted[i] = node.children[s.idx[i]];
     std::copy(s.sorted.begin(), s.sorted.end(), node.children.begin());
   }
-  for (size_t i = 0; i < count; ++i) node.children[i]->row = static_cast<int>(i);
+  for (size_t i = 0; i < node.children.size(); ++i) node.children[i]->row = static_cast<int>(i);
 }

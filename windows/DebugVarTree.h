@@ -30,6 +30,8 @@ struct TVarItem {
   std::string_view key;
   std::string_view numchildren;
   std::string_view data;
+  // The engine sent only part of the value (max_data); data ends in "…".
+  bool truncated = false;
 };
 
 struct TVarNode {
@@ -40,6 +42,10 @@ struct TVarNode {
   bool lazy = false;
   // A load of the lazy children has been asked for and not finished.
   bool fetching = false;
+  // The last row below a node whose children came in part: "… N more".
+  // Opening it loads the next page into the node. It is never sorted, never
+  // compared and never red.
+  bool more = false;
   TVarNode* parent = nullptr;
   int row = 0;    // position among its siblings as shown
   int order = 0;  // position in the property list it was built from
@@ -101,6 +107,18 @@ class TVarTree {
   // marked as well.
   bool AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand);
 
+  // Children of node the engine has sent (the "more" row not counted).
+  static int LoadedChildren(const TVarNode& node);
+  // The engine's page of node's children that comes next, or -1.
+  static int NextPage(const TVarNode& node);
+  // Takes the counts of a fresh answer for node (numchildren, pagesize),
+  // which a node known only from a deeper listing may lack.
+  void SetPaging(TVarNode& node, const TPropertyItem& answer);
+  // Removes node's "more" row, if it has one; returns whether it had.
+  static bool RemoveMoreRow(TVarNode& node);
+  // Whether node gets a "more" row once added more children are loaded.
+  static bool HasMoreAfter(const TVarNode& node, size_t added);
+
   // Sorts every sibling list below node (node's own children included).
   void Sort(TVarNode& node, int column, bool descending);
 
@@ -125,6 +143,9 @@ class TVarTree {
   };
 
   TVarNode& NewNode(TVarNode& parent, const TPropertyItem& item, int order);
+  // Appends the "… N more" row below node when the engine has more
+  // children than node shows.
+  void AddMoreRow(TVarNode& node);
   // The text shown for the value: the class name of an object, otherwise the
   // engine's data with each line feed turned into carriage return and line
   // feed.

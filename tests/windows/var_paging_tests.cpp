@@ -1,0 +1,127 @@
+// Children sent in part and values cut by the engine: the count of an array,
+// a last row "… N more" that loads the next page when the user opens or
+// double-clicks it, a cut value marked, and Copy and the inspector fetching
+// the whole value.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "var_fixture.h"
+#include "windows/DebugInspectorForm.h"
+
+namespace {
+
+using vartest::Prop;
+using vartest::PropXml;
+
+// The elements first..last of $items, as the engine lists them.
+std::string ItemsXml(int first, int last) {
+  std::string xml;
+  for (int i = first; i <= last; ++i)
+    xml += PropXml(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", std::to_string(i + 1));
+  return xml;
+}
+
+// A page of $items as the answer to property_get -p page.
+std::string PageXml(int page, int first, int last) {
+  return R"(<property name="$items" fullname="$items" type="array" children="1" numchildren="42" page=")" +
+         std::to_string(page) + R"(" pagesize="15">)" + ItemsXml(first, last) + "</property>";
+}
+
+class VarPagingTest : public vartest::VarWindowTest<TDebugVarForm> {
+ protected:
+  // $items with its first page of 15 of 42, as in a context listing.
+  TPropertyItems Context() {
+    TPropertyItems children;
+    for (int i = 0; i < 15; ++i)
+      children.push_back(Prop(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", std::to_string(i + 1)));
+    TPropertyItem items = vartest::Parent(Prop("$items", "$items", "array"), std::move(children));
+    items.numchildren = "42";
+    items.pagesize = "15";
+    TPropertyItem text = Prop("$long", "$long", "string", "0123456789");
+    text.size = "1200";
+    text.truncated = true;
+    return {items, text};
+  }
+  QStringList Names() { return Column(Find({"$items"}), 0); }
+};
+
+TEST_F(VarPagingTest, ArrayShowsItsCountAndTheRowsThatAreMissing) {
+  Show(Context());
+  const QModelIndex items = Find({"$items"});
+  EXPECT_EQ(items.siblingAtColumn(2).data().toString(), "array (42)");
+  ASSERT_EQ(model()->rowCount(items), 16);
+  EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 27 more"));
+  EXPECT_EQ(Names()[14], "14");
+  EXPECT_TRUE(Sent().empty()) << "nothing is asked before the user opens the row";
+}
+
+TEST_F(VarPagingTest, OpeningOrDoubleClickingTheLastRowAppendsThePagesInOrder) {
+  form->SetScope(1, 2);
+  Show(Context());
+  view()->expand(Find({"$items"}));
+  AnswerWaiting(PageXml(1, 15, 29));
+  ClickExpandMark(Find({"$items", QString::fromUtf8("\u2026 27 more")}));
+  ASSERT_EQ(model()->rowCount(Find({"$items"})), 31);
+  EXPECT_EQ(Names()[15], "15");
+  EXPECT_EQ(Names()[29], "29");
+  EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 12 more"));
+
+  AnswerWaiting(PageXml(2, 30, 41));
+  DoubleClick(Find({"$items", QString::fromUtf8("\u2026 12 more")}));
+  Settle();
+  ASSERT_EQ(model()->rowCount(Find({"$items"})), 42) << "the last page leaves no row of what is missing";
+  EXPECT_EQ(Names()[41], "41");
+  EXPECT_EQ(Column(Find({"$items"}), 1)[41], "42");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $items -d 2 -c 1 -p 1",
+                                              "property_get -n $items -d 2 -c 1 -p 2"}));
+  EXPECT_TRUE(Red(Find({"$items", "41"}))) << "new since the last refresh";
+}
+
+TEST_F(VarPagingTest, SortingKeepsTheRowOfWhatIsMissingLast) {
+  Show(Context());
+  for (int i = 0; i < 2; ++i) {
+    ClickHeader(0);
+    EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 27 more"));
+    EXPECT_EQ(Names().size(), 16);
+  }
+  ClickHeader(1);
+  EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 27 more"));
+}
+
+TEST_F(VarPagingTest, CutValueIsMarkedAndCopyFetchesItWhole) {
+  Show(Context());
+  const QModelIndex text = Find({"$long"});
+  EXPECT_EQ(text.siblingAtColumn(1).data().toString(), QString::fromUtf8("0123456789\u2026"));
+  EXPECT_NE(text.siblingAtColumn(1).data(Qt::ToolTipRole).toString().indexOf("1200 bytes"), -1);
+  const std::string whole(1200, 'x');
+  AnswerWaiting(R"(<property name="$long" fullname="$long" type="string" size="1200"><![CDATA[)" + whole +
+                "]]></property>");
+  Click(text);
+  Choose(form->Copy1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), whole);
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $long -m 0"}));
+}
+
+TEST_F(VarPagingTest, InspectorShowsTheWholeValue) {
+  Show(Context());
+  const std::string whole(1200, 'y');
+  AnswerWaiting(R"(<property name="$long" fullname="$long" type="string" size="1200"><![CDATA[)" + whole +
+                "]]></property>");
+  DoubleClick(Find({"$long"}));
+  auto* inspector = form->findChild<TDebugInspectorForm1*>();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(inspector->data.toStdString(), whole);
+}
+
+TEST_F(VarPagingTest, WithoutAnEngineCopyTakesThePartThatCame) {
+  sock->state = TDbgpState::dsRunning;
+  Show(Context());
+  Click(Find({"$long"}));
+  Choose(form->Copy1);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "0123456789");
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
