@@ -8,15 +8,56 @@
 
 namespace {
 
-// Every child node counts, whatever its kind.
-size_t CountChildNodes(const pugi::xml_node& node) {
-  size_t n = 0;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) ++n;
-  return n;
-}
-
 bool IsText(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// With extended properties on, the engine sends a name, full name or value
+// that is not plain text (a quote, a NUL byte, non-ASCII) as a child element
+// of its property instead of an attribute or the property's text.
+enum class TField { None, Name, Fullname, Value };
+
+TField FieldOf(const pugi::xml_node& node) {
+  if (node.type() != pugi::node_element) return TField::None;
+  const std::string_view n = node.name();
+  if (n == "name") return TField::Name;
+  if (n == "fullname") return TField::Fullname;
+  if (n == "value") return TField::Value;
+  return TField::None;
+}
+
+// A value as text, and how many bytes of it the engine sent.
+struct TValue {
+  std::string text;
+  size_t bytes = 0;
+};
+
+// The text of the element's first child when that is text, decoded when the
+// element says it is Base64.
+TValue ValueOf(const pugi::xml_node& element, bool base64) {
+  const pugi::xml_node first = element.first_child();
+  if (!first || !IsText(first)) return {};
+  if (!base64) {
+    std::string text = first.value();
+    const size_t bytes = text.size();
+    return {std::move(text), bytes};
+  }
+  std::string raw = Base64Decode(first.value());
+  const size_t bytes = raw.size();
+  return {BytesToText(std::move(raw)), bytes};
+}
+
+bool IsBase64(const pugi::xml_node& element) {
+  return std::string_view(element.attribute("encoding").value()) == "base64";
+}
+
+// Every child node is an item of the level except the property's own field
+// elements.
+size_t CountItemNodes(const pugi::xml_node& node) {
+  size_t n = 0;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (FieldOf(c) == TField::None) ++n;
+  return n;
 }
 
 // A key inside a double-quoted index, escaped as the engine escapes its own
@@ -84,10 +125,6 @@ bool IsVariablePath(std::string_view s) {
   return true;
 }
 
-namespace {
-
-}  // namespace
-
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
   // The engine nests properties as deep as it likes; an explicit stack keeps
   // a deep tree from exhausting the call stack.
@@ -98,7 +135,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     const TPropertyItem* parent;
   };
   std::vector<TLevel> levels;
-  const size_t count = CountChildNodes(element);
+  const size_t count = CountItemNodes(element);
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
   const size_t reused = std::min(list.size(), count);
@@ -108,16 +145,21 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
   while (!levels.empty()) {
     TLevel& level = levels.back();
     const pugi::xml_node node = level.next;
-    // A node that is not a property ends the walk at its level.
-    if (!node || std::string_view(node.name()) != "property") {
+    if (!node) {
       levels.pop_back();
       continue;
     }
-    TPropertyItem& item = (*level.list)[level.index];
-    if (level.list == &list && level.index < reused) item = TPropertyItem();
-    const TPropertyItem* parent = level.parent;
     level.next = node.next_sibling();
-    ++level.index;
+    // The fields of the parent were read with it.
+    if (FieldOf(node) != TField::None) continue;
+    const size_t index = level.index++;
+    // Any other node that is not a property (an error element, the value
+    // text of a property that claims children) keeps its item as it was,
+    // and the properties after it are still read.
+    if (node.type() != pugi::node_element || std::string_view(node.name()) != "property") continue;
+    TPropertyItem& item = (*level.list)[index];
+    if (level.list == &list && index < reused) item = TPropertyItem();
+    const TPropertyItem* parent = level.parent;
 
     // One pass over the attributes; looking each one up by name costs a
     // scan of the list per field, which shows on large contexts.
@@ -141,6 +183,21 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       else if (n == "encoding") base64 = std::string_view(v) == "base64";
       else if (n == "facet") is_static = std::string_view(v).find("static") != std::string_view::npos;
     }
+
+    const pugi::xml_node first = node.first_child();
+    TValue value = ValueOf(node, base64);
+    for (pugi::xml_node c = first; c; c = c.next_sibling()) {
+      switch (FieldOf(c)) {
+        case TField::Name: item.name = ValueOf(c, IsBase64(c)).text; break;
+        case TField::Fullname: item.fullname = ValueOf(c, IsBase64(c)).text; break;
+        case TField::Value: value = ValueOf(c, IsBase64(c)); break;
+        case TField::None: break;
+      }
+    }
+    item.data = std::move(value.text);
+    int size = 0;
+    item.truncated = !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > value.bytes;
+
     if (item.name.empty()) item.name = "?";
 
     if (item.fullname.empty()) {
@@ -157,24 +214,9 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       }
     }
 
-    const pugi::xml_node first = node.first_child();
-    size_t bytes = 0;
-    if (first && IsText(first)) {
-      if (base64) {
-        std::string raw = Base64Decode(first.value());
-        bytes = raw.size();
-        item.data = BytesToText(std::move(raw));
-      } else {
-        item.data = first.value();
-        bytes = item.data.size();
-      }
-    }
-    int size = 0;
-    item.truncated = !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > bytes;
-
     item.children = nullptr;
     if (item.haschildren) {
-      item.children = new TPropertyItems(CountChildNodes(node));
+      item.children = new TPropertyItems(CountItemNodes(node));
       levels.push_back({first, item.children, 0, &item});
     }
   }

@@ -125,7 +125,7 @@ TEST_F(PropertiesTest, ChildrenFlagWithoutChildElementsGivesAPresentEmptyList) {
   EXPECT_EQ(Child(list[1], 0).children, nullptr);
 }
 
-TEST_F(PropertiesTest, WalkStopsAtTheFirstNodeThatIsNoProperty) {
+TEST_F(PropertiesTest, ANodeThatIsNoPropertyKeepsItsItemAndTheWalkGoesOn) {
   TPropertyItem old;
   old.name = "old";
   old.data = "kept";
@@ -136,8 +136,102 @@ TEST_F(PropertiesTest, WalkStopsAtTheFirstNodeThatIsNoProperty) {
   EXPECT_EQ(list[0].name, "a");
   EXPECT_EQ(list[0].data, "1");
   EXPECT_EQ(list[1].name, "old");
-  EXPECT_EQ(list[2].name, "old");
-  EXPECT_EQ(list[2].data, "kept");
+  EXPECT_EQ(list[1].data, "kept");
+  EXPECT_EQ(list[2].name, "b");
+  EXPECT_EQ(list[2].data, "2");
+}
+
+// With extended properties the engine moves a name, full name or value that
+// is not plain text into child elements of the property.
+TEST_F(PropertiesTest, ExtendedFieldsComeFromChildElements) {
+  const struct {
+    std::string inner;
+    std::string name;
+    std::string fullname;
+    std::string data;
+  } cases[] = {
+      // q"u NUL té, as Xdebug sends the key of $a; the value v NUL é".
+      {R"(<name encoding="base64"><![CDATA[cSJ1AHTDqQ==]]></name>)"
+       R"(<fullname encoding="base64"><![CDATA[JGFbInFcInVcMHTDqSJd]]></fullname>)"
+       R"(<value encoding="base64"><![CDATA[dgDDqSI=]]></value>)",
+       std::string("q\"u\0t\xC3\xA9", 7), "$a[\"q\\\"u\\0t\xC3\xA9\"]", std::string("v\0\xC3\xA9\"", 5)},
+      {R"(<name>plain</name><value><![CDATA[as is]]></value>)", "plain", "", "as is"},
+      // A value element that is empty or holds an element gives empty text.
+      {R"(<name encoding="base64">YQ==</name><value encoding="base64"></value>)", "a", "", ""},
+      {R"(<name>n</name><value><x>1</x></value>)", "n", "", ""},
+      // Only the field elements; a value text in front of them still counts.
+      {R"(text<fullname>$f</fullname>)", "?", "$f", "text"},
+      // A byte that is no UTF-8 shows as the character of its code.
+      {R"(<value encoding="base64">/w==</value>)", "?", "", "\xC3\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    FreePropertyChildren(list);
+    list.clear();
+    Parse(R"(<property type="string">)" + c.inner + "</property>");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, c.name);
+    EXPECT_EQ(list[0].fullname, c.fullname);
+    EXPECT_EQ(list[0].data, c.data);
+    EXPECT_EQ(list[0].children, nullptr);
+  }
+}
+
+TEST_F(PropertiesTest, FieldElementsAreNoItemsOfTheLevelBelow) {
+  Parse(R"(<property type="array" children="1" numchildren="2">)"
+        R"(<name encoding="base64">0LrQu9GO0Yc=</name><fullname encoding="base64">JGFbItC60LvRjtGHIl0=</fullname>)"
+        R"(<property name="0" type="int">1</property>)"
+        R"(<property type="int"><name encoding="base64">eAA=</name><value>2</value></property>)"
+        R"(</property>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87");
+  EXPECT_EQ(list[0].fullname, "$a[\"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\"]");
+  EXPECT_EQ(list[0].data, "");
+  ASSERT_NE(list[0].children, nullptr);
+  ASSERT_EQ(list[0].children->size(), 2u);
+  EXPECT_EQ(Child(list[0], 0).fullname, "$a[\"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\"][\"0\"]");
+  // The full name derived from a decoded name keeps its NUL byte.
+  EXPECT_EQ(Child(list[0], 1).name, std::string("x\0", 2));
+  EXPECT_EQ(Child(list[0], 1).fullname, list[0].fullname + std::string("[\"x\0\"]", 6));
+  EXPECT_EQ(Child(list[0], 1).data, "2");
+}
+
+TEST_F(PropertiesTest, RealXdebugExtendedContextIsParsedFieldByField) {
+  doc = ParseXml(XmlOfPacket(Capture("ext_context_get_small.dbgp")));
+  sock->ParseProperties(doc->document_element(), list);
+  ASSERT_EQ(list.size(), 2u);
+  const auto& a = list[0];
+  EXPECT_EQ(a.name, "$a");
+  EXPECT_EQ(a.numchildren, "3");
+  ASSERT_NE(a.children, nullptr);
+  ASSERT_EQ(a.children->size(), 3u);
+  const std::string ru = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87";
+  const struct {
+    std::string name;
+    std::string fullname;
+    std::string type;
+    std::string data;
+  } items[] = {
+      {std::string("q\"u\0t\xC3\xA9", 7), "$a[\"q\\\"u\\0t\xC3\xA9\"]", "string", std::string("v\0\xC3\xA9\"", 5)},
+      {"plain", "$a[\"plain\"]", "int", "1"},
+      {ru, "$a[\"" + ru + "\"]", "array", ""},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Child(a, i).name, items[i].name);
+    EXPECT_EQ(Child(a, i).fullname, items[i].fullname);
+    EXPECT_EQ(Child(a, i).datatype, items[i].type);
+    EXPECT_EQ(Child(a, i).data, items[i].data);
+  }
+  const auto& nested = Child(a, 2);
+  ASSERT_NE(nested.children, nullptr);
+  ASSERT_EQ(nested.children->size(), 1u);
+  EXPECT_EQ(Child(nested, 0).name, std::string("x\0", 2));
+  EXPECT_EQ(Child(nested, 0).fullname, "$a[\"" + ru + "\"][\"x\\0\"]");
+  EXPECT_EQ(Child(nested, 0).data, "2");
+  EXPECT_EQ(list[1].name, "$b");
+  EXPECT_EQ(list[1].fullname, "$b");
+  EXPECT_EQ(list[1].data, "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
 TEST_F(PropertiesTest, ErrorResponseGivesOneEmptyItemOrKeepsTheCallersItem) {
