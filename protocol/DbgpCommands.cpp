@@ -124,3 +124,8 @@ void TDbgpWinSocket::CopyOutputStreams() {
   // An engine without stderr redirection answers success="0" and goes on.
   SendCommand("stderr", "-c 1");
 }
+
+void TDbgpWinSocket::EnableExtendedProperties() {
+  const int id = SendCommand("feature_set", "-n extended_properties -v 1");
+  if (id >= 0) extended_properties_request_ = std::to_string(id);
+}

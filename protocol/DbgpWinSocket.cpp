@@ -193,6 +193,10 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
     } else if (name == "response") {
       last_response_command = root.attribute("command").value();
       Transaction_id = root.attribute("transaction_id").value();
+      if (!extended_properties_request_.empty() && Transaction_id == extended_properties_request_) {
+        extended_properties_request_.clear();
+        error_text.clear();
+      }
       if (may_be_awaited && Transaction_id == AsyncDbgpCall.TransID) {
         AsyncDbgpCall.XMLData.assign(text);
         // Nothing below reads the document any more.

@@ -82,6 +82,11 @@ class TDbgpWinSocket : public TPathMapper {
   void GetSource(const std::string& filename);
   void SendEval(const std::string& data);
   void SetFeature(const std::string& FeatureName, const std::string& Value);
+  // Asks the engine for extended properties, the only form in which names
+  // with quotes or binary keys and values with NUL bytes arrive exact. For
+  // the init handler, before anything else is asked; an engine that lacks
+  // the feature refuses without a message to the user.
+  void EnableExtendedProperties();
 
   // Synchronous property request: sends property_get and keeps the event
   // loop running until the response has arrived. Returns "" on success,
@@ -203,6 +208,9 @@ class TDbgpWinSocket : public TPathMapper {
   std::map<std::string, std::string> source_requests_;
   size_t source_copy_bytes_ = 0;
   bool source_copy_limit_reached_ = false;
+  // Transaction id of EnableExtendedProperties' request; empty once its
+  // answer has come.
+  std::string extended_properties_request_;
 
   TStackCB FOnDbgpStack;
   TBreakCB FOnDbgpBreak;

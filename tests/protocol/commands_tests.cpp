@@ -300,4 +300,43 @@ TEST_F(CommandsTest, SourceUriWithASpaceGoesOutQuoted) {
   EXPECT_EQ(sock->last_source_request, "file:///tmp/my dir/a.php");
 }
 
+// An engine without extended properties refuses them; that refusal is the
+// one error answer the user is not told about.
+TEST_F(CommandsTest, ExtendedPropertiesAreAskedForAndARefusalIsQuiet) {
+  const auto answer = [](int id, bool refused) {
+    return Response("command=\"feature_set\" transaction_id=\"" + std::to_string(id) + "\"" +
+                        (refused ? "" : " feature=\"extended_properties\" success=\"1\""),
+                    refused ? ErrorElement("3", "invalid or missing options") : "");
+  };
+  const struct {
+    bool refused;
+    int answered_id;  // the id the engine's answer carries
+    size_t messages;
+  } cases[] = {
+      {false, 1, 0},
+      {true, 1, 0},
+      // Another command's error is still shown.
+      {true, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.refused) + " " + std::to_string(c.answered_id));
+    NewConnection();
+    messages.texts.clear();
+    sock->EnableExtendedProperties();
+    EXPECT_EQ(t->Lines(), Strings{"feature_set -i 1 -n extended_properties -v 1"});
+    Feed(answer(c.answered_id, c.refused));
+    EXPECT_EQ(messages.texts.size(), c.messages);
+    // Only the first answer to the request is quiet.
+    Feed(answer(1, true));
+    EXPECT_EQ(messages.texts.size(), c.messages + (c.answered_id == 1 ? 1 : 0));
+  }
+}
+
+TEST_F(CommandsTest, ExtendedPropertiesWithoutAConnectionSendNothing) {
+  t->connected = false;
+  sock->EnableExtendedProperties();
+  EXPECT_TRUE(t->sent.empty());
+  EXPECT_EQ(sock->TransID, 1);
+}
+
 }  // namespace
