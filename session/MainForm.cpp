@@ -45,7 +45,9 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
     : TNppDockingForm(NppParent), plugin_(plugin) {
   setObjectName("NppDockingForm1");
   setWindowTitle("Vireo");
-  resize(897, 176);
+  resize(sizeHint());
+  // Room for the toolbar row and a few rows of the tool windows.
+  setMinimumHeight(120);
   pump_ = std::make_unique<TQtEventPump>();
   messages_ = std::make_unique<TMainFormMessages>(*this);
   editor_ = std::make_unique<TNppEditorPort>(plugin.Host());
@@ -138,6 +140,8 @@ uint16_t TNppDockingForm1::ListenPort() const {
 bool TNppDockingForm1::IsListening() const { return ServerSocket1->IsListening(); }
 TDbgpWinSocket* TNppDockingForm1::sock() const { return session_->sock(); }
 TDbgpState TNppDockingForm1::state() const { return session_->state(); }
+
+QSize TNppDockingForm1::sizeHint() const { return {897, 176}; }
 
 void TNppDockingForm1::FormClose(TCloseAction& Action) { Action = TCloseAction::caFree; }
 

@@ -116,6 +116,9 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   TDebugWatchFrom* DebugWatchForm = nullptr;
 
  protected:
+  // The designed client area; the controls sit at fixed places, so no
+  // layout gives the host a size to start from.
+  QSize sizeHint() const override;
   void FormClose(TCloseAction& Action) override;
   void resizeEvent(QResizeEvent* event) override;
 

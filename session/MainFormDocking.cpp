@@ -34,7 +34,6 @@ void TNppDockingForm1::FormCreate() {
   DebugRawForm1->setWindowFlags(Qt::Tool);
   Open(TDebugChildType::dctBreakpoints, false);
   QDockWidget* stack = TabDockPair(DockArea, DebugStackForm1, DebugBreakpointsForm1);
-  DockArea->splitDockWidget(contexts, stack, Qt::Horizontal);
   Open(TDebugChildType::dctWatches, false);
   DockArea->tabifyDockWidget(contexts, DockOf(DebugWatchForm));
   DockOf(DebugWatchForm)->show();
@@ -106,7 +105,8 @@ QDockWidget* TNppDockingForm1::TabDockPair(QMainWindow* area, TNppDockingForm* A
     d->hide();
     if (d->isFloating()) d->setFloating(false);
   }
-  area->addDockWidget(Qt::BottomDockWidgetArea, a);
+  // Beside the groups already there, so each pair is a group of its own.
+  area->addDockWidget(Qt::BottomDockWidgetArea, a, Qt::Horizontal);
   area->tabifyDockWidget(a, b);
   a->show();
   b->show();
