@@ -11,8 +11,20 @@
 #include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 namespace {
+// Scintilla documents that QScintilla keeps alive by a reference of its own
+// while no editor shows them. It takes that reference each time a document
+// goes off an editor but does not give it back when the document comes on
+// again, so every round of switching away and back would leave one more and
+// a closed document would never be freed. Shared by the views: a document
+// may go off one view and come on in the other.
+std::unordered_set<void*>& ParkedDocuments() {
+  static std::unordered_set<void*> parked;
+  return parked;
+}
+
 // The symbol margin where plugins put their markers and take clicks.
 constexpr int SymbolMargin = 1;
 
@@ -53,7 +65,7 @@ EditorView::EditorView(const QString& name, QWidget* parent)
   // A horizontal scroll bar only for lines that need one.
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
-  editor_->setDocument(blank_);
+  blankSci_ = Display(blank_);
   editor_->setUtf8(true);
   editor_->setReadOnly(true);
 
@@ -88,7 +100,26 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-EditorView::~EditorView() { VireoDestroyWindow(handle_); }
+EditorView::~EditorView() {
+  VireoDestroyWindow(handle_);
+  // Freed with this view; their addresses may come back for new documents.
+  for (const TDocument& d : documents_) ParkedDocuments().erase(d.Sci);
+  ParkedDocuments().erase(blankSci_);
+}
+
+void* EditorView::Display(QsciDocument& doc) {
+  void* off = reinterpret_cast<void*>(editor_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER));
+  editor_->setDocument(doc);
+  void* on = reinterpret_cast<void*>(editor_->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER));
+  if (on == off) return on;
+  // The editor's own first document (off while blankSci_ is still unset)
+  // never comes back.
+  if (off != nullptr && blankSci_ != nullptr) ParkedDocuments().insert(off);
+  // The reference QScintilla took when this one went off is one too many now.
+  if (ParkedDocuments().erase(on) > 0)
+    editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, static_cast<long>(reinterpret_cast<intptr_t>(on)));
+  return on;
+}
 
 LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* view = static_cast<EditorView*>(self);
@@ -119,22 +150,14 @@ bool EditorView::IsModified(int index) const {
 
 bool EditorView::Open(const QString& path, QString& error) {
   const QFileInfo info(path);
-  QFile file(info.absoluteFilePath());
-  if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    error = info.isDir() ? tr("is a directory") : file.errorString();
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    error = file.errorString();
-    return false;
-  }
+  QByteArray bytes;
+  if (!ReadRegularFile(info.absoluteFilePath(), limits_, bytes, error)) return false;
 
   RememberPlace();
   // The editor shows the new document from here on.
   shown_ = -1;
   TDocument document{QDir::cleanPath(info.absoluteFilePath()), QsciDocument(), !info.isWritable()};
-  editor_->setDocument(document.Doc);
+  document.Sci = Display(document.Doc);
   editor_->setUtf8(true);
   // The file's bytes as they are, so that saving gives them back unchanged.
   editor_->setReadOnly(false);
@@ -170,7 +193,7 @@ void EditorView::Show(int index) {
     RememberPlace();
     shown_ = -1;
     TDocument& d = documents_[index];
-    editor_->setDocument(d.Doc);
+    d.Sci = Display(d.Doc);
     // Switching documents carries the editor's line-end mode over; each
     // document keeps the one of its file.
     editor_->setEolMode(QsciScintilla::EolMode(d.EolMode));
@@ -212,12 +235,19 @@ bool EditorView::Save(int index, QString& error) {
 }
 
 void EditorView::Close(int index) {
+  // Its last holder lets go below and QScintilla frees it.
+  const bool moving = false;
+  Drop(index, moving);
+}
+
+void EditorView::Drop(int index, bool moving) {
   if (index == shown_) {
     shown_ = -1;
-    editor_->setDocument(blank_);
+    Display(blank_);
   } else if (index < shown_) {
     --shown_;
   }
+  if (!moving) ParkedDocuments().erase(documents_[index].Sci);
   documents_.erase(documents_.begin() + index);
   {
     const QSignalBlocker block(tabs_);
@@ -232,6 +262,6 @@ void EditorView::MoveTo(int index, EditorView& other) {
   if (&other == this) return;
   if (index == shown_) RememberPlace();
   TDocument document = documents_[index];
-  Close(index);
+  Drop(index, true);
   other.Adopt(std::move(document));
 }

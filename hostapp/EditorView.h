@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/NppPlatform.h"
+#include "hostapp/FileRead.h"
 
 class QsciScintilla;
 class QTabBar;
@@ -39,8 +40,9 @@ class EditorView : public QWidget {
   bool IsModified(int index) const;
 
   // Reads the file into a new document and shows it; false with a reason
-  // when it cannot be read.
+  // when it cannot be read or is no regular file of at most the limit.
   bool Open(const QString& path, QString& error);
+  void SetFileLimits(const TFileLimits& limits) { limits_ = limits; }
   void Activate(int index);
   // Writes the document to its file; false with a reason when it cannot.
   bool Save(int index, QString& error);
@@ -70,9 +72,16 @@ class EditorView : public QWidget {
     bool Modified = false;
     long Caret = 0;
     long FirstLine = 0;
+    // The Scintilla document, once it has been on an editor.
+    void* Sci = nullptr;
   };
 
   static LRESULT WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Puts doc on the editor, keeping QScintilla's references of documents
+  // not shown even; returns the Scintilla document now on the editor.
+  void* Display(QsciDocument& doc);
+  // Close, or, when moving, the half of a move that leaves this view.
+  void Drop(int index, bool moving);
   void Adopt(TDocument document);
   void Show(int index);
   void RememberPlace();
@@ -83,10 +92,12 @@ class EditorView : public QWidget {
   std::vector<TDocument> documents_;
   // Shown, read-only, when the view has no document: typing into it would be lost.
   QsciDocument blank_;
+  void* blankSci_ = nullptr;
   int shown_ = -1;
   // The keys held at the last mouse press in the editor.
   Qt::KeyboardModifiers pressModifiers_;
   // The text of the last call tip a plugin asked for.
   QString callTip_;
   HWND handle_;
+  TFileLimits limits_;
 };

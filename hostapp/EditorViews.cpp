@@ -30,6 +30,10 @@ EditorViews::EditorViews(QWidget* parent)
 
 void EditorViews::SetActive(EditorView& view) { active_ = &view; }
 
+void EditorViews::SetFileLimits(const TFileLimits& limits) {
+  for (EditorView* view : {primary_, second_}) view->SetFileLimits(limits);
+}
+
 bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {
   // A file is open in one view at most: two documents of one file would
   // overwrite each other's changes when saved.

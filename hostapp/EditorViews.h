@@ -24,6 +24,8 @@ class EditorViews : public QSplitter {
   // Opens path in view, or switches to it in the view where it is open.
   bool Open(EditorView& view, const QString& path, QString& error);
   void MoveToOther(EditorView& view, int index);
+  // What is not opened.
+  void SetFileLimits(const TFileLimits& limits);
 
  private:
   void SetActive(EditorView& view);

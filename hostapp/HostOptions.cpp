@@ -26,7 +26,18 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
   const QCommandLineOption version(QStringLiteral("host-version"),
                                    QStringLiteral("Report host version MAJOR.MINOR[.PATCH] (default 8.6)."),
                                    QStringLiteral("VERSION"));
+  const TFileLimits defaults;
+  const QCommandLineOption maxFile(QStringLiteral("max-file-mb"),
+                                   QStringLiteral("Open no file larger than N MiB (default %1).")
+                                       .arg(defaults.MaxFileBytes >> 20),
+                                   QStringLiteral("N"));
+  const QCommandLineOption maxLine(QStringLiteral("max-line-kb"),
+                                   QStringLiteral("Open no file with a line longer than N KiB (default %1).")
+                                       .arg(defaults.MaxLineBytes >> 10),
+                                   QStringLiteral("N"));
   parser.addOption(help);
+  parser.addOption(maxFile);
+  parser.addOption(maxLine);
   parser.addOption(plugin);
   parser.addOption(config);
   parser.addOption(version);
@@ -58,6 +69,23 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
     }
     result.Options.Version = *v;
   }
+  // A size option: a whole number from 1 to 2^20 of its unit (MiB or KiB).
+  const auto size = [&](const QCommandLineOption& option, int shift, qint64& bytes) {
+    if (!parser.isSet(option)) return true;
+    bool ok = false;
+    const qint64 n = parser.value(option).toLongLong(&ok);
+    if (!ok || n <= 0 || n > (qint64{1} << 20)) {
+      result.Outcome = THostOptionsParse::Error;
+      result.Message = QStringLiteral("--%1 wants a whole number from 1 to 1048576, not \"%2\"")
+                           .arg(option.names().first(), parser.value(option));
+      return false;
+    }
+    bytes = n << shift;
+    return true;
+  };
+  if (!size(maxFile, 20, result.Options.Limits.MaxFileBytes) ||
+      !size(maxLine, 10, result.Options.Limits.MaxLineBytes))
+    return result;
   result.Options.Files = parser.positionalArguments();
   result.Options.Plugins = parser.values(plugin);
   result.Options.PluginsDir = pluginsDir;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "hostapp/FileRead.h"
 #include "hostapp/HostVersion.h"
 
 struct THostOptions {
@@ -14,6 +15,8 @@ struct THostOptions {
   QString PluginsDir;
   QString ConfigDir;
   THostVersion Version;
+  // What is not opened (--max-file-mb, --max-line-kb).
+  TFileLimits Limits;
 };
 
 struct THostOptionsParse {

@@ -24,6 +24,7 @@ MainWindow::MainWindow(const THostOptions& options)
       views_(new EditorViews(this)),
       toolBar_(new QToolBar(tr("Plugins"), this)),
       handle_(VireoCreateWindow(&MainWindow::WndProc, this, this)) {
+  views_->SetFileLimits(options_.Limits);
   setObjectName(QStringLiteral("VireoHost"));
   setWindowTitle(QStringLiteral("vireo-host"));
   setCentralWidget(views_);

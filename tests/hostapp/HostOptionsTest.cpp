@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "hostapp/FileRead.h"
 #include "hostapp/HostOptions.h"
 #include "hostapp/HostText.h"
 #include "hostapp/HostVersion.h"
@@ -71,6 +72,33 @@ TEST(HostOptions, ErrorsAndHelp) {
   const THostOptionsParse help = ParseHostOptions({"vireo-host", "--help"}, "/opt/v", "/");
   ASSERT_EQ(help.Outcome, THostOptionsParse::Help);
   EXPECT_TRUE(help.Message.contains("/opt/v/plugins")) << help.Message.toStdString();
+}
+
+TEST(HostOptions, FileLimitsInMiBAndKiB) {
+  const TFileLimits defaults = ParseHostOptions({"vireo-host"}, "/", "/").Options.Limits;
+  EXPECT_EQ(defaults.MaxFileBytes, qint64{256} << 20);
+  EXPECT_EQ(defaults.MaxLineBytes, qint64{1} << 20);
+  const THostOptionsParse p =
+      ParseHostOptions({"vireo-host", "--max-file-mb", "3", "--max-line-kb", "5"}, "/", "/");
+  ASSERT_EQ(p.Outcome, THostOptionsParse::Run);
+  EXPECT_EQ(p.Options.Limits.MaxFileBytes, qint64{3} << 20);
+  EXPECT_EQ(p.Options.Limits.MaxLineBytes, qint64{5} << 10);
+  for (const char* option : {"--max-file-mb", "--max-line-kb"}) {
+    for (const char* bad : {"0", "-1", "many", "1048577", ""}) {
+      SCOPED_TRACE(std::string(option) + " " + bad);
+      const THostOptionsParse e = ParseHostOptions({"vireo-host", option, bad}, "/", "/");
+      EXPECT_EQ(e.Outcome, THostOptionsParse::Error);
+      EXPECT_TRUE(e.Message.contains(option)) << e.Message.toStdString();
+    }
+  }
+}
+
+TEST(FileRead, LongestLineInBytesWithoutItsEnd) {
+  const struct {
+    QByteArray Text;
+    qsizetype Longest;
+  } cases[] = {{"", 0}, {"abc", 3}, {"ab\ncdef\ng", 4}, {"abcd\r\nx\r\n", 4}, {"\n\n\n", 0}, {"x\ryz", 4}};
+  for (const auto& c : cases) EXPECT_EQ(LongestLine(c.Text), c.Longest) << c.Text.toStdString();
 }
 
 TEST(VirtualKey, CodesToQtKeys) {

@@ -1,8 +1,11 @@
 // vireo-host as a process: a clean end on SIGTERM and SIGINT, and its exit
 // status for a bad command line.
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 
 #include "HostFixture.h"
@@ -61,6 +64,59 @@ TEST_P(HostSignal, EndsCleanlyAfterTellingThePlugin) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostSignal, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+// Names that stand for no plain file: the host must neither hang on them nor
+// read without end; it says why it skips them and still ends on SIGTERM.
+struct UnopenableCase {
+  const char* name;
+  const char* reason;
+};
+
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
+
+class HostUnopenable : public HostProcess, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(HostUnopenable, IsRefusedWithAReasonAndSigtermStillEndsTheHost) {
+  const std::string kind = GetParam().name;
+  QString path = dir_.filePath(QStringLiteral("strange"));
+  QStringList extra;
+  if (kind == "Fifo") {
+    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  } else if (kind == "EndlessDevice") {
+    path = QStringLiteral("/dev/zero");
+  } else if (kind == "LargerThanTheLimit") {
+    QFile big(path);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize((2 << 20) + 1));
+    extra = {"--max-file-mb", "2"};
+  } else {
+    WriteFile(path, "<?php\n" + QByteArray((2 << 20) + 1, 'x') + "\n");
+  }
+#ifndef __SANITIZE_ADDRESS__
+  // A host that read without end would take the machine's memory; with a
+  // bound it fails quickly instead (the sanitizer's own mappings need more).
+  process_.setChildProcessModifier([] {
+    const rlimit limit{size_t{4} << 30, size_t{4} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+  });
+#endif
+  Run(QStringList{"--plugin", VIREO_TEST_PLUGIN, "--config-dir", dir_.filePath("config")} + extra +
+      QStringList{path, sample_});
+  ASSERT_TRUE(WaitForLog("notify 1001 from=main")) << process_.readAllStandardError().toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(process_.processId()), SIGTERM), 0);
+  ASSERT_TRUE(process_.waitForFinished(60000));
+  EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process_.exitCode(), 0);
+  const std::string err = process_.readAllStandardError().toStdString();
+  EXPECT_NE(err.find("cannot open " + path.toStdString() + ": " + GetParam().reason), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostUnopenable,
+                         ::testing::Values(UnopenableCase{"Fifo", "is a FIFO"},
+                                           UnopenableCase{"EndlessDevice", "is a device"},
+                                           UnopenableCase{"LargerThanTheLimit", "is larger than 2 MiB"},
+                                           UnopenableCase{"LineLongerThanTheLimit", "has a line of 2048 KiB"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostProcess, BadHostVersionExitsWithStatusTwo) {
   Run({"--host-version", "8.x", sample_});
