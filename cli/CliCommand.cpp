@@ -1,29 +1,18 @@
 #include "cli/CliCommand.h"
 
-#include <charconv>
 #include <utility>
+
+#include "mapping/TextUtil.h"
 
 namespace {
 
 constexpr const char* kBlanks = " \t";
 
-std::string Trim(const std::string& s) {
-  size_t first = s.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool ParseInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end;
-}
-
 // Splits off the first word; rest is what follows it, trimmed.
 std::pair<std::string, std::string> FirstWord(const std::string& s) {
   size_t blank = s.find_first_of(kBlanks);
   if (blank == std::string::npos) return {s, {}};
-  return {s.substr(0, blank), Trim(s.substr(blank))};
+  return {s.substr(0, blank), std::string(Trim(std::string_view(s).substr(blank)))};
 }
 
 // Splits "EXPR VALUE" at the first blank outside quotes and brackets, so
@@ -43,7 +32,7 @@ std::pair<std::string, std::string> SplitExpression(const std::string& s) {
     } else if ((c == ']' || c == ')') && depth > 0) {
       --depth;
     } else if (depth == 0 && (c == ' ' || c == '\t')) {
-      return {s.substr(0, i), Trim(s.substr(i))};
+      return {s.substr(0, i), std::string(Trim(std::string_view(s).substr(i)))};
     }
   }
   return {s, {}};
@@ -85,7 +74,7 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
     command.text = line;
     return true;
   }
-  auto [name, rest] = FirstWord(Trim(line));
+  auto [name, rest] = FirstWord(std::string(Trim(line)));
 
   for (const auto& c : kPlainCommands) {
     if (name != c.name) continue;
@@ -109,8 +98,8 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
   if (name == ".context") {
     auto [context, depth] = FirstWord(rest);
     command.kind = TCliCommandKind::Context;
-    if (!ParseInt(context, command.number) ||
-        (!depth.empty() && (!ParseInt(depth, command.depth) || command.depth < 0))) {
+    if (!ToInt(context, command.number) ||
+        (!depth.empty() && (!ToInt(depth, command.depth) || command.depth < 0))) {
       error = "usage: .context N [DEPTH]";
       return false;
     }
@@ -131,13 +120,13 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
   for (const auto& c : kTextAndNumber) {
     if (name != c.name) continue;
     size_t blank = rest.find_last_of(kBlanks);
-    if (blank == std::string::npos || !ParseInt(rest.substr(blank + 1), command.number) ||
+    if (blank == std::string::npos || !ToInt(rest.substr(blank + 1), command.number) ||
         command.number < c.least) {
       error = c.usage;
       return false;
     }
     command.kind = c.kind;
-    command.text = Trim(rest.substr(0, blank));
+    command.text = Trim(std::string_view(rest).substr(0, blank));
     return true;
   }
   if (name == ".set") {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "mapping/SourceCopyDir.h"
+#include "mapping/TextUtil.h"
 #include "mapping/UrlCodec.h"
 
 namespace {
@@ -15,8 +16,6 @@ const std::string kSourceMarker = "DBGP:";
 bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Prefix test that ignores the case of the ASCII letters only.
 bool StartsWithIgnoringAsciiCase(const std::string& s, const std::string& prefix) {

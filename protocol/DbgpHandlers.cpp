@@ -14,17 +14,6 @@ std::string ErrorMessage(const pugi::xml_node& error) {
   return error.first_child().first_child().value();
 }
 
-// Parses, hands the tree to a callback and releases it afterwards, also when
-// the callback throws.
-class TOwnedTree {
- public:
-  TOwnedTree() = default;
-  ~TOwnedTree() { FreePropertyChildren(list); }
-  TOwnedTree(const TOwnedTree&) = delete;
-  TOwnedTree& operator=(const TOwnedTree&) = delete;
-  TPropertyItems list;
-};
-
 }  // namespace
 
 std::string TDbgpWinSocket::GetErrorText(const pugi::xml_document& doc) {
@@ -66,7 +55,7 @@ void TDbgpWinSocket::ProcessContext() {
                           "): " + ErrorMessage(error));
     return;
   }
-  TOwnedTree tree;
+  TPropertyTree tree;
   ParseProperties(root, tree.list);
   int context = 0;
   if (!ToInt(root.attribute("context").value(), context)) context = 0;
@@ -74,7 +63,7 @@ void TDbgpWinSocket::ProcessContext() {
 }
 
 void TDbgpWinSocket::ProcessEval() {
-  TOwnedTree tree;
+  TPropertyTree tree;
   ParseProperties(Root(), tree.list);
   if (!tree.list.empty() && !lastEval.empty()) tree.list[0].fullname = lastEval;
   if (FOnDbgpEval) FOnDbgpEval(*this, -1, tree.list);
@@ -83,7 +72,7 @@ void TDbgpWinSocket::ProcessEval() {
 void TDbgpWinSocket::ProcessPropertyGet() {
   // Only a synchronous request wants this answer; this one came too late
   // for it (the request was refused) and is dropped.
-  TOwnedTree tree;
+  TPropertyTree tree;
   ParseProperties(Root(), tree.list);
 }
 

@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "mapping/TextUtil.h"
+
 // DBGp's quoted form for an argument value with a space or a double quote
 // (Xdebug cannot parse such a value otherwise); other values are unchanged.
 std::string QuoteArg(const std::string& value);
-
-// The whole text as a signed 32-bit decimal number; false for empty text,
-// anything else in it, or a value out of range (value is then unspecified).
-bool ToInt(std::string_view text, int& value);
 
 // Keeps a counter raised while a reader or a wait of the connection is on
 // the stack, also when it leaves by an exception.

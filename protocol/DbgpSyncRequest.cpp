@@ -123,13 +123,10 @@ std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where,
 }
 
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data) {
-  TPropertyItems list;
-  const std::string result = GetPropertyAsync(data, list);
-  std::string text;
-  if (!result.empty())
-    text = data + " = " + result;
-  else if (!list.empty())
-    text = data + " = " + list[0].datatype + ": " + list[0].data;
-  FreePropertyChildren(list);
-  return text;
+  TPropertyTree tree;
+  const TPropertyItems& list = tree.list;
+  const std::string result = GetPropertyAsync(data, tree.list);
+  if (!result.empty()) return data + " = " + result;
+  if (!list.empty()) return data + " = " + list[0].datatype + ": " + list[0].data;
+  return {};
 }

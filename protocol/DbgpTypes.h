@@ -81,6 +81,21 @@ struct TPropertyRequest {
   bool whole = false;  // -m 0: the whole value, whatever max_data says
 };
 
+// Releases every child list below the items of list, deepest first. The list
+// itself keeps its items; their children links are gone afterwards.
+void FreePropertyChildren(TPropertyItems& list);
+
+// Owns a property list and every child list below its items, and releases
+// them when it goes, also when its scope is left by an exception.
+class TPropertyTree {
+ public:
+  TPropertyTree() = default;
+  ~TPropertyTree() { FreePropertyChildren(list); }
+  TPropertyTree(const TPropertyTree&) = delete;
+  TPropertyTree& operator=(const TPropertyTree&) = delete;
+  TPropertyItems list;
+};
+
 enum class TBreakpointType { btLine, btCall, btReturn, btException, btConditional, btWatch };
 
 // The DBGp name of a breakpoint type ("line", "call", ...).

@@ -14,10 +14,6 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
 
-// Releases every child list below the items of list, deepest first. The list
-// itself keeps its items; their children links are gone afterwards.
-void FreePropertyChildren(TPropertyItems& list);
-
 // True for an expression the engine can look up again by name: a variable
 // followed by any of ->name, ::name and ["key"] or [N].
 bool IsVariablePath(std::string_view expression);

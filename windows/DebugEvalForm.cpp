@@ -8,17 +8,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "windows/CommandHistory.h"
+
 TDebugEvalForm1::TDebugEvalForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Eval"));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(400, 100);
 
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setEditable(true);
-  // OK appends every expression, duplicates included; Enter must not add it
-  // a second time through the combo box's own insertion.
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1 = NewCommandHistory(this);
 
   CheckBoxReuseResult = new QCheckBox(QStringLiteral("Open in same window"), this);
   CheckBoxReuseResult->setObjectName(QStringLiteral("CheckBoxReuseResult"));
@@ -43,10 +40,7 @@ TDebugEvalForm1::TDebugEvalForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
 }
 
 void TDebugEvalForm1::Button1Click() {
-  ComboBox1->addItem(ComboBox1->currentText());
-  // The newest entry is the current one, so that Up walks back through the
-  // earlier expressions; its text is the one in the box.
-  ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+  AppendToHistory(ComboBox1, ComboBox1->currentText());
   accept();
 }
 

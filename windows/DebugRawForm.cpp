@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/DbgpWinSocket.h"
+#include "windows/CommandHistory.h"
 
 namespace {
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -45,12 +46,7 @@ TDebugRawForm1::TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner)
   connect(Copy1, &QAction::triggered, this, &TDebugRawForm1::Copy1Click);
   connect(Clear1, &QAction::triggered, this, &TDebugRawForm1::Clear1Click);
 
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setEditable(true);
-  // The history is ours to keep: Send appends every command, duplicates and
-  // empty ones included, which the combo box's own insertion would not.
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1 = NewCommandHistory(this);
   ComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   ComboBox1->installEventFilter(this);
 
@@ -75,10 +71,7 @@ void TDebugRawForm1::Button1Click() {
   const QString text = ComboBox1->currentText();
   if (TDbgpWinSocket* connection = owner_.ActiveConnection())
     connection->SendRaw(text.toUtf8().toStdString());
-  ComboBox1->addItem(text);
-  // The newest entry is the current one, so that Up walks back through the
-  // earlier commands; its text is the one in the box.
-  ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+  AppendToHistory(ComboBox1, text);
 }
 
 void TDebugRawForm1::ComboBox1KeyUp(int Key) {

@@ -23,18 +23,6 @@ const char* const kColumnCaptions[] = {"Name", "Value", "Type"};
 constexpr int kColumnWidths[] = {100, 150, 40};
 constexpr int kColumnCount = 3;
 
-// Releases the tree of a request's result however the handler is left.
-class TFreeChildren {
- public:
-  explicit TFreeChildren(TPropertyItems& list) : list_(list) {}
-  ~TFreeChildren() { FreePropertyChildren(list_); }
-  TFreeChildren(const TFreeChildren&) = delete;
-  TFreeChildren& operator=(const TFreeChildren&) = delete;
-
- private:
-  TPropertyItems& list_;
-};
-
 // The style draws a selected row's text in the selection colour, which would
 // hide the red of a changed value on the row the user has clicked.
 class TChangedTextDelegate : public QStyledItemDelegate {
@@ -327,8 +315,9 @@ void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
   TVarNode& target = node.more ? *node.parent : node;
   TPropertyRequest request = RequestFor(target);
   if (node.more) request.page = TVarTree::NextPage(target);
-  TPropertyItems list;
-  TFreeChildren release(list);
+  // The result's tree goes however the handler is left.
+  TPropertyTree result;
+  TPropertyItems& list = result.list;
   const uint64_t generation = FModel->Generation();
   QPointer<TDebugVarForm> alive(this);
   const bool answered = request.page >= 0 && Request(request, list);
@@ -357,8 +346,9 @@ std::string TDebugVarForm::WholeValue(const TVarNode& node) {
   if (shown.ends_with(kCut)) shown.resize(shown.size() - kCut.size());
   TPropertyRequest request = RequestFor(node);
   request.whole = true;
-  TPropertyItems list;
-  TFreeChildren release(list);
+  // The result's tree goes however the handler is left.
+  TPropertyTree result;
+  TPropertyItems& list = result.list;
   // Without an engine to ask, the part that came is better than nothing.
   if (!Request(request, list)) return shown;
   return list[0].data;

@@ -1,0 +1,65 @@
+// The text helpers the Qt-free layers share: ASCII case folding, blank
+// trimming and the strict decimal number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mapping/TextUtil.h"
+
+namespace {
+
+TEST(AsciiLower, FoldsOnlyTheAsciiCapitals) {
+  const std::string in = "AZaz09@[`{ \xC3\x89\xC3\xA9";
+  std::string out;
+  for (const char c : in) out += AsciiLower(c);
+  EXPECT_EQ(out, "azaz09@[`{ \xC3\x89\xC3\xA9");
+}
+
+TEST(Trim, DropsSpacesAndTabsAtBothEndsOnly) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {" \t \t", ""},
+      {"a", "a"},
+      {"  a b\t", "a b"},
+      {"\ta\t\tb ", "a\t\tb"},
+      // Line ends and other control characters are not blanks.
+      {"\r\na\n", "\r\na\n"},
+      {" \xC2\xA0x\xC2\xA0 ", "\xC2\xA0x\xC2\xA0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(Trim(c.in)), c.out) << '"' << c.in << '"';
+}
+
+TEST(ToInt, TakesOnlyAWholeSigned32BitDecimal) {
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"0", true, 0},
+      {"42", true, 42},
+      {"-7", true, -7},
+      {"007", true, 7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"+1", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"1x", false, 0},
+      {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    int value = 12345;
+    EXPECT_EQ(ToInt(c.text, value), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+  }
+}
+
+}  // namespace
