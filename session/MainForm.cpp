@@ -46,8 +46,6 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
   setObjectName("NppDockingForm1");
   setWindowTitle("Vireo");
   resize(sizeHint());
-  // Room for the toolbar row and a few rows of the tool windows.
-  setMinimumHeight(120);
   pump_ = std::make_unique<TQtEventPump>();
   messages_ = std::make_unique<TMainFormMessages>(*this);
   editor_ = std::make_unique<TNppEditorPort>(plugin.Host());

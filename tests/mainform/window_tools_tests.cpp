@@ -1,0 +1,118 @@
+// The tool windows of the debugger window: opening, the docking area's
+// height, and where eval results go.
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QTreeView>
+
+#include "mainform_fixture.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugEvalForm.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugVarForms.h"
+#include "windows/DebugWatchForms.h"
+
+namespace {
+
+TEST_F(MainFormTest, OpenKeepsTheOneWindowOfEachKindAndItsContents) {
+  TStackItem frame;
+  frame.filename = script_;
+  frame.lineno = 3;
+  frame.where = "{main}";
+  form_->DebugStackForm1->SetStack({frame});
+  TDebugStackForm1* stack = form_->DebugStackForm1;
+  TDebugWatchFrom* watches = form_->DebugWatchForm;
+  const struct {
+    TDebugChildType kind;
+    QWidget* window;
+  } rows[] = {{TDebugChildType::dctStack, stack},
+              {TDebugChildType::dctWatches, watches},
+              {TDebugChildType::dctBreakpoints, form_->DebugBreakpointsForm1},
+              {TDebugChildType::dctLocalContect, form_->ContextLocalForm1},
+              {TDebugChildType::dctGlobalContext, form_->ContextGlobalForm1}};
+  for (const auto& r : rows) {
+    form_->Open(r.kind, true);
+    EXPECT_TRUE(r.window->isVisible());
+  }
+  EXPECT_EQ(form_->DebugStackForm1, stack);
+  EXPECT_EQ(form_->DebugWatchForm, watches);
+  EXPECT_EQ(form_->DebugStackForm1->VirtualStringTree1->model()->rowCount(), 1);
+  EXPECT_EQ(form_->findChildren<TDebugStackForm1*>().size(), 1);
+}
+
+TEST_F(MainFormTest, DockingAreaFollowsTheHeightAboveSixty) {
+  auto* area = form_->findChild<QMainWindow*>("DockArea");
+  ASSERT_NE(area, nullptr);
+  const struct {
+    int height;
+    int area_height;
+  } rows[] = {{300, 270}, {61, 31}, {60, 31}, {40, 31}, {200, 170}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.height);
+    form_->resize(form_->width(), r.height);
+    EXPECT_EQ(area->height(), r.area_height);
+  }
+}
+
+class EvalWindows : public MainFormTest {
+ protected:
+  // An engine at a break that answers every eval with the count of evals.
+  void AtBreak() {
+    TurnOn();
+    Start(engine_, script_);
+    engine_.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
+                 std::to_string(engine_.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
+    engine_.on_command = [this](const std::string& line) {
+      if (line.rfind("eval ", 0) != 0) return;
+      ++evals_;
+      engine_.Reply("eval", "", "<property type=\"int\"><![CDATA[" + std::to_string(evals_) + "]]></property>");
+    };
+    ASSERT_TRUE(WaitFor([&] { return form_->state() == TDbgpState::dsBreak; }));
+  }
+  std::string Shown(TDebugVarForm* w) {
+    QAbstractItemModel* m = w->VirtualStringTree1->model();
+    return m->rowCount() == 1 ? m->data(m->index(0, 1)).toString().toStdString() : "";
+  }
+  // The user answers the eval prompt with text, the reuse box as given.
+  void Prompt(const std::string& text, bool reuse) {
+    plugin_.on_eval = [this] { form_->DoEval(); };
+    QTimer* poll = new QTimer(form_);
+    QObject::connect(poll, &QTimer::timeout, [this, poll, text, reuse] {
+      TDebugEvalForm1* prompt = form_->DebugEvalForm1;
+      if (!prompt || QApplication::activeModalWidget() != prompt) return;
+      poll->stop();
+      poll->deleteLater();
+      prompt->CheckBoxReuseResult->setChecked(reuse);
+      prompt->ComboBox1->setCurrentText(QString::fromStdString(text));
+      QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+    });
+    poll->start(5);
+    Click(form_->BitBtnEval);
+  }
+  ScriptedEngine engine_;
+  int evals_ = 0;
+};
+
+TEST_F(EvalWindows, EachResultOpensAWindowUnlessReuseIsTicked) {
+  AtBreak();
+  form_->DoEval("$a");
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm && Shown(form_->EvalVarForm) == "1"; }));
+  QPointer<TDebugVarForm> first = form_->EvalVarForm;
+  EXPECT_EQ(first->windowTitle(), "Eval");
+  form_->DoEval("$b");
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm != first && Shown(form_->EvalVarForm) == "2"; }));
+  QPointer<TDebugVarForm> second = form_->EvalVarForm;
+  EXPECT_TRUE(first->isVisible()) << "the older result stays open";
+  EXPECT_EQ(Shown(first), "1");
+  first->close();
+  ASSERT_TRUE(WaitFor([&] { return first.isNull(); })) << "the older result frees itself when closed";
+
+  Prompt("$c", true);
+  ASSERT_TRUE(WaitFor([&] { return Shown(second) == "3"; }));
+  EXPECT_EQ(form_->EvalVarForm, second) << "ticked, the result replaces the last one";
+  Prompt("$d", false);
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm != second && form_->EvalVarForm && Shown(form_->EvalVarForm) == "4"; }));
+  EXPECT_EQ(Shown(second), "3");
+}
+
+}  // namespace
