@@ -42,30 +42,27 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   std::vector<std::string> expressions;
   expressions.reserve(watches.size());
   for (const TPropertyItem& w : watches) expressions.push_back(w.fullname);
-  TPropertyItems shown;
-  shown.reserve(expressions.size());
+  // The answers' trees go however this is left (a view may throw).
+  TPropertyTree shown;
+  shown.list.reserve(expressions.size());
   for (const std::string& expression : expressions) {
-    TPropertyItems answer;
-    s->GetPropertyAsync(expression, answer);
+    TPropertyTree answer;
+    s->GetPropertyAsync(expression, answer.list);
     if (sock_ != s) {
       // The engine went away while we waited: its answers no longer count.
-      FreePropertyChildren(answer);
-      FreePropertyChildren(shown);
       views_.ShowWatches(watches);
       return;
     }
-    if (answer.empty()) {
+    if (answer.list.empty()) {
       TPropertyItem bare;
       bare.name = bare.fullname = expression;
-      shown.push_back(bare);
+      shown.list.push_back(bare);
     } else {
-      shown.push_back(answer.front());
-      answer.front().children = nullptr;  // now held by shown
+      shown.list.push_back(answer.list.front());
+      answer.list.front().children = nullptr;  // now held by shown
     }
-    FreePropertyChildren(answer);
   }
-  views_.ShowWatches(shown);
-  FreePropertyChildren(shown);
+  views_.ShowWatches(shown.list);
 }
 
 void TDebugSession::UpdateConfig() {
