@@ -28,6 +28,8 @@ std::unordered_set<void*>& ParkedDocuments() {
 // The symbol margin where plugins put their markers and take clicks.
 constexpr int SymbolMargin = 1;
 
+constexpr unsigned SCI_GETTEXTRANGEFULL = 2039;
+
 constexpr int SCMOD_SHIFT = 1;
 constexpr int SCMOD_CTRL = 2;
 constexpr int SCMOD_ALT = 4;
@@ -123,6 +125,11 @@ void* EditorView::Display(QsciDocument& doc) {
 
 LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* view = static_cast<EditorView*>(self);
+  // The host's editor takes the 64-bit text-range request of the versions it
+  // reports; this Scintilla predates it, and its own request carries the
+  // same record here (positions are long, 64 bits).
+  static_assert(sizeof(long) == 8);
+  if (msg == SCI_GETTEXTRANGEFULL) msg = QsciScintillaBase::SCI_GETTEXTRANGE;
   if (msg == QsciScintillaBase::SCI_CALLTIPSHOW && lParam != 0)
     view->callTip_ = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
   return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));

@@ -23,6 +23,21 @@ TEST_F(EditorDriving, CallTipTextIsTheTipShownUntilItGoes) {
   EXPECT_EQ(view.CallTipText(), "");
 }
 
+TEST_F(EditorDriving, BothTextRangeRequestsGiveTheText) {
+  MainWindow& host = StartHost();
+  EditorView& view = host.Views().Primary();
+  struct {
+    intptr_t cpMin, cpMax;
+    char* text;
+  } range;
+  for (UINT msg : {2039u, 2162u}) {
+    char buffer[16] = {};
+    range = {6, 12, buffer};
+    VireoSendMessage(view.Handle(), msg, 0, reinterpret_cast<LPARAM>(&range));
+    EXPECT_STREQ(buffer, "$alpha") << msg;
+  }
+}
+
 TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLines) {
   MainWindow& host = StartHost();
   EditorView& view = host.Views().Primary();
