@@ -52,14 +52,26 @@ inline void AnswerNextBox(TBoxSeen& seen, int attempts = 200) {
   });
 }
 
-// Runs fn once the next modal dialog of type T is shown (inside its exec).
-template <class T>
-void WhenModal(std::function<void(T&)> fn, int attempts = 200) {
-  QTimer::singleShot(20, [fn, attempts] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+// Runs fn once the next modal dialog with that object name is shown (inside
+// its exec). By name: a dialog made by a plugin module is of the module's
+// own copy of its class.
+inline void WhenModalWhere(std::function<bool(QWidget&)> match, std::function<void(QWidget&)> fn, int attempts = 200) {
+  QTimer::singleShot(20, [match, fn, attempts] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog && match(*dialog)) {
       fn(*dialog);
       return;
     }
-    if (attempts > 0) WhenModal<T>(fn, attempts - 1);
+    if (attempts > 0) WhenModalWhere(match, fn, attempts - 1);
   });
+}
+inline void WhenModal(const QString& name, std::function<void(QWidget&)> fn) {
+  WhenModalWhere([name](QWidget& w) { return w.objectName() == name; }, fn);
+}
+
+template <class T>
+T* Child(QWidget& parent, const char* name) {
+  T* child = parent.findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
 }

@@ -1,0 +1,139 @@
+// The plugin object's commands that act on the debugger window, and the
+// editor notifications that reach it.
+#include <QToolButton>
+
+#include "host/NppMessages.h"
+#include "plugin/DwellExpression.h"
+#include "plugin/vireonppplugin.h"
+#include "protocol/DbgpWinSocket.h"
+#include "session/MainForm.h"
+
+namespace {
+constexpr int SymbolMargin = 1;
+constexpr int SCMOD_CTRL = 2;
+constexpr int MaxPort = 65535;
+}  // namespace
+
+TNppDockingForm1* TVireoNppPlugin::Debugger() const { return IsCompatible ? MainForm.data() : nullptr; }
+
+void TVireoNppPlugin::FuncDebugger() {
+  if (!IsCompatible) return;
+  ReadMaps(config.maps);
+  ChangeMenu(TVireoMenuState::dmsDisconnected);
+  if (MainForm) {
+    MainForm->Show();
+    return;
+  }
+  MainForm = new TNppDockingForm1(this, *this);
+  MainForm->DlgId = miDebugger;
+  MainForm->Icon = mainFormIcon;
+  MainForm->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
+  // A port edited by hand into the file may be no port at all; cut to 16
+  // bits it would open some other port behind the user's back.
+  if (config.listen_port < 0 || config.listen_port > MaxPort) {
+    const std::u16string text = QStringLiteral(
+                                    "The listening port %1 in vireo.ini is not a TCP port (0 to 65535), so the "
+                                    "debugger does not listen.\r\nSet listen_port in section [Misc] of %2 and "
+                                    "start vireo-host again.")
+                                    .arg(config.listen_port)
+                                    .arg(QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string()))
+                                    .toStdU16String();
+    VireoMessageBox(NppData.NppHandle, text.c_str(), u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  MainForm->SetListenPort(static_cast<uint16_t>(config.listen_port));
+  if (!config.start_closed) MainForm->BitBtnCloseClick();
+}
+
+void TVireoNppPlugin::FuncStepInto() {
+  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepInto);
+}
+
+void TVireoNppPlugin::FuncStepOver() {
+  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepOver);
+}
+
+void TVireoNppPlugin::FuncStepOut() {
+  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepOut);
+}
+
+void TVireoNppPlugin::FuncRunTo() {
+  if (TNppDockingForm1* form = Debugger()) form->BitBtnRunToClick();
+}
+
+void TVireoNppPlugin::FuncRun() {
+  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::Run);
+}
+
+void TVireoNppPlugin::FuncStop() {
+  if (TNppDockingForm1* form = Debugger()) form->BitBtnStopClick();
+}
+
+void TVireoNppPlugin::FuncEval() {
+  if (TNppDockingForm1* form = Debugger()) form->DoEval();
+}
+
+void TVireoNppPlugin::FuncBreakpoint() {
+  TNppDockingForm1* form = Debugger();
+  if (form && form->BitBtnBreakpoint && form->BitBtnBreakpoint->isEnabled()) form->BitBtnBreakpointClick();
+}
+
+void TVireoNppPlugin::FuncLocalContext() {
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctLocalContect, true);
+}
+
+void TVireoNppPlugin::FuncGlobalContext() {
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctGlobalContext, true);
+}
+
+void TVireoNppPlugin::FuncStack() {
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctStack, true);
+}
+
+void TVireoNppPlugin::FuncBreakpoints() {
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctBreakpoints, true);
+}
+
+void TVireoNppPlugin::FuncWatches() {
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctWatches, true);
+}
+
+void TVireoNppPlugin::HideDebugger() {
+  if (MainForm) MainForm->Hide();
+}
+
+void TVireoNppPlugin::ConfigChanged() {
+  if (MainForm) MainForm->UpdateConfig();
+}
+
+void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
+  if (sn.margin != SymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !MainForm) return;
+  QString filename;
+  int caretLine = 0;
+  GetFileLine(filename, caretLine);
+  // The clicked line, not the caret's.
+  const auto line = static_cast<int>(SendToEditor(npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(sn.position), 0));
+  MainForm->ToggleBreakpoint(filename.toStdString(), line + 1);
+}
+
+void TVireoNppPlugin::CallTip(intptr_t position, const std::string& text) {
+  SendToEditor(npp::SCI_CALLTIPSHOW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
+  if (!MainForm || MainForm->sock() == nullptr) return;
+  const std::optional<std::string> expression = DwellExpression(
+      [this](uint32_t msg, uintptr_t w, intptr_t l) { return SendToEditor(msg, w, l); }, sn.position,
+      NppHasTextRangeFull());
+  std::string answer;
+  if (expression && !expression->empty()) {
+    CallTip(sn.position, *expression + " = Getting...");
+    // The request keeps the event loop running until the answer is in or
+    // the connection is gone; the tip is the editor's, which stays.
+    if (TDbgpWinSocket* sock = MainForm->sock()) answer = sock->GetPropertyAsync(*expression);
+  }
+  if (answer.empty())
+    SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0);
+  else
+    CallTip(sn.position, answer);
+}

@@ -1,0 +1,168 @@
+#include "plugin/vireonppplugin.h"
+
+#include <QApplication>
+
+#include "host/NppMessages.h"
+#include "plugin/AboutForm.h"
+#include "plugin/ConfigForm.h"
+#include "plugin/MarkerImages.h"
+#include "session/MainForm.h"
+
+namespace {
+TVireoNppPlugin* instance = nullptr;
+
+// Each menu entry's plain function reaches the plugin object through this.
+template <void (TVireoNppPlugin::*Command)()>
+void Call() {
+  if (TVireoNppPlugin* plugin = TVireoNppPlugin::Instance()) (plugin->*Command)();
+}
+
+// Virtual-key codes of the shortcuts.
+constexpr uint8_t VK_F7 = 118, VK_F8 = 119, VK_F9 = 120;
+
+struct TMenuEntry {
+  const char* caption;
+  PFuncPluginCmd func;
+  bool hasShortcut = false;
+  bool ctrl = false;
+  bool shift = false;
+  uint8_t key = 0;
+};
+
+const TMenuEntry MenuTable[] = {
+    {"&Debugger", &Call<&TVireoNppPlugin::FuncDebugger>},
+    {"-", nullptr},
+    {"Step &Into", &Call<&TVireoNppPlugin::FuncStepInto>, true, false, false, VK_F7},
+    {"Step &Over", &Call<&TVireoNppPlugin::FuncStepOver>, true, false, false, VK_F8},
+    {"Step O&ut", &Call<&TVireoNppPlugin::FuncStepOut>, true, false, true, VK_F8},
+    {"Run &to", &Call<&TVireoNppPlugin::FuncRunTo>},
+    {"&Run", &Call<&TVireoNppPlugin::FuncRun>, true, false, true, VK_F9},
+    {"&Stop", &Call<&TVireoNppPlugin::FuncStop>},
+    {"&Eval", &Call<&TVireoNppPlugin::FuncEval>, true, true, false, VK_F7},
+    {"Toggle &Breakpoint", &Call<&TVireoNppPlugin::FuncBreakpoint>, true, true, false, VK_F9},
+    {"-", nullptr},
+    {"&Local Context", &Call<&TVireoNppPlugin::FuncLocalContext>},
+    {"&Global Context", &Call<&TVireoNppPlugin::FuncGlobalContext>},
+    {"Stac&k", &Call<&TVireoNppPlugin::FuncStack>},
+    {"Break&points", &Call<&TVireoNppPlugin::FuncBreakpoints>},
+    {"&Watches", &Call<&TVireoNppPlugin::FuncWatches>},
+    {"-", nullptr},
+    {"&Config", &Call<&TVireoNppPlugin::FuncConfig>},
+    {"-", nullptr},
+    {"&About...", &Call<&TVireoNppPlugin::FuncAbout>},
+};
+static_assert(std::size(MenuTable) == TVireoNppPlugin::MenuEntryCount);
+
+// Marker numbers and looks.
+constexpr int CurrentLineMarker = 3;
+constexpr int BreakpointMarker = 4;
+constexpr int SymbolMargin = 1;
+constexpr int SC_MARK_SHORTARROW = 4;
+constexpr int SCMOD_CTRL = 2;
+}  // namespace
+
+TVireoNppPlugin::TVireoNppPlugin()
+    : mainFormIcon(QStringLiteral(":/vireo/IDB_VIREO_ICO")),
+      config(settings_.config),
+      settings_([this] { return std::filesystem::path(GetPluginsConfigDir().toStdString()); }) {
+  instance = this;
+  PluginName = QStringLiteral("Vireo");
+  for (const TMenuEntry& e : MenuTable) {
+    const QString caption = QString::fromUtf8(e.caption);
+    if (e.hasShortcut)
+      AddFuncItem(caption, e.func, MakeShortcutKey(e.ctrl, false, e.shift, e.key));
+    else
+      AddFuncItem(caption, e.func);
+  }
+}
+
+TVireoNppPlugin::~TVireoNppPlugin() {
+  // The window frees itself on closing; a close that is refused still may
+  // not outlive the module's code.
+  delete MainForm.data();
+  delete ConfigForm.data();
+  delete AboutForm.data();
+  if (instance == this) instance = nullptr;
+}
+
+TVireoNppPlugin* TVireoNppPlugin::Instance() { return instance; }
+
+void TVireoNppPlugin::BeNotified(TSciNotification* sn) {
+  if (sn == nullptr) return;
+  const uint32_t code = sn->nmhdr.code;
+  if (sn->nmhdr.hwndFrom == NppData.NppHandle) {
+    if (code == npp::NPPN_TBMODIFICATION) ToolbarModification();
+    if (code == npp::NPPN_SHUTDOWN) HideDebugger();
+  }
+  if (!IsCompatible) return;
+  switch (code) {
+    case npp::NPPN_READY: DefineMarkers(); break;
+    case npp::SCN_DWELLSTART: DwellStart(*sn); break;
+    case npp::SCN_MARGINCLICK: MarginClick(*sn); break;
+    default: break;
+  }
+}
+
+void TVireoNppPlugin::ToolbarModification() {
+  toolbarBitmap_ = QPixmap(QStringLiteral(":/vireo/IDB_VIREO_TEST"));
+  TToolbarIcons icons{&toolbarBitmap_, nullptr};
+  SendToNpp(npp::NPPM_ADDTOOLBARICON, static_cast<WPARAM>(CmdIdFromDlgId(miDebugger)),
+            reinterpret_cast<LPARAM>(&icons));
+  IsCompatible = IsNppCompatible();
+  if (!IsCompatible) WarnIncompatible();
+}
+
+void TVireoNppPlugin::WarnIncompatible() {
+  if (IsCompatible) return;
+  VireoMessageBox(NppData.NppHandle,
+                  u"This version of Vireo requires Notepad++ 8.3 or newer.\r\n"
+                  u"Plugin commands have been disabled to prevent a crash.",
+                  u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
+}
+
+void TVireoNppPlugin::DefineMarkers() {
+  const LRESULT mask = SendToEditor(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
+  SendToEditor(npp::SCI_SETMARGINMASKN, SymbolMargin, mask | (1 << CurrentLineMarker) | (1 << BreakpointMarker));
+  SendToEditor(npp::SCI_MARKERSETALPHA, CurrentLineMarker, 90);
+  SendToEditor(npp::SCI_MARKERDEFINE, CurrentLineMarker, SC_MARK_SHORTARROW);
+  SendToEditor(npp::SCI_MARKERSETFORE, CurrentLineMarker, 0);
+  SendToEditor(npp::SCI_MARKERSETBACK, CurrentLineMarker, 65280);
+  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, BreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
+  ChangeMenu(TVireoMenuState::dmsOff);
+}
+
+void TVireoNppPlugin::ChangeMenu(TVireoMenuState state) {
+  const int e = menuEvalIndex;
+  const auto apply = [this](int index, bool enabled) { enabled ? EnableMenu(index) : DisableMenu(index); };
+  for (int i = miStepInto; i <= miStop; ++i) apply(i, state == TVireoMenuState::dmsConnected);
+  for (int i : {e, e + 1, e + 3, e + 4, e + 5, e + 6, e + 7}) apply(i, state != TVireoMenuState::dmsOff);
+}
+
+void TVireoNppPlugin::EnableMenu(int index) {
+  VireoEnableMenuItem(VireoGetMenu(NppData.NppHandle), static_cast<UINT>(CmdIdFromDlgId(index)),
+                      MF_BYCOMMAND | MF_ENABLED);
+}
+
+void TVireoNppPlugin::DisableMenu(int index) {
+  VireoEnableMenuItem(VireoGetMenu(NppData.NppHandle), static_cast<UINT>(CmdIdFromDlgId(index)),
+                      MF_BYCOMMAND | MF_DISABLED | MF_GRAYED);
+}
+
+void TVireoNppPlugin::FuncAbout() {
+  AboutForm = new TAboutForm1(this);
+  AboutForm->Hide();
+  AboutForm->exec();
+  // Closed by Ok the dialog is only hidden; by its close box it is already
+  // on its way out.
+  delete AboutForm.data();
+}
+
+void TVireoNppPlugin::FuncConfig() {
+  if (!IsCompatible) return;
+  ReadMaps(config.maps);
+  ConfigForm = new TConfigForm1(this, settings_);
+  ConfigForm->hide();
+  const bool ok = ConfigForm->exec() == QDialog::Accepted;
+  delete ConfigForm.data();
+  if (ok) ConfigChanged();
+}

@@ -1,0 +1,104 @@
+// The plugin object: the one object of the module behind the host's entry
+// points. It names the plugin, offers its menu with the shortcuts, keeps the
+// settings, creates the debugger window on demand, greys and enables its
+// menu entries with the debugger's state and refuses every command on a
+// host that is too old.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+
+#include "host/nppplugin.h"
+#include "plugin/PluginSettings.h"
+#include "session/DebuggerPlugin.h"
+
+class TAboutForm1;
+class TConfigForm1;
+class TNppDockingForm1;
+
+class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
+ public:
+  // Indices of the menu table.
+  enum TMenuIndex {
+    miDebugger = 0,
+    miStepInto = 2,
+    miStepOver,
+    miStepOut,
+    miRunTo,
+    miRun,
+    miStop,
+    miEval,
+    miBreakpoint,
+    miLocalContext = 11,
+    miGlobalContext,
+    miStack,
+    miBreakpoints,
+    miWatches,
+    miConfig = 17,
+    miAbout = 19,
+    MenuEntryCount
+  };
+
+  TVireoNppPlugin();
+  ~TVireoNppPlugin() override;
+
+  // The object the menu's plain functions reach: the one most recently
+  // created and still alive.
+  static TVireoNppPlugin* Instance();
+
+  void BeNotified(TSciNotification* sn) override;
+  void DefineMarkers();
+  void WarnIncompatible();
+
+  void ReadMaps(TMaps& maps) { settings_.ReadMaps(maps); }
+  void WriteMaps(const TVireoNppPluginConfig& conf) { settings_.WriteMaps(conf); }
+
+  void ChangeMenu(TVireoMenuState state) override;
+  void EnableMenu(int index);
+  void DisableMenu(int index);
+
+  void FuncDebugger();
+  void FuncStepInto();
+  void FuncStepOver();
+  void FuncStepOut();
+  void FuncRunTo();
+  void FuncRun();
+  void FuncStop();
+  void FuncEval() override;
+  void FuncBreakpoint();
+  void FuncLocalContext();
+  void FuncGlobalContext();
+  void FuncStack();
+  void FuncBreakpoints();
+  void FuncWatches();
+  void FuncConfig();
+  void FuncAbout();
+
+  TVireoNppPluginConfig& Config() override { return settings_.config; }
+  TNppPlugin& Host() override { return *this; }
+  TPluginSettings& Settings() { return settings_; }
+
+  QPointer<TNppDockingForm1> MainForm;
+  QPointer<TConfigForm1> ConfigForm;
+  QPointer<TAboutForm1> AboutForm;
+  const int menuEvalIndex = miEval;
+  QIcon mainFormIcon;
+  bool IsCompatible = false;
+  TVireoNppPluginConfig& config;
+
+ private:
+  void ToolbarModification();
+  void MarginClick(const TSciNotification& sn);
+  void DwellStart(const TSciNotification& sn);
+  void CallTip(intptr_t position, const std::string& text);
+  void HideDebugger();
+  // After Ok in the configuration dialog: the debugger window passes the
+  // new settings on.
+  void ConfigChanged();
+  // The debugger window when commands may act on it, else null.
+  TNppDockingForm1* Debugger() const;
+
+  TPluginSettings settings_;
+  QPixmap toolbarBitmap_;
+};

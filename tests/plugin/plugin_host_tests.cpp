@@ -1,0 +1,244 @@
+// The plugin module in vireo-host: its menu and shortcuts, the version
+// gate, the menu states, the markers, the dialogs and the debugger window.
+// The module keeps its own copies of its classes, so its windows are found
+// by their names and watched from outside: the listener by connecting to it.
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolBar>
+
+#include "host_fixture.h"
+#include "plugin/MarkerImages.h"
+
+namespace {
+
+// A port that nothing listens on at the moment.
+uint16_t FreePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
+bool Accepts(uint16_t port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  const bool connected = socket.waitForConnected(2000);
+  socket.abort();
+  return connected;
+}
+
+QByteArray PortIni(uint16_t port, const QByteArray& more = {}) {
+  return "[Misc]\nlisten_port=" + QByteArray::number(port) + "\n" + more;
+}
+
+struct EntryCase {
+  int index;
+  const char* caption;  // empty for a separator
+  QKeySequence shortcut;
+};
+
+TEST_F(VireoInHost, MenuHoldsTheTwentyEntriesWithTheirShortcuts) {
+  Start();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->title(), "Vireo");
+  const EntryCase entries[] = {
+      {0, "&Debugger", {}},
+      {1, "", {}},
+      {2, "Step &Into", QKeySequence(Qt::Key_F7)},
+      {3, "Step &Over", QKeySequence(Qt::Key_F8)},
+      {4, "Step O&ut", QKeySequence(Qt::SHIFT | Qt::Key_F8)},
+      {5, "Run &to", {}},
+      {6, "&Run", QKeySequence(Qt::SHIFT | Qt::Key_F9)},
+      {7, "&Stop", {}},
+      {8, "&Eval", QKeySequence(Qt::CTRL | Qt::Key_F7)},
+      {9, "Toggle &Breakpoint", QKeySequence(Qt::CTRL | Qt::Key_F9)},
+      {10, "", {}},
+      {11, "&Local Context", {}},
+      {12, "&Global Context", {}},
+      {13, "Stac&k", {}},
+      {14, "Break&points", {}},
+      {15, "&Watches", {}},
+      {16, "", {}},
+      {17, "&Config", {}},
+      {18, "", {}},
+      {19, "&About...", {}},
+  };
+  const QList<QAction*> actions = Entries();
+  ASSERT_EQ(actions.size(), 20);
+  for (const EntryCase& e : entries) {
+    QAction* a = actions[e.index];
+    EXPECT_EQ(a->isSeparator(), QString(e.caption).isEmpty()) << e.index;
+    EXPECT_EQ(a->text(), e.caption) << e.index;
+    EXPECT_EQ(a->shortcut(), e.shortcut) << e.index;
+  }
+}
+
+TEST_F(VireoInHost, ToolbarButtonIsTheDebuggerEntry) {
+  Start();
+  const QList<QAction*> buttons = host->ToolBar()->actions();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0], Entries()[0]);
+  EXPECT_FALSE(buttons[0]->icon().isNull());
+}
+
+TEST_F(VireoInHost, OnceTheHostIsReadyOnlyDebuggerConfigAndAboutAreEnabled) {
+  Start();
+  EXPECT_EQ(MenuStates(), MenuStatesFor(false, false));
+}
+
+TEST_F(VireoInHost, EveryDebuggerCommandDoesNothingBeforeTheDebuggerIsOpened) {
+  Start();
+  const int docks = Docks();
+  for (QKeyCombination key : {QKeyCombination(Qt::Key_F7), QKeyCombination(Qt::Key_F8),
+                              QKeyCombination(Qt::SHIFT | Qt::Key_F8), QKeyCombination(Qt::SHIFT | Qt::Key_F9),
+                              QKeyCombination(Qt::CTRL | Qt::Key_F7), QKeyCombination(Qt::CTRL | Qt::Key_F9)})
+    Press(key);
+  // A greyed entry still runs when the host calls its procedure some other
+  // way; none of them may reach a window that is not there.
+  const int commands[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
+  for (int i : commands) Entries()[i]->setEnabled(true);
+  for (int i : commands) Choose(i);
+  EXPECT_EQ(Docks(), docks);
+  EXPECT_EQ(DebuggerWindow(), nullptr);
+}
+
+TEST_F(VireoInHost, DebuggerDocksTheWindowListeningAndChosenAgainOnlyShowsIt) {
+  const uint16_t port = FreePort();
+  WriteIni(PortIni(port));
+  Start();
+  Choose(0);
+  QWidget* form = DebuggerWindow();
+  ASSERT_NE(form, nullptr);
+  QDockWidget* dock = DockOf(form);
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(host->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(Accepts(port));
+  EXPECT_EQ(MenuStates(), MenuStatesFor(false, true));
+  dock->close();
+  EXPECT_FALSE(dock->isVisible());
+  // The file now names another port; the second choice re-reads it but
+  // leaves the listener as it is.
+  const uint16_t other = FreePort();
+  WriteIni(PortIni(other));
+  Choose(0);
+  EXPECT_EQ(DebuggerWindow(), form);
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_TRUE(Accepts(port));
+  EXPECT_FALSE(Accepts(other));
+}
+
+TEST_F(VireoInHost, StartClosedLeavesTheListenerOff) {
+  const uint16_t port = FreePort();
+  WriteIni(PortIni(port, "start_closed=1\n"));
+  Start();
+  Choose(0);
+  ASSERT_NE(DebuggerWindow(), nullptr);
+  EXPECT_FALSE(Accepts(port));
+}
+
+TEST_F(VireoInHost, APortThatIsNoPortIsRefusedWithAMessage) {
+  WriteIni("[Misc]\nlisten_port=70000\n");
+  Start();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Choose(0);
+  QTRY_VERIFY(box.seen);
+  EXPECT_TRUE(box.text.contains("70000")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("listen_port")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(configDir + "/vireo.ini")) << box.text.toStdString();
+  // 70000 cut to 16 bits.
+  EXPECT_FALSE(Accepts(70000 & 0xFFFF));
+}
+
+TEST_F(VireoInHost, AnOldHostWarnsOnceAndKeepsEveryCommandButAboutOff) {
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Start(QStringLiteral("8.2"));
+  ASSERT_TRUE(box.seen);
+  EXPECT_EQ(box.caption, "Vireo plugin (64-bit)");
+  EXPECT_EQ(box.text,
+            "This version of Vireo requires Notepad++ 8.3 or newer.\r\n"
+            "Plugin commands have been disabled to prevent a crash.");
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
+  // No markers, and the menu as the host built it.
+  EXPECT_NE(Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
+  EXPECT_NE(Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
+  EXPECT_EQ(MenuStates(), std::vector<bool>(20, true));
+  TBoxSeen again;
+  AnswerNextBox(again);
+  for (int i = 0; i < 18; ++i)
+    if (!Entries()[i]->isSeparator()) Choose(i);
+  QTest::qWait(100);
+  EXPECT_FALSE(again.seen);
+  EXPECT_EQ(DebuggerWindow(), nullptr);
+  // About opens all the same.
+  bool aboutShown = false;
+  WhenModal(QStringLiteral("AboutForm1"), [&](QWidget& about) {
+    aboutShown = true;
+    Child<QPushButton>(about, "Button1")->click();
+  });
+  Choose(19);
+  EXPECT_TRUE(aboutShown);
+}
+
+TEST_F(VireoInHost, ReadyHostGetsTheTwoMarkersInTheSymbolMargin) {
+  // The margin's mask before any plugin is there.
+  const long before = EditorView(QStringLiteral("Fresh")).Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL);
+  Start();
+  QsciScintilla* e = Editor();
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x18);
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
+  // The picture: a red disc outlined in black on white.
+  EXPECT_STREQ(BreakpointMarkerXpm[0], "14 14 3 1");
+  EXPECT_STREQ(BreakpointMarkerXpm[1], " \tc #FFFFFF");
+  EXPECT_STREQ(BreakpointMarkerXpm[2], ".\tc #000000");
+  EXPECT_STREQ(BreakpointMarkerXpm[3], "x\tc #FF0000");
+  const char* rows[14] = {"              ", "              ", "    ......    ", "   .xxxxxx.   ",
+                          "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "  .xxxxxxxx.  ",
+                          "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "   .xxxxxx.   ", "    ......    ",
+                          "              ", "              "};
+  for (int i = 0; i < 14; ++i) EXPECT_STREQ(BreakpointMarkerXpm[4 + i], rows[i]) << i;
+}
+
+TEST_F(VireoInHost, AboutOpensANewDialogEachTimeWithTheModulesVersion) {
+  Start();
+  std::vector<QPointer<QWidget>> seen;
+  for (int i = 0; i < 2; ++i) {
+    WhenModal(QStringLiteral("AboutForm1"), [&](QWidget& about) {
+      seen.emplace_back(&about);
+      EXPECT_EQ(Child<QLabel>(about, "Label7")->text(),
+                QStringLiteral("Vireo Plugin v%1 (64-bit) for vireo-host v8.3+").arg(VIREO_VERSION));
+      Child<QPushButton>(about, "Button1")->click();
+    });
+    Choose(19);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(i + 1));
+    // Each is gone once closed.
+    QTRY_VERIFY(seen.back().isNull());
+  }
+}
+
+TEST_F(VireoInHost, ConfigReReadsTheFileAndOkWritesIt) {
+  Start();
+  WriteIni("[Misc]\nlisten_port=9000\nrefresh_global=1\n");
+  bool shown = false;
+  QPointer<QWidget> dialog;
+  WhenModal(QStringLiteral("ConfigForm1"), [&](QWidget& f) {
+    shown = true;
+    dialog = &f;
+    EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox2")->isChecked());
+    Child<QCheckBox>(f, "CheckBox1")->click();
+    Child<QPushButton>(f, "Button3")->click();
+  });
+  Choose(17);
+  ASSERT_TRUE(shown);
+  const QByteArray ini = ReadBytes(configDir + "/vireo.ini");
+  EXPECT_TRUE(ini.contains("refresh_local=1\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("listen_port=9000\n")) << ini.toStdString();
+  QTRY_VERIFY(dialog.isNull());
+}
+
+}  // namespace
