@@ -21,6 +21,8 @@ void TDebugSession::DoResume(TRun run) {
 
 void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
   if (IsActive(s)) SetState(s.state);
+  // First, so that every name and value the engine sends is exact.
+  s.EnableExtendedProperties();
   SendSettings(s);
   AddConnection(s);
   SendKnownBreakpoints(s);

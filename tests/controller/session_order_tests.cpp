@@ -86,7 +86,8 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     plugin.config.max_children = 20;
     plugin.config.max_data = 1024;
     FakeEngine& e = Started();
-    EXPECT_EQ(e.Take(), (Cmds{"feature_set -n max_depth -v 4", "feature_set -n max_children -v 20",
+    EXPECT_EQ(e.Take(), (Cmds{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 4",
+                              "feature_set -n max_children -v 20",
                               "feature_set -n max_data -v 1024", "breakpoint_list",
                               first_line ? "step_into" : "run"}));
     EXPECT_EQ(session.state(), TDbgpState::dsRunning);
@@ -105,10 +106,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 7u);
-  EXPECT_EQ(sent[3], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[4], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[5], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 8u);
+  EXPECT_EQ(sent[4], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[5], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[6], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }

@@ -68,7 +68,8 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
   TurnOn();
   ScriptedEngine engine;
   const Cmds init = Start(engine, script_);
-  EXPECT_EQ(init, (Cmds{"feature_set -n max_depth -v 3", "feature_set -n max_children -v 15",
+  EXPECT_EQ(init, (Cmds{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 3",
+                        "feature_set -n max_children -v 15",
                         "feature_set -n max_data -v 512",
                         "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
                         "breakpoint_list", "run"}));
