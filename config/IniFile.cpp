@@ -23,12 +23,6 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // A name that would read back as something else, or as no name at all.
@@ -171,7 +165,7 @@ void TIniFile::Parse(const std::string& content) {
 
 size_t TIniFile::FindSection(const std::string& section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == TLineKind::Section && SameName(lines_[i].name, section)) return i;
+    if (lines_[i].kind == TLineKind::Section && EqualsIgnoringAsciiCase(lines_[i].name, section)) return i;
   }
   return std::string::npos;
 }
@@ -185,7 +179,7 @@ size_t TIniFile::SectionEnd(size_t start) const {
 size_t TIniFile::FindKey(size_t sectionStart, const std::string& key) const {
   size_t end = SectionEnd(sectionStart);
   for (size_t i = sectionStart + 1; i < end; ++i) {
-    if (lines_[i].kind == TLineKind::Key && SameName(lines_[i].name, key)) return i;
+    if (lines_[i].kind == TLineKind::Key && EqualsIgnoringAsciiCase(lines_[i].name, key)) return i;
   }
   return std::string::npos;
 }
@@ -313,7 +307,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   auto last = lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(start));
   lines_.erase(std::remove_if(first, last,
                               [&](const TLine& line) {
-                                return line.kind == TLineKind::Key && SameName(line.name, key);
+                                return line.kind == TLineKind::Key && EqualsIgnoringAsciiCase(line.name, key);
                               }),
                last);
 }

@@ -17,13 +17,6 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Prefix test that ignores the case of the ASCII letters only.
-bool StartsWithIgnoringAsciiCase(const std::string& s, const std::string& prefix) {
-  if (s.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), s.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
-}
-
 // file:///C:/... : a URI of an engine on a drive-letter system.
 bool IsDriveLetterUri(const std::string& u) {
   return StartsWith(u, "file:///") && u.size() > 9 && u[9] == ':';

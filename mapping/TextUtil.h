@@ -8,6 +8,11 @@
 // ones included) is unchanged.
 char AsciiLower(char c);
 
+// Equality and prefix tests that ignore the case of the ASCII letters only
+// (é and É differ).
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix);
+
 // The text without the spaces and tabs at either end.
 std::string_view Trim(std::string_view s);
 

@@ -1,6 +1,6 @@
 #include "session/SessionTables.h"
 
-#include <algorithm>
+#include "mapping/TextUtil.h"
 
 TToolbarState ToolbarForState(TDbgpState state) {
   switch (state) {
@@ -34,8 +34,4 @@ bool EngineTakesCommands(TDbgpState state) {
   return state == TDbgpState::dsStarting || state == TDbgpState::dsBreak;
 }
 
-bool SameFileNoCase(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool SameFileNoCase(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }

@@ -15,6 +15,30 @@ TEST(AsciiLower, FoldsOnlyTheAsciiCapitals) {
   EXPECT_EQ(out, "azaz09@[`{ \xC3\x89\xC3\xA9");
 }
 
+TEST(IgnoringAsciiCase, EqualityAndPrefixFoldOnlyAsciiLetters) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+    bool prefix;  // b starts a
+  } cases[] = {
+      {"", "", true, true},
+      {"Vireo.INI", "vireo.ini", true, true},
+      {"/Srv/A.php", "/srv/a.PHP", true, true},
+      {"/srv/a.php5", "/srv/a.php", false, true},
+      {"/srv/a.php", "/srv/a.php5", false, false},
+      {"file:///VAR/www/a.php", "file:///var/", false, true},
+      {"/srv/\xC3\x89/", "/srv/\xC3\xA9/", false, false},
+      {"[", "{", false, false},
+      {"@", "`", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " = " << c.b;
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " = " << c.a;
+    EXPECT_EQ(StartsWithIgnoringAsciiCase(c.a, c.b), c.prefix) << c.a << " starts with " << c.b;
+  }
+}
+
 TEST(Trim, DropsSpacesAndTabsAtBothEndsOnly) {
   const struct {
     std::string in, out;
