@@ -1,6 +1,7 @@
 // A debug session through the window: the listener button, a scripted
 // engine over 127.0.0.1, the toolbar, the connections list and the markers
 // in the host's real editor.
+#include <QDir>
 #include <QTcpServer>
 
 #include "mainform_fixture.h"
@@ -220,6 +221,41 @@ TEST_F(MainFormTest, AStopRebuildsTheMarkersOfItsFileFromTheMasterList) {
               std::to_string(stack_id) + "\">" + StackFrame(script_, 2) + "</response>");
   ASSERT_TRUE(WaitFor([&] { return MarkerLines(3) == std::vector<int>{2}; }));
   EXPECT_EQ(MarkerLines(4), (std::vector<int>{3, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose path has a space and non-ASCII letters: the editor's UTF-16
+// name, the engine's percent-encoded UTF-8 URI and back.
+TEST_F(MainFormTest, NonAsciiFileNamesCrossBetweenEditorAndEngine) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QString::fromUtf8("dir é")));
+  const std::string file = Write("dir é/naïve.php", "<?php\n$x = 1;\n$y = 2;\n");
+  ASSERT_TRUE(plugin_.DoOpen(QString::fromStdString(file)));
+  MoveCaret(3);
+  Click(form_->BitBtnBreakpoint);
+  TurnOn();
+  ScriptedEngine engine;
+  const std::string uri = "file://" + dir_.path().toStdString() + "/dir%20%C3%A9/na%C3%AFve.php";
+  EXPECT_TRUE(engine.Connect(form_->ListenPort()));
+  engine.Send("<init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"" + uri +
+              "\" language=\"PHP\" protocol_version=\"1.0\" appid=\"1\" idekey=\"K\"/>");
+  std::vector<std::string> got;
+  for (std::string c = engine.NextCommand(); !c.empty() && c != "run"; c = engine.NextCommand()) got.push_back(c);
+  EXPECT_NE(std::find(got.begin(), got.end(), "breakpoint_set -t line -f " + uri + " -n 3 -s enabled -h 0 -o >="),
+            got.end())
+      << ::testing::PrintToString(got);
+  EXPECT_EQ(form_->ComboBox1->currentText().toStdString(), file + " (127.0.0.1 K)");
+  plugin_.DoOpen(QString::fromStdString(script_));
+  engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
+              std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
+  EXPECT_EQ(engine.NextCommand(), "stack_get");
+  engine.Reply("stack_get", "", "<stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"" + uri +
+                                    "\" lineno=\"2\"/>");
+  ASSERT_TRUE(WaitFor([&] { return CurrentFile() == file && MarkerLines(3) == std::vector<int>{2}; }))
+      << CurrentFile();
+  EXPECT_EQ(MarkerLines(4), std::vector<int>{3});
 }
 
 }  // namespace
