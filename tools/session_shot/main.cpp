@@ -1,39 +1,29 @@
 // vireo-session-shot OUTPUT.png
 //
-// Opens examples/hello.php in a vireo-host main window, docks the debugger
-// window, sets a breakpoint, runs the script under php with Xdebug against
-// the window's listener (a free port on this machine) and, at the break in
-// the loop, writes the host window to OUTPUT.png. Needs php with Xdebug 3.
+// Starts vireo-host (inside this program) with the plugin module and
+// examples/hello.php, opens the debugger from the plugin's menu, toggles a
+// breakpoint in greet(), runs the script under php with Xdebug against the
+// listener (a free port of this machine, through vireo.ini), steps once and
+// writes the host window to OUTPUT.png. Needs php with Xdebug 3.
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <cstdio>
+#include <functional>
 
-#include "config/VireoConfig.h"
-#include "host/NppMessages.h"
-#include "host/nppplugin.h"
 #include "hostapp/EditorViews.h"
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainWindow.h"
-#include "session/MainForm.h"
-#include "windows/DebugWatchForms.h"
 
 namespace {
-
-class ShotPlugin : public TNppPlugin, public IDebuggerPlugin {
- public:
-  TVireoNppPluginConfig config;
-  TVireoNppPluginConfig& Config() override { return config; }
-  void ChangeMenu(TVireoMenuState) override {}
-  void FuncEval() override {}
-  TNppPlugin& Host() override { return *this; }
-};
 
 bool Until(const std::function<bool()>& done, int ms) {
   QDeadlineTimer deadline(ms);
@@ -44,15 +34,18 @@ bool Until(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-// The markers as the plugin defines them when the host is ready: the
-// current line an arrow on green, a breakpoint a red dot, in margin 1.
-void DefineMarkers(QsciScintilla* e) {
-  e->SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, 3UL, static_cast<long>(QsciScintillaBase::SC_MARK_SHORTARROW));
-  e->SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, 3UL, static_cast<long>(0x40C040));
-  e->SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, 4UL, static_cast<long>(QsciScintillaBase::SC_MARK_CIRCLE));
-  e->SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, 4UL, static_cast<long>(0x2020E0));
-  e->SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, 1UL, 16L);
-  e->SendScintilla(QsciScintillaBase::SCI_SETMARGINMASKN, 1UL, static_cast<long>((1 << 3) | (1 << 4)));
+// Runs the plugin's menu entry of that caption.
+bool Choose(MainWindow& host, const QString& caption) {
+  for (QAction* a : host.PluginsMenu()->findChildren<QAction*>()) {
+    if (a->text() != caption) continue;
+    a->trigger();
+    return true;
+  }
+  return false;
+}
+
+bool CurrentLineIs(QsciScintilla* e, int line) {
+  return (e->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line - 1)) & (1 << 3)) != 0;
 }
 
 }  // namespace
@@ -65,44 +58,41 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   const QString script = dir.filePath("hello.php");
-  if (!QFile::copy(VIREO_EXAMPLES "/hello.php", script)) {
-    std::fprintf(stderr, "vireo-session-shot: cannot copy the example script\n");
+  const QString config = dir.filePath("config");
+  QTcpServer probe;
+  if (!QFile::copy(VIREO_EXAMPLES "/hello.php", script) || !QDir().mkpath(config) ||
+      !probe.listen(QHostAddress::AnyIPv4, 0)) {
+    std::fprintf(stderr, "vireo-session-shot: cannot prepare the example, the settings or a port\n");
     return 1;
   }
+  const quint16 port = probe.serverPort();
+  probe.close();
+  QFile ini(config + "/vireo.ini");
+  ini.open(QIODevice::WriteOnly);
+  ini.write("[Misc]\nlisten_port=" + QByteArray::number(port) + "\nrefresh_local=1\nrefresh_global=1\n");
+  ini.close();
+
   THostOptions options;
   options.Files = {script};
-  options.ConfigDir = dir.filePath("config");
+  options.Plugins = {QStringLiteral(VIREO_PLUGIN_MODULE)};
+  options.ConfigDir = config;
   MainWindow host(options);
   host.Start();
   host.resize(1100, 760);
   host.show();
-  ShotPlugin plugin;
-  plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
-  plugin.config.refresh_local = plugin.config.refresh_global = true;
   QsciScintilla* editor = host.Views().Primary().Editor();
-  DefineMarkers(editor);
 
-  auto* form = new TNppDockingForm1(&plugin, plugin);
-  form->Icon = form->BitBtnBreakpoint->icon();
-  form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
-  form->SetListenPort(0);
-  form->BitBtnCloseClick();
-  TPropertyItem watch;
-  watch.name = watch.fullname = "$name";
-  form->DebugWatchForm->watches = {watch};
-  // A break inside greet(); a step then leaves the breakpoint's line, so
-  // both markers show.
-  form->ToggleBreakpoint(script.toStdString(), 6);
-
+  bool ok = Choose(host, "&Debugger");
+  editor->setCursorPosition(5, 0);  // line 6, inside greet()
+  ok = ok && Choose(host, "Toggle &Breakpoint");
   QProcess php;
   php.start("php", {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes", "-dxdebug.client_host=127.0.0.1",
-                    "-dxdebug.client_port=" + QString::number(form->ListenPort()), script});
-  const bool ok = Until([&] { return form->state() == TDbgpState::dsBreak; }, 30000);
-  if (ok) form->BitBtnStepOver->click();
-  const bool stepped = ok && Until([&] { return form->state() == TDbgpState::dsBreak; }, 30000);
-  Until([] { return false; }, 500);  // replies and painting settle
-  const bool saved = stepped && host.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
-  delete form;
+                    "-dxdebug.client_port=" + QString::number(port), script});
+  ok = ok && Until([&] { return CurrentLineIs(editor, 6); }, 30000);
+  // A step leaves the breakpoint's line, so both markers show.
+  ok = ok && Choose(host, "Step &Over") && Until([&] { return CurrentLineIs(editor, 7); }, 30000);
+  Until([] { return false; }, 700);  // the replies and the painting settle
+  const bool saved = ok && host.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
   php.kill();
   php.waitForFinished(5000);
   host.Shutdown();
