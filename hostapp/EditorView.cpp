@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QPixmap>
+#include <cstring>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -130,6 +132,17 @@ LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) 
   // same record here (positions are long, 64 bits).
   static_assert(sizeof(long) == 8);
   if (msg == SCI_GETTEXTRANGEFULL) msg = QsciScintillaBase::SCI_GETTEXTRANGE;
+  // The host's editor takes marker pictures as XPM (its text, or its lines
+  // as an array); QScintilla draws only pictures given as a QPixmap.
+  if (msg == QsciScintillaBase::SCI_MARKERDEFINEPIXMAP && lParam != 0) {
+    const auto* text = reinterpret_cast<const char*>(lParam);
+    QPixmap picture;
+    if (std::strncmp(text, "/* XPM", 6) == 0)
+      picture.loadFromData(reinterpret_cast<const uchar*>(text), static_cast<uint>(std::strlen(text)), "XPM");
+    else
+      picture = QPixmap(reinterpret_cast<const char* const*>(lParam));
+    return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), picture);
+  }
   if (msg == QsciScintillaBase::SCI_CALLTIPSHOW && lParam != 0)
     view->callTip_ = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
   return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));

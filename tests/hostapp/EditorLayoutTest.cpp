@@ -38,6 +38,30 @@ TEST_F(EditorDriving, BothTextRangeRequestsGiveTheText) {
   }
 }
 
+TEST_F(EditorDriving, AMarkerPictureGivenAsXpmIsDrawnInTheSymbolMargin) {
+  static const char* const lines[] = {"4 4 2 1", " \tc #FFFFFF", "x\tc #FF0000", "xxxx", "xxxx", "xxxx", "xxxx"};
+  const std::string text = "/* XPM */\nstatic char * p[] = {\n\"4 4 2 1\",\n\" \tc #FFFFFF\",\n\"x\tc #0000FF\",\n"
+                           "\"xxxx\",\n\"xxxx\",\n\"xxxx\",\n\"xxxx\"};\n";
+  MainWindow& host = StartHost();
+  EditorView& view = host.Views().Primary();
+  const auto send = [&](UINT msg, WPARAM w, LPARAM l) { return VireoSendMessage(view.Handle(), msg, w, l); };
+  send(QsciScintillaBase::SCI_MARKERDEFINEPIXMAP, 4, reinterpret_cast<LPARAM>(lines));
+  send(QsciScintillaBase::SCI_MARKERDEFINEPIXMAP, 5, reinterpret_cast<LPARAM>(text.c_str()));
+  send(QsciScintillaBase::SCI_MARKERADD, 1, 4);
+  send(QsciScintillaBase::SCI_MARKERADD, 2, 5);
+  QsciScintilla& e = *view.Editor();
+  const QImage shot = e.viewport()->grab().toImage();
+  const long lineHeight = e.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+  const int x = static_cast<int>(e.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) +
+                                 e.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL) / 2);
+  const auto colourAt = [&](int line) {
+    return shot.pixelColor(x * shot.width() / e.viewport()->width(),
+                           static_cast<int>((line * lineHeight + lineHeight / 2) * shot.height() / e.viewport()->height()));
+  };
+  EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
+  EXPECT_EQ(colourAt(2), QColor(0, 0, 255));
+}
+
 TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLines) {
   MainWindow& host = StartHost();
   EditorView& view = host.Views().Primary();
