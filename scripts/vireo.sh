@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Debugs a PHP script in vireo-host with the Vireo plugin.
+#
+#   scripts/vireo.sh [--run] [FILE.php]     with a display
+#   scripts/vireo.sh --scripted [FILE.php]  the scripted session (the default
+#                                           when there is no display)
+#
+# With a display it installs what is missing, builds, starts vireo-host with
+# FILE (default examples/hello.php), opens the debugger window from the
+# plugin's menu, listening on the port of vireo.ini (9003 unless set), and
+# says how to start the script under Xdebug; --run starts it too.
+#
+# Without a display ($DISPLAY unset) it runs a scripted session in a virtual
+# display (Xvfb) through the real user interface, with real X input events
+# from outside (xdotool): the "&Debugger" menu command, a Ctrl+click
+# breakpoint in the margin, the engine stopping there, F8 and F7, the value
+# tooltip over a variable and Shift+F9 to the end. It prints each step and
+# writes a screenshot of each step to a folder it names
+# (VIREO_SHOTS_DIR, default build/vireo-session). The scripted session's
+# breakpoint and pointer lines are those of examples/hello.php.
+#
+# VIREO_NO_BUILD=1 skips set-up and build; VIREO_BUILD_DIR names the build
+# directory (default build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=interactive
+[ -z "${DISPLAY:-}" ] && mode=scripted
+run=0
+file=examples/hello.php
+while [ $# -gt 0 ]; do
+  case $1 in
+    --run) run=1 ;;
+    --scripted) mode=scripted ;;
+    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "vireo: unknown option $1 (see --help)" >&2; exit 2 ;;
+    *) file=$1 ;;
+  esac
+  shift
+done
+[ -f "$file" ] || { echo "vireo: $file is not a file" >&2; exit 2; }
+file=$(realpath "$file")
+build=${VIREO_BUILD_DIR:-build}
+timeout=${VIREO_TIMEOUT:-30}
+
+if [ -z "${VIREO_NO_BUILD:-}" ]; then
+  scripts/setup.sh
+  mkdir -p "$build"
+  echo "vireo: building into $build/ (output in $build/vireo-build.log)"
+  if ! { cmake -S . -B "$build" -G Ninja && cmake --build "$build" --target vireo-host vireoPlugin vireo-screen-shot; } \
+      >"$build/vireo-build.log" 2>&1; then
+    tail -n 30 "$build/vireo-build.log"
+    echo "vireo: the build failed" >&2
+    exit 1
+  fi
+fi
+host_exe=$build/hostapp/vireo-host
+module=$build/hostapp/plugins/vireoPlugin/vireoPlugin.so
+shot_exe=$build/tools/screen_shot/vireo-screen-shot
+for f in "$host_exe" "$module"; do
+  [ -e "$f" ] || { echo "vireo: $f is missing; build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "vireo: $*" >&2
+  [ -s "$work/host.err" ] && sed 's/^/vireo-host: /' "$work/host.err" >&2
+  exit 1
+}
+
+# Waits up to the timeout for a command to succeed.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + timeout))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${timeout}s waiting for $what"
+    sleep 0.2
+  done
+}
+
+listening() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q LISTEN; }
+alive() { kill -0 "$1" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+php_args() {
+  php_cmd=(php -dxdebug.mode=debug -dxdebug.start_with_request=yes -dxdebug.client_host=127.0.0.1
+    "-dxdebug.client_port=$1" "$file")
+}
+# The command as one would type it.
+php_command() {
+  php_args "$1"
+  printf '%q ' "${php_cmd[@]}"
+}
+
+start_php() {
+  php_args "$1"
+  "${php_cmd[@]}" >"$work/php.out" 2>&1 &
+  php_pid=$!
+  pids+=("$php_pid")
+}
+
+# The host's main window, once it is on the screen.
+find_host_window() {
+  host_window=$(timeout "$timeout" xdotool search --sync --onlyvisible --pid "$host_pid" --name '^vireo-host$' | head -n 1) ||
+    fail "the vireo-host window did not appear"
+}
+
+# Plugins > Vireo > &Debugger, with the keyboard.
+choose_debugger() {
+  xdotool windowfocus --sync "$host_window" 2>/dev/null || xdotool windowactivate --sync "$host_window"
+  xdotool key --delay 150 alt+p
+  sleep 0.5
+  xdotool key --delay 150 Right
+  sleep 0.3
+  xdotool key d
+}
+
+if [ $mode = interactive ]; then
+  config_dir=${XDG_CONFIG_HOME:-$HOME/.config}/vireo-host/plugins/config
+  port=$(sed -n 's/^[[:space:]]*listen_port[[:space:]]*=[[:space:]]*\([0-9]*\).*/\1/p' "$config_dir/vireo.ini" 2>/dev/null | head -n 1)
+  port=${port:-9003}
+  "$host_exe" "$file" 2>"$work/host.err" &
+  host_pid=$!
+  pids+=("$host_pid")
+  if command -v xdotool >/dev/null; then
+    find_host_window
+    choose_debugger
+    wait_until "the debugger to listen on port $port" listening "$port"
+    echo "vireo: the debugger listens on port $port."
+  else
+    echo "vireo: choose Plugins > Vireo > Debugger to open the debugger window."
+  fi
+  if [ $run -eq 1 ]; then
+    start_php "$port"
+    echo "vireo: started $(php_command "$port")"
+  else
+    echo "vireo: start the script under Xdebug with"
+    echo "  $(php_command "$port")"
+  fi
+  echo "vireo: Ctrl+click the margin to set a breakpoint; F7/F8 step, Shift+F9 runs; close vireo-host to end."
+  wait "$host_pid" || true
+  exit 0
+fi
+
+# --- the scripted session ---
+for tool in Xvfb xdotool php ss; do
+  command -v $tool >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
+done
+[ -x "$shot_exe" ] || fail "$shot_exe is missing; build first"
+shots=${VIREO_SHOTS_DIR:-$build/vireo-session}
+mkdir -p "$shots"
+rm -f "$shots"/[0-9][0-9]-*.png
+shots=$(realpath "$shots")
+
+# A port nobody listens on now.
+port=""
+for _ in $(seq 50); do
+  candidate=$((20000 + RANDOM % 40000))
+  if ! listening "$candidate"; then port=$candidate; break; fi
+done
+[ -n "$port" ] || fail "no free port found"
+mkdir -p "$work/config"
+# The local variables at every break, so that the pictures show them.
+printf '[Misc]\nlisten_port=%s\nrefresh_local=1\n' "$port" >"$work/config/vireo.ini"
+
+Xvfb -displayfd 5 -screen 0 1000x700x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
+pids+=("$!")
+wait_until "the virtual display" test -s "$work/display"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+step=0
+shot() {
+  step=$((step + 1))
+  local name
+  name=$(printf '%02d-%s.png' "$step" "$1")
+  sleep 0.3
+  "$shot_exe" "$shots/$name" || fail "cannot take the screenshot $name"
+  echo "      screenshot: $shots/$name"
+}
+say() { printf 'step %d: %s\n' "$((step + 1))" "$*"; }
+
+say "vireo-host starts with $file (display $DISPLAY)"
+VIREO_HOST_LAYOUT=$work/layout "$host_exe" --config-dir "$work/config" "$file" >"$work/host.out" 2>"$work/host.err" &
+host_pid=$!
+pids+=("$host_pid")
+find_host_window
+wait_until "the editor's layout" test -s "$work/layout"
+layout() { awk -v k="$1" '$1 == k { print $2 }' "$work/layout"; }
+# The screen point of a line's symbol margin, or of a column of its text.
+margin_point() {
+  echo $(($(layout viewport-x) + $(layout margin-0) + $(layout margin-1) / 2)) \
+    $(($(layout viewport-y) + ($1 - $(layout first-line)) * $(layout line-height) + $(layout line-height) / 2))
+}
+text_point() {
+  echo $(($(layout viewport-x) + $(layout margin-0) + $(layout margin-1) + $2 * $(layout char-width) + 2)) \
+    $(($(layout viewport-y) + ($1 - $(layout first-line)) * $(layout line-height) + $(layout line-height) / 2))
+}
+shot started
+
+say 'Plugins > Vireo > "&Debugger": the debugger window docks at the bottom and listens on port '"$port"
+choose_debugger
+wait_until "the debugger to listen on port $port" listening "$port"
+shot debugger
+
+say "Ctrl+click in the margin of line 7 (inside greet()): a breakpoint"
+# shellcheck disable=SC2046
+xdotool mousemove $(margin_point 7)
+xdotool keydown ctrl click 1 keyup ctrl
+shot breakpoint
+
+echo "      php runs the script under Xdebug: $(php_command "$port")"
+start_php "$port"
+sleep 3
+alive "$php_pid" || fail "the script ran to its end without stopping at the breakpoint: $(cat "$work/php.out")"
+say "the engine stopped at the breakpoint: the editor shows line 7, the stack and the variables"
+shot break
+
+say "F8 (Step Over): back in the main script"
+xdotool key F8
+sleep 2
+shot step-over
+
+say "F7 (Step Into): the next statement"
+xdotool key F7
+sleep 2
+shot step-into
+
+say 'the mouse rests over $message in line 16: its value as a tooltip'
+# shellcheck disable=SC2046
+xdotool mousemove $(text_point 16 8)
+sleep 0.3
+# shellcheck disable=SC2046
+xdotool mousemove $(text_point 16 9)
+sleep 3
+shot tooltip
+
+say "Shift+F9 (Run): the script runs to its end"
+xdotool mousemove 5 5
+xdotool key shift+F9
+wait_until "the script to end" ended "$php_pid"
+wait "$php_pid" || fail "php ended with status $?"
+shot end
+
+echo "The script printed:"
+sed 's/^/  /' "$work/php.out"
+echo "vireo: the screenshots of each step are in $shots"
