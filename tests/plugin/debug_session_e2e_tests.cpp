@@ -164,8 +164,11 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(7));
   ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{7}; }))
       << "no breakpoint marker on line 7";
-  // A plain click in the margin of another line leaves it alone.
+  // A plain click in the symbol margin, or a Ctrl+click in the line
+  // numbers, leaves the other lines alone.
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, MarginAt(11));
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(4, MarginAt(12).y()));
+  QTest::qWait(100);
   EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{7});
 
   // The engine runs to the breakpoint: the editor shows the line.
@@ -202,6 +205,10 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
   ASSERT_TRUE(WaitUntil([&] { return MenuStates() == MenuStatesFor(false, true); }));
   EXPECT_TRUE(MarkerLines(CurrentLineMarker).empty());
   EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{7});
+
+  // A second Ctrl+click on the line takes the breakpoint away.
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(7));
+  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker).empty(); }));
 }
 
 }  // namespace
