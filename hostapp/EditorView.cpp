@@ -1,5 +1,6 @@
 #include "hostapp/EditorView.h"
 
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QDir>
@@ -40,10 +41,34 @@ int ScintillaModifiers(Qt::KeyboardModifiers keys) {
   return (keys.testFlag(Qt::ShiftModifier) ? SCMOD_SHIFT : 0) | (keys.testFlag(Qt::ControlModifier) ? SCMOD_CTRL : 0) |
          (keys.testFlag(Qt::AltModifier) ? SCMOD_ALT : 0);
 }
+
+QFont EditorFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+// The lexer's colours in the editor's fixed font; its bold and italic styles
+// stay bold and italic.
+void UseFixedFont(QsciLexer& lexer) {
+  const QFont fixed = EditorFont();
+  lexer.setDefaultFont(fixed);
+  for (int style = 0; style <= QsciScintillaBase::STYLE_MAX; ++style) {
+    if (lexer.description(style).isEmpty()) continue;
+    QFont font = fixed;
+    font.setBold(lexer.defaultFont(style).bold());
+    font.setItalic(lexer.defaultFont(style).italic());
+    lexer.setFont(font, style);
+  }
+}
 }  // namespace
 
+TLexerKind LexerKindForPath(const QString& path) {
+  static const QStringList php{QStringLiteral("php"),  QStringLiteral("php3"),  QStringLiteral("php4"),
+                               QStringLiteral("php5"), QStringLiteral("php7"),  QStringLiteral("php8"),
+                               QStringLiteral("phtml"), QStringLiteral("phps"), QStringLiteral("html"),
+                               QStringLiteral("htm")};
+  return php.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) ? TLexerKind::Php : TLexerKind::Plain;
+}
+
 EditorView::EditorView(const QString& name, QWidget* parent)
-    : QWidget(parent), tabs_(new QTabBar(this)), editor_(new QsciScintilla(this)) {
+    : QWidget(parent), tabs_(new QTabBar(this)), editor_(new QsciScintilla(this)), phpLexer_(new QsciLexerHTML(editor_)) {
   setObjectName(name);
   tabs_->setObjectName(name + QStringLiteral("Tabs"));
   editor_->setObjectName(name + QStringLiteral("Editor"));
@@ -59,8 +84,11 @@ EditorView::EditorView(const QString& name, QWidget* parent)
   layout->addWidget(tabs_);
   layout->addWidget(editor_, 1);
 
-  editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  editor_->setMarginsFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  UseFixedFont(*phpLexer_);
+  editor_->setFont(EditorFont());
+  editor_->setMarginsFont(EditorFont());
+  editor_->setCaretLineVisible(true);
+  editor_->setCaretLineBackgroundColor(QColor(0xe8, 0xe8, 0xff));
   editor_->setMarginLineNumbers(0, true);
   editor_->setMarginWidth(0, QStringLiteral("00000"));
   editor_->setMarginType(SymbolMargin, QsciScintilla::SymbolMargin);
@@ -177,8 +205,10 @@ bool EditorView::Open(const QString& path, QString& error) {
   // The editor shows the new document from here on.
   shown_ = -1;
   TDocument document{QDir::cleanPath(info.absoluteFilePath()), QsciDocument(), !info.isWritable()};
+  document.Lexer = LexerKindForPath(document.Path);
   document.Sci = Display(document.Doc);
   editor_->setUtf8(true);
+  ApplyLexer(document.Lexer);
   // The file's bytes as they are, so that saving gives them back unchanged.
   editor_->setReadOnly(false);
   editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
@@ -195,6 +225,9 @@ void EditorView::Adopt(TDocument document) {
   const int index = Count() - 1;
   const QSignalBlocker block(tabs_);
   tabs_->addTab(QString());
+  // A hidden tab bar does not tell the layout that it has grown a tab; the
+  // second file opened before the window shows would leave it no height.
+  tabs_->updateGeometry();
   UpdateTab(index);
   Show(index);
   emit DocumentsChanged();
@@ -214,6 +247,7 @@ void EditorView::Show(int index) {
     shown_ = -1;
     TDocument& d = documents_[index];
     d.Sci = Display(d.Doc);
+    ApplyLexer(d.Lexer);
     // Switching documents carries the editor's line-end mode over; each
     // document keeps the one of its file.
     editor_->setEolMode(QsciScintilla::EolMode(d.EolMode));
@@ -224,6 +258,15 @@ void EditorView::Show(int index) {
   }
   const QSignalBlocker block(tabs_);
   tabs_->setCurrentIndex(index);
+}
+
+void EditorView::ApplyLexer(TLexerKind kind) {
+  // The lexer's state belongs to the document, so a document that comes
+  // back into the editor is given its lexer again.
+  editor_->setLexer(kind == TLexerKind::Php ? phpLexer_ : nullptr);
+  if (kind == TLexerKind::Plain) editor_->setFont(EditorFont());
+  // Setting a lexer restyles the line numbers too.
+  editor_->setMarginsFont(EditorFont());
 }
 
 void EditorView::Activate(int index) {
@@ -238,19 +281,40 @@ void EditorView::UpdateTab(int index) {
   tabs_->setTabToolTip(index, d.Path);
 }
 
-bool EditorView::Save(int index, QString& error) {
-  Show(index);
+bool EditorView::WriteShown(const QString& path, QString& error) {
   const long length = editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
   QByteArray bytes(length + 1, '\0');
   editor_->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
   bytes.chop(1);
-  QSaveFile file(documents_[index].Path);
+  QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     error = file.errorString();
     return false;
   }
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+  return true;
+}
+
+bool EditorView::Save(int index, QString& error) {
+  Show(index);
+  if (!WriteShown(documents_[index].Path, error)) return false;
   UpdateTab(index);
+  return true;
+}
+
+bool EditorView::SaveAs(int index, const QString& path, QString& error) {
+  Show(index);
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  if (!WriteShown(absolute, error)) return false;
+  TDocument& d = documents_[index];
+  d.Path = absolute;
+  // A read-only file saved under a writable name can be edited again.
+  d.ReadOnly = false;
+  editor_->setReadOnly(false);
+  d.Lexer = LexerKindForPath(absolute);
+  ApplyLexer(d.Lexer);
+  UpdateTab(index);
+  emit DocumentsChanged();
   return true;
 }
 

@@ -14,8 +14,15 @@
 #include "host/NppPlatform.h"
 #include "hostapp/FileRead.h"
 
+class QsciLexerHTML;
 class QsciScintilla;
 class QTabBar;
+
+// How a document's text is coloured, chosen by its file's extension.
+enum class TLexerKind { Plain, Php };
+// PHP and HTML files (whose PHP sits inside <?php ... ?>) get the HTML
+// lexer, which colours both; every other file is plain text.
+TLexerKind LexerKindForPath(const QString& path);
 
 class EditorView : public QWidget {
   Q_OBJECT
@@ -29,6 +36,7 @@ class EditorView : public QWidget {
   QsciScintilla* Editor() const { return editor_; }
   // The text of the call tip the editor shows; empty while none is shown.
   QString CallTipText() const;
+  QTabBar* Tabs() const { return tabs_; }
 
   int Count() const { return static_cast<int>(documents_.size()); }
   QString PathAt(int index) const { return documents_.at(index).Path; }
@@ -46,6 +54,8 @@ class EditorView : public QWidget {
   void Activate(int index);
   // Writes the document to its file; false with a reason when it cannot.
   bool Save(int index, QString& error);
+  // Writes the document to path, which becomes its file from then on.
+  bool SaveAs(int index, const QString& path, QString& error);
   // Drops the document, whatever its state; the caller asks about changes.
   void Close(int index);
   // Hands the document, with its undo history and markers, to other.
@@ -68,6 +78,7 @@ class EditorView : public QWidget {
     QsciDocument Doc;
     bool ReadOnly = false;
     int EolMode = 0;
+    TLexerKind Lexer = TLexerKind::Plain;
     // Kept for a document while it is not shown.
     bool Modified = false;
     long Caret = 0;
@@ -84,11 +95,15 @@ class EditorView : public QWidget {
   void Drop(int index, bool moving);
   void Adopt(TDocument document);
   void Show(int index);
+  // Colours the shown document; the editor keeps the lexer of the last one.
+  void ApplyLexer(TLexerKind kind);
+  bool WriteShown(const QString& path, QString& error);
   void RememberPlace();
   void UpdateTab(int index);
 
   QTabBar* tabs_;
   QsciScintilla* editor_;
+  QsciLexerHTML* phpLexer_;
   std::vector<TDocument> documents_;
   // Shown, read-only, when the view has no document: typing into it would be lost.
   QsciDocument blank_;

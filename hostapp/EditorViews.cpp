@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace {
 QString AbsolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
@@ -12,15 +13,16 @@ EditorViews::EditorViews(QWidget* parent)
     : QSplitter(Qt::Horizontal, parent),
       primary_(new EditorView(QStringLiteral("PrimaryView"), this)),
       second_(new EditorView(QStringLiteral("SecondView"), this)),
-      active_(primary_) {
+      active_(primary_),
+      noFile_(new QLabel(tr("No file is open. File > Open (Ctrl+O) opens one."), this)) {
   setChildrenCollapsible(false);
+  noFile_->setObjectName(QStringLiteral("NoFileOpen"));
+  noFile_->setAlignment(Qt::AlignCenter);
+  primary_->hide();
   second_->hide();
   for (EditorView* view : {primary_, second_}) {
     connect(view, &EditorView::MoveRequested, this, [this, view](int index) { MoveToOther(*view, index); });
-    connect(view, &EditorView::DocumentsChanged, this, [this, view] {
-      if (view == second_) second_->setVisible(second_->Count() > 0);
-      if (view == second_ && second_->Count() == 0) SetActive(*primary_);
-    });
+    connect(view, &EditorView::DocumentsChanged, this, [this, view] { DocumentsChanged(*view); });
   }
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (EditorView* view : {primary_, second_})
@@ -32,6 +34,12 @@ void EditorViews::SetActive(EditorView& view) { active_ = &view; }
 
 void EditorViews::SetFileLimits(const TFileLimits& limits) {
   for (EditorView* view : {primary_, second_}) view->SetFileLimits(limits);
+}
+
+void EditorViews::DocumentsChanged(EditorView& view) {
+  for (EditorView* v : {primary_, second_}) v->setVisible(v->Count() > 0);
+  noFile_->setVisible(primary_->Count() == 0 && second_->Count() == 0);
+  if (view.Count() == 0 && active_ == &view) SetActive(Other(view).Count() > 0 ? Other(view) : *primary_);
 }
 
 bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {

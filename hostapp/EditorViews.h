@@ -1,8 +1,11 @@
 // The primary and the second editor view side by side, and which of them the
-// user works in. The second view shows only while it holds a document.
+// user works in. A view shows only while it holds a document; with none in
+// either, a line says how to open one.
 #pragma once
 
 #include <QSplitter>
+
+class QLabel;
 
 #include "hostapp/EditorView.h"
 
@@ -14,7 +17,8 @@ class EditorViews : public QSplitter {
 
   EditorView& Primary() const { return *primary_; }
   EditorView& Second() const { return *second_; }
-  // The view that last had the keyboard focus; the primary view at first.
+  // The view that last had the keyboard focus; the primary view at first,
+  // and whenever both are empty. A view that is emptied hands it over.
   EditorView& Active() const { return *active_; }
   EditorView& Other(const EditorView& view) const { return &view == primary_ ? *second_ : *primary_; }
 
@@ -29,8 +33,10 @@ class EditorViews : public QSplitter {
 
  private:
   void SetActive(EditorView& view);
+  void DocumentsChanged(EditorView& view);
 
   EditorView* primary_;
   EditorView* second_;
   EditorView* active_;
+  QLabel* noFile_;
 };

@@ -7,14 +7,17 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
                                    const QString& configHome) {
   const QString pluginsDir = QDir(applicationDir).filePath(QStringLiteral("plugins"));
   const QString configDir = QDir(configHome).filePath(QStringLiteral("vireo-host/plugins/config"));
+  const QString settingsFile = QDir(configHome).filePath(QStringLiteral("vireo-host/vireo-host.conf"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("A small editor that hosts Vireo plugin modules.\n\n"
                      "Plugin modules are loaded from %1 (every *.so there and every NAME/NAME.so),\n"
                      "then those given with --plugin. Plugins keep their settings in %2\n"
-                     "($XDG_CONFIG_HOME/vireo-host/plugins/config) unless --config-dir says otherwise.")
-          .arg(pluginsDir, configDir));
+                     "($XDG_CONFIG_HOME/vireo-host/plugins/config) unless --config-dir says otherwise.\n"
+                     "The window and the files open in each view are remembered in %3; started\n"
+                     "without files, the host opens those of its last run.")
+          .arg(pluginsDir, configDir, settingsFile));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption plugin(QStringLiteral("plugin"),
@@ -91,6 +94,7 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
   result.Options.PluginsDir = pluginsDir;
   // Plugins may change their working directory; they get the directory whole.
   result.Options.ConfigDir = QDir(parser.isSet(config) ? parser.value(config) : configDir).absolutePath();
+  result.Options.SettingsFile = settingsFile;
   return result;
 }
 

@@ -14,6 +14,9 @@ struct THostOptions {
   // Scanned for *.so and NAME/NAME.so; empty scans nothing.
   QString PluginsDir;
   QString ConfigDir;
+  // Where the host remembers its window and the files open in each view;
+  // empty remembers nothing.
+  QString SettingsFile;
   THostVersion Version;
   // What is not opened (--max-file-mb, --max-line-kb).
   TFileLimits Limits;

@@ -6,28 +6,63 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "host/NppMessages.h"
 #include "hostapp/DockPanel.h"
 #include "hostapp/EditorViews.h"
+#include "hostapp/FindBar.h"
 #include "hostapp/HostMessages.h"
+#include "hostapp/HostSession.h"
 #include "hostapp/PluginHost.h"
 #include "hostapp/PluginMenu.h"
 
+namespace {
+// Every action of a menu and of its submenus.
+QList<QAction*> MenuActions(const QMenu& menu) {
+  QList<QAction*> all;
+  for (QAction* action : menu.actions()) {
+    all << action;
+    if (action->menu() != nullptr) all << MenuActions(*action->menu());
+  }
+  return all;
+}
+
+// The keys are spelled out rather than taken from the platform's standard
+// keys, which differ between desktops and leave some commands without any.
+template <class Receiver, class Slot>
+QAction* AddCommand(QMenu* menu, const QString& text, const QList<QKeySequence>& keys, const Receiver* receiver,
+                    Slot slot) {
+  QAction* action = menu->addAction(text, receiver, slot);
+  action->setShortcuts(keys);
+  return action;
+}
+
+QKeySequence Key(QKeyCombination combination) { return QKeySequence(combination); }
+}  // namespace
+
 MainWindow::MainWindow(const THostOptions& options)
     : options_(options),
-      views_(new EditorViews(this)),
+      views_(new EditorViews),
+      findBar_(new FindBar([this] { return views_->Active().Editor(); })),
       toolBar_(new QToolBar(tr("Plugins"), this)),
       handle_(VireoCreateWindow(&MainWindow::WndProc, this, this)) {
   views_->SetFileLimits(options_.Limits);
   setObjectName(QStringLiteral("VireoHost"));
   setWindowTitle(QStringLiteral("vireo-host"));
-  setCentralWidget(views_);
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(views_, 1);
+  layout->addWidget(findBar_);
+  setCentralWidget(central);
   toolBar_->setObjectName(QStringLiteral("PluginToolBar"));
   addToolBar(toolBar_);
   // The bottom panel runs the whole width, under both views.
@@ -36,6 +71,7 @@ MainWindow::MainWindow(const THostOptions& options)
   statusBar();
   BuildMenus();
   menu_ = std::make_unique<PluginMenu>(*pluginsMenu_);
+  ReserveHostShortcuts();
   VireoSetMenu(handle_, menu_->Handle());
   docks_ = std::make_unique<DockPanel>(*this, handle_);
   messages_ = std::make_unique<HostMessages>(*views_, *docks_, *menu_, *toolBar_,
@@ -43,13 +79,18 @@ MainWindow::MainWindow(const THostOptions& options)
   nppData_ = TNppData{handle_, views_->Primary().Handle(), views_->Second().Handle()};
   plugins_ = std::make_unique<PluginHost>(nppData_);
 
-  connect(&views_->Primary(), &EditorView::MarginClick, this, [this](int position, int modifiers, int margin) {
-    ForwardEditorNotification(npp::SCN_MARGINCLICK, position, modifiers, margin, 0, 0);
-  });
-  connect(views_->Primary().Editor(), &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
-    ForwardEditorNotification(npp::SCN_DWELLSTART, position, 0, 0, x, y);
-  });
+  ConnectNotifications(views_->Primary());
+  ConnectNotifications(views_->Second());
   resize(1000, 700);
+}
+
+void MainWindow::ConnectNotifications(EditorView& view) {
+  connect(&view, &EditorView::MarginClick, this, [this, &view](int position, int modifiers, int margin) {
+    ForwardEditorNotification(view, npp::SCN_MARGINCLICK, position, modifiers, margin, 0, 0);
+  });
+  connect(view.Editor(), &QsciScintillaBase::SCN_DWELLSTART, this, [this, &view](int position, int x, int y) {
+    ForwardEditorNotification(view, npp::SCN_DWELLSTART, position, 0, 0, x, y);
+  });
 }
 
 MainWindow::~MainWindow() {
@@ -64,11 +105,15 @@ LRESULT MainWindow::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::OpenFiles);
-  file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::SaveCurrent);
-  file->addAction(tr("&Close"), QKeySequence::Close, this, &MainWindow::CloseCurrent);
+  AddCommand(file, tr("&Open..."), {Key(Qt::CTRL | Qt::Key_O)}, this, &MainWindow::OpenFiles);
+  AddCommand(file, tr("&Save"), {Key(Qt::CTRL | Qt::Key_S)}, this, &MainWindow::SaveCurrent);
+  AddCommand(file, tr("Save &As..."), {Key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, this, &MainWindow::SaveCurrentAs);
+  AddCommand(file, tr("&Close"), {Key(Qt::CTRL | Qt::Key_W), Key(Qt::CTRL | Qt::Key_F4)}, this,
+             &MainWindow::CloseCurrent);
   file->addSeparator();
-  file->addAction(tr("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+  AddCommand(file, tr("E&xit"), {Key(Qt::CTRL | Qt::Key_Q)}, this, &QWidget::close);
+
+  BuildEditMenu();
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
   view->addAction(tr("&Move to Other View"), this, [this] {
@@ -83,10 +128,45 @@ void MainWindow::BuildMenus() {
     connect(v, &EditorView::CloseRequested, this, [this, v](int index) { CloseDocument(*v, index); });
 }
 
+// The keys F7, F8, Shift+F8, Shift+F9, Ctrl+F7 and Ctrl+F9 stay free: the
+// debugger plugin steps and runs with them.
+void MainWindow::BuildEditMenu() {
+  QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+  const auto editor = [this] { return views_->Active().Editor(); };
+  AddCommand(edit, tr("&Undo"), {Key(Qt::CTRL | Qt::Key_Z)}, this, [editor] { editor()->undo(); });
+  AddCommand(edit, tr("&Redo"), {Key(Qt::CTRL | Qt::Key_Y), Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, this,
+             [editor] { editor()->redo(); });
+  edit->addSeparator();
+  AddCommand(edit, tr("Cu&t"), {Key(Qt::CTRL | Qt::Key_X)}, this, [editor] { editor()->cut(); });
+  AddCommand(edit, tr("&Copy"), {Key(Qt::CTRL | Qt::Key_C)}, this, [editor] { editor()->copy(); });
+  AddCommand(edit, tr("&Paste"), {Key(Qt::CTRL | Qt::Key_V)}, this, [editor] { editor()->paste(); });
+  AddCommand(edit, tr("Select &All"), {Key(Qt::CTRL | Qt::Key_A)}, this, [editor] { editor()->selectAll(); });
+  edit->addSeparator();
+  AddCommand(edit, tr("&Find..."), {Key(Qt::CTRL | Qt::Key_F)}, findBar_, &FindBar::OpenFind);
+  AddCommand(edit, tr("Find &Next"), {Key(Qt::Key_F3)}, findBar_, &FindBar::FindNext);
+  AddCommand(edit, tr("Find Pre&vious"), {Key(Qt::SHIFT | Qt::Key_F3)}, findBar_, &FindBar::FindPrevious);
+  AddCommand(edit, tr("R&eplace..."), {Key(Qt::CTRL | Qt::Key_H)}, findBar_, &FindBar::OpenReplace);
+  edit->addSeparator();
+  AddCommand(edit, tr("&Go to Line..."), {Key(Qt::CTRL | Qt::Key_G)}, this, &MainWindow::GoToLine);
+}
+
+void MainWindow::ReserveHostShortcuts() {
+  for (QAction* top : menuBar()->actions()) {
+    if (top->menu() == nullptr || top->menu() == pluginsMenu_) continue;
+    for (QAction* action : MenuActions(*top->menu()))
+      for (const QKeySequence& key : action->shortcuts())
+        menu_->ReserveHostShortcut(key, QString(action->text()).remove(u'&'));
+  }
+}
+
 void MainWindow::Start() {
-  QString error;
-  for (const QString& path : options_.Files)
-    if (!views_->Open(views_->Primary(), path, error)) Report(tr("cannot open %1: %2").arg(path, error));
+  if (options_.Files.isEmpty()) {
+    RestoreSession();
+  } else {
+    QString error;
+    for (const QString& path : options_.Files)
+      if (!views_->Open(views_->Primary(), path, error)) Report(tr("cannot open %1: %2").arg(path, error));
+  }
   if (!QDir().mkpath(options_.ConfigDir))
     Report(tr("cannot make the plugin configuration directory %1").arg(options_.ConfigDir));
   for (const QString& path : PluginPaths()) LoadPlugin(path);
@@ -115,13 +195,16 @@ void MainWindow::LoadPlugin(const QString& path) {
     Report(tr("plugin %1 skipped: %2").arg(path, error));
     return;
   }
-  menu_->AddPlugin(plugin->Name, plugin->Items, plugin->Count);
+  QStringList clashes;
+  menu_->AddPlugin(plugin->Name, plugin->Items, plugin->Count, clashes);
+  for (const QString& clash : clashes) Report(clash);
   plugin->Module->MessageProc(npp::WM_CREATE, 0, 0);
 }
 
-void MainWindow::ForwardEditorNotification(uint32_t code, int position, int modifiers, int margin, int x, int y) {
+void MainWindow::ForwardEditorNotification(const EditorView& from, uint32_t code, int position, int modifiers,
+                                           int margin, int x, int y) {
   TSciNotification notification{};
-  notification.nmhdr.hwndFrom = views_->Primary().Handle();
+  notification.nmhdr.hwndFrom = from.Handle();
   notification.nmhdr.idFrom = 0;
   notification.nmhdr.code = code;
   notification.position = position;
@@ -135,6 +218,7 @@ void MainWindow::ForwardEditorNotification(uint32_t code, int position, int modi
 void MainWindow::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  SaveSession();
   plugins_->Notify(npp::NPPN_SHUTDOWN);
   // Nothing may call into a module once it is gone.
   menu_->Clear();
@@ -142,6 +226,37 @@ void MainWindow::Shutdown() {
   // hold them, so they go after the modules.
   plugins_->UnloadAll();
   docks_->Clear();
+}
+
+void MainWindow::RestoreSession() {
+  const THostSession session = LoadHostSession(options_.SettingsFile);
+  if (!session.Geometry.isEmpty()) restoreGeometry(session.Geometry);
+  QString error;
+  QString current[2];
+  for (const TSessionFile& file : session.Files) {
+    EditorView& view = file.Second ? views_->Second() : views_->Primary();
+    if (!views_->Open(view, file.Path, error)) {
+      Report(tr("cannot open %1 again: %2").arg(file.Path, error));
+      continue;
+    }
+    if (file.Current) current[file.Second ? 1 : 0] = file.Path;
+  }
+  for (EditorView* view : {&views_->Primary(), &views_->Second()}) {
+    const int index = view->IndexOf(current[view == &views_->Second() ? 1 : 0]);
+    if (index >= 0) view->Activate(index);
+  }
+  // Work goes on in the primary view, as after opening files.
+  if (views_->Primary().Count() > 0) views_->Open(views_->Primary(), views_->Primary().CurrentPath(), error);
+}
+
+void MainWindow::SaveSession() {
+  if (options_.SettingsFile.isEmpty()) return;
+  THostSession session{saveGeometry(), {}};
+  for (EditorView* view : {&views_->Primary(), &views_->Second()})
+    for (int i = 0; i < view->Count(); ++i)
+      session.Files.push_back({view->PathAt(i), view == &views_->Second(), i == view->CurrentIndex()});
+  QString error;
+  if (!SaveHostSession(options_.SettingsFile, session, error)) Report(tr("the open files are not remembered: %1").arg(error));
 }
 
 void MainWindow::Report(const QString& text) {
@@ -167,6 +282,50 @@ bool MainWindow::SaveDocument(EditorView& view, int index) {
 void MainWindow::SaveCurrent() {
   EditorView& view = views_->Active();
   if (view.CurrentIndex() >= 0) SaveDocument(view, view.CurrentIndex());
+}
+
+void MainWindow::SaveCurrentAs() {
+  EditorView& view = views_->Active();
+  const int index = view.CurrentIndex();
+  if (index < 0) return;
+  QFileDialog dialog(this, tr("Save As"), view.PathAt(index));
+  dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = QDir::cleanPath(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath());
+  // Two documents of one file would overwrite each other's changes.
+  for (EditorView* other : {&views_->Primary(), &views_->Second()}) {
+    const int open = other->IndexOf(path);
+    if (open >= 0 && !(other == &view && open == index)) {
+      QMessageBox::warning(this, tr("Save As"), tr("%1 is open in another tab; close it there first.").arg(path));
+      return;
+    }
+  }
+  QString error;
+  if (!view.SaveAs(index, path, error))
+    QMessageBox::warning(this, tr("Save As"), tr("Cannot save %1: %2").arg(path, error));
+}
+
+void MainWindow::GoToLine() {
+  EditorView& view = views_->Active();
+  if (view.CurrentIndex() < 0) return;
+  QsciScintilla& editor = *view.Editor();
+  int line = 0;
+  int column = 0;
+  editor.getCursorPosition(&line, &column);
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("GoToLineDialog"));
+  dialog.setWindowTitle(tr("Go to Line"));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setIntRange(1, editor.lines());
+  dialog.setIntValue(line + 1);
+  dialog.setLabelText(tr("Line (1 - %1):").arg(editor.lines()));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const long target = dialog.intValue() - 1;
+  editor.SendScintilla(QsciScintillaBase::SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(target));
+  editor.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(target));
+  editor.setFocus();
 }
 
 void MainWindow::CloseCurrent() {

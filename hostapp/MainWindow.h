@@ -1,6 +1,7 @@
-// vireo-host's main window: two editor views, the File, View and Plugins
-// menus, the plugins' toolbar buttons and their docked windows. Its window
-// handle is the one plugins send their host messages to.
+// vireo-host's main window: two editor views with the Find bar under them,
+// the File, Edit, View and Plugins menus, the plugins' toolbar buttons and
+// their docked windows. Its window handle is the one plugins send their host
+// messages to.
 #pragma once
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 class DockPanel;
 class EditorView;
 class EditorViews;
+class FindBar;
 class HostMessages;
 class PluginHost;
 class PluginMenu;
@@ -23,10 +25,12 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(const THostOptions& options);
   ~MainWindow() override;
 
-  // Opens the files, loads the plugins and tells them the host is ready.
+  // Opens the files (without any, those of the last run), loads the plugins
+  // and tells them the host is ready.
   void Start();
-  // Tells the plugins the host shuts down, takes their menus, buttons and
-  // windows away and unloads them. Runs once; the destructor runs it too.
+  // Remembers the window and the open files, tells the plugins the host
+  // shuts down, takes their menus, buttons and windows away and unloads
+  // them. Runs once; the destructor runs it too.
   void Shutdown();
 
   HWND Handle() const { return handle_; }
@@ -35,6 +39,7 @@ class MainWindow : public QMainWindow {
   PluginMenu& Menu() const { return *menu_; }
   QMenu* PluginsMenu() const { return pluginsMenu_; }
   QToolBar* ToolBar() const { return toolBar_; }
+  FindBar& Find() const { return *findBar_; }
   const PluginHost& Plugins() const { return *plugins_; }
   const HostMessages& Messages() const { return *messages_; }
 
@@ -44,14 +49,23 @@ class MainWindow : public QMainWindow {
  private:
   static LRESULT WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam);
   void BuildMenus();
+  void BuildEditMenu();
+  // Plugins may not take the keys of the host's menus.
+  void ReserveHostShortcuts();
   QStringList PluginPaths() const;
   void LoadPlugin(const QString& path);
-  void ForwardEditorNotification(uint32_t code, int position, int modifiers, int margin, int x, int y);
+  void ConnectNotifications(EditorView& view);
+  void ForwardEditorNotification(const EditorView& from, uint32_t code, int position, int modifiers, int margin, int x,
+                                 int y);
+  void RestoreSession();
+  void SaveSession();
   // On standard error and in the status bar.
   void Report(const QString& text);
 
   void OpenFiles();
   void SaveCurrent();
+  void SaveCurrentAs();
+  void GoToLine();
   void CloseCurrent();
   // Asks about unsaved changes; false when the user cancels or saving fails.
   bool KeepOrSave(EditorView& view, int index);
@@ -60,6 +74,7 @@ class MainWindow : public QMainWindow {
 
   const THostOptions options_;
   EditorViews* views_;
+  FindBar* findBar_;
   QMenu* pluginsMenu_ = nullptr;
   QToolBar* toolBar_;
   HWND handle_;

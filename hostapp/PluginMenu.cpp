@@ -24,7 +24,11 @@ PluginMenu::~PluginMenu() {
   VireoDestroyMenu(handle_);
 }
 
-QMenu* PluginMenu::AddPlugin(const QString& name, const _TFuncItem* items, int32_t count) {
+void PluginMenu::ReserveHostShortcut(const QKeySequence& key, const QString& command) {
+  if (!key.isEmpty()) hostKeys_.emplace(key.toString(QKeySequence::PortableText), command);
+}
+
+QMenu* PluginMenu::AddPlugin(const QString& name, const _TFuncItem* items, int32_t count, QStringList& clashes) {
   auto* submenu = new QMenu(name, &plugins_);
   submenu->setObjectName(name);
   for (int32_t i = 0; i < count; ++i) {
@@ -33,7 +37,22 @@ QMenu* PluginMenu::AddPlugin(const QString& name, const _TFuncItem* items, int32
     action->setData(item.CmdID);
     action->setCheckable(item.Checked != 0);
     action->setChecked(item.Checked != 0);
-    if (item.ShortcutKey != nullptr) action->setShortcut(ShortcutFromKey(*item.ShortcutKey));
+    const QKeySequence key = item.ShortcutKey != nullptr ? ShortcutFromKey(*item.ShortcutKey) : QKeySequence();
+    if (!key.isEmpty()) {
+      const QString text = key.toString(QKeySequence::PortableText);
+      const QString command = QStringLiteral("\"%1 > %2\"").arg(name, QString(action->text()).remove(u'&'));
+      const auto host = hostKeys_.find(text);
+      const auto plugin = pluginKeys_.find(text);
+      if (host != hostKeys_.end() || plugin != pluginKeys_.end()) {
+        const QString owner = host != hostKeys_.end() ? QStringLiteral("the host's \"%1\"").arg(host->second)
+                                                      : plugin->second;
+        clashes << QStringLiteral("the shortcut %1 of %2 is taken by %3; %2 has no shortcut")
+                       .arg(key.toString(QKeySequence::NativeText), command, owner);
+      } else {
+        action->setShortcut(key);
+        pluginKeys_.emplace(text, command);
+      }
+    }
     // Shown in the menu by the menu's own rules; the toolbar gets the icon.
     action->setIconVisibleInMenu(false);
     // A separator runs nothing, not even through the shortcut it had.
@@ -56,6 +75,7 @@ QAction* PluginMenu::Action(int32_t cmdId) const {
 
 void PluginMenu::Clear() {
   actions_.clear();
+  pluginKeys_.clear();
   // Deleting a submenu deletes its actions, which leave the toolbar with them.
   qDeleteAll(submenus_);
   submenus_.clear();
@@ -72,6 +92,8 @@ int PluginMenu::Enable(UINT cmdId, bool enabled) {
 int PluginMenu::MakeSeparator(UINT cmdId) {
   QAction* action = Action(static_cast<int32_t>(cmdId));
   if (action == nullptr) return 0;
+  // A separator's key is free again for the commands loaded after it.
+  pluginKeys_.erase(action->shortcut().toString(QKeySequence::PortableText));
   action->setShortcut({});
   action->setText({});
   action->setSeparator(true);

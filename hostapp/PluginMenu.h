@@ -10,6 +10,7 @@
 #include "host/NppRecords.h"
 
 class QAction;
+class QKeySequence;
 class QMenu;
 
 class PluginMenu {
@@ -21,8 +22,14 @@ class PluginMenu {
 
   HMENU Handle() const { return handle_; }
 
-  // Adds the submenu of one plugin; every item's CmdID must be set.
-  QMenu* AddPlugin(const QString& name, const _TFuncItem* items, int32_t count);
+  // A key of one of the host's own commands (named as its menu shows it).
+  // Plugins cannot take it: two commands on one key would both stop working.
+  void ReserveHostShortcut(const QKeySequence& key, const QString& command);
+
+  // Adds the submenu of one plugin; every item's CmdID must be set. A
+  // command whose key is the host's or an earlier plugin command's gets no
+  // shortcut; each such clash is appended to clashes as a sentence.
+  QMenu* AddPlugin(const QString& name, const _TFuncItem* items, int32_t count, QStringList& clashes);
   // The command's action, or null for an id no plugin has.
   QAction* Action(int32_t cmdId) const;
   // Removes every plugin's submenu and command, toolbar buttons included.
@@ -36,6 +43,9 @@ class PluginMenu {
   QMenu& plugins_;
   QList<QMenu*> submenus_;
   std::map<int32_t, QAction*> actions_;
+  // Keys in their portable text, with the command that has each.
+  std::map<QString, QString> hostKeys_;
+  std::map<QString, QString> pluginKeys_;
   HMENU handle_;
 };
 

@@ -172,7 +172,7 @@ TEST_F(PluginInHost, MarginClicksOfThePrimaryViewReachThePlugin) {
   }
 }
 
-TEST_F(PluginInHost, MarginClicksOfTheSecondViewAreNotForwarded) {
+TEST_F(PluginInHost, MarginClicksOfTheSecondViewComeFromItsHandle) {
   const QString other = dir_.filePath("other.php");
   WriteFile(other, "<?php\necho 1;\necho 2;\n");
   StartHost();
@@ -181,14 +181,22 @@ TEST_F(PluginInHost, MarginClicksOfTheSecondViewAreNotForwarded) {
   ASSERT_TRUE(views.Open(views.Second(), other, error)) << error.toStdString();
   QTest::qWait(0);
   ASSERT_TRUE(views.Second().isVisible());
+  const long line1 = views.Second().Editor()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL);
   ClickMargin(views.Second(), 1, Qt::ControlModifier);
-  EXPECT_TRUE(Log().filter("notify 2010").isEmpty());
+  EXPECT_EQ(Log().filter("notify 2010").join('|').toStdString(),
+            QStringLiteral("notify 2010 from=second position=%1 modifiers=2 margin=1").arg(line1).toStdString());
 }
 
-TEST_F(PluginInHost, DwellStartReachesThePluginAsScintillaReportsIt) {
+TEST_F(PluginInHost, DwellStartReachesThePluginFromTheViewItHappenedIn) {
+  const QString other = dir_.filePath("other.php");
+  WriteFile(other, "<?php\necho 1;\n");
   StartHost();
+  QString error;
+  ASSERT_TRUE(host_->Views().Open(host_->Views().Second(), other, error)) << error.toStdString();
   emit host_->Views().Primary().Editor()->SCN_DWELLSTART(17, 40, 55);
-  EXPECT_TRUE(Logged("notify 2016 from=primary position=17 x=40 y=55"));
+  emit host_->Views().Second().Editor()->SCN_DWELLSTART(9, 12, 30);
+  EXPECT_EQ(Log().filter("notify 2016").join('|'),
+            "notify 2016 from=primary position=17 x=40 y=55|notify 2016 from=second position=9 x=12 y=30");
 }
 
 TEST_F(PluginInHost, PluginSeesTheHostThroughItsFramework) {

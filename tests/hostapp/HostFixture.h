@@ -48,6 +48,7 @@ class HostTest : public ::testing::Test {
     options.Files = {sample_};
     options.Plugins = {QStringLiteral(VIREO_TEST_PLUGIN)};
     options.ConfigDir = dir_.filePath(QStringLiteral("config"));
+    options.SettingsFile = dir_.filePath(QStringLiteral("vireo-host.conf"));
     return options;
   }
 

@@ -54,6 +54,7 @@ TEST(HostOptions, DefaultsAndRepeatedPlugins) {
   EXPECT_EQ(p.Options.Files, QStringList({"a.txt", "b.txt"}));
   EXPECT_EQ(p.Options.PluginsDir, "/opt/vireo/plugins");
   EXPECT_EQ(p.Options.ConfigDir, "/home/me/.config/vireo-host/plugins/config");
+  EXPECT_EQ(p.Options.SettingsFile, "/home/me/.config/vireo-host/vireo-host.conf");
   EXPECT_EQ(p.Options.Version.Plain(), 0x00080006u);
 }
 
@@ -62,6 +63,8 @@ TEST(HostOptions, ConfigDirAndVersionGiven) {
       ParseHostOptions({"vireo-host", "--config-dir", "/tmp/cfg", "--host-version", "8.5.1"}, "/opt", "/home");
   ASSERT_EQ(p.Outcome, THostOptionsParse::Run);
   EXPECT_EQ(p.Options.ConfigDir, "/tmp/cfg");
+  // The plugins' directory is theirs; the host's own settings stay where they were.
+  EXPECT_EQ(p.Options.SettingsFile, "/home/vireo-host/vireo-host.conf");
   EXPECT_EQ(p.Options.Version.Padded(), 0x00080000u | 510);
 }
 

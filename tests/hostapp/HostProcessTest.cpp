@@ -28,6 +28,8 @@ class HostProcess : public HostTest {
     env.insert("QT_QPA_PLATFORM", platform);
     env.remove("DISPLAY");
     env.insert("VIREO_TEST_PLUGIN_LOG", log_);
+    // The host remembers its files in the user's configuration; the test's stays apart.
+    env.insert("XDG_CONFIG_HOME", dir_.filePath("xdg"));
     process_.setProcessEnvironment(env);
     process_.start(VIREO_HOST_EXE, arguments);
     ASSERT_TRUE(process_.waitForStarted(10000)) << process_.errorString().toStdString();

@@ -72,6 +72,10 @@ TTestPlugin::TTestPlugin() {
   AddFuncItem(QStringLiteral("&Target"), [] { Log(QStringLiteral("command target")); },
               MakeShortcutKey(true, false, false, '7'));
   AddFuncItem(QStringLiteral("&Report Host"), [] { Plugin.ReportHost(); });
+  // On the host's Find key, when a test asks for it: the host keeps the key.
+  if (qEnvironmentVariableIsSet("VIREO_TEST_PLUGIN_CLASH"))
+    AddFuncItem(QStringLiteral("&Clash"), [] { Log(QStringLiteral("command clash")); },
+                MakeShortcutKey(true, false, false, 'F'));
 }
 
 TTestPlugin::~TTestPlugin() {
