@@ -115,8 +115,17 @@ std::string BytesToText(std::string bytes) {
   }
   if (i == bytes.size()) return bytes;
 
-  std::string out(bytes, 0, i);
-  out.reserve(bytes.size() + (bytes.size() - i));
+  // Each byte that is no UTF-8 becomes two; reserving exactly that keeps a
+  // large value from holding twice its size.
+  size_t grown = bytes.size();
+  for (size_t j = i; j < bytes.size();) {
+    const size_t n = Utf8SequenceLength(bytes, j);
+    grown += n == 0 ? 1 : 0;
+    j += n == 0 ? 1 : n;
+  }
+  std::string out;
+  out.reserve(grown);
+  out.append(bytes, 0, i);
   while (i < bytes.size()) {
     const size_t n = Utf8SequenceLength(bytes, i);
     if (n == 0) {

@@ -26,7 +26,7 @@ bool TDbgpWinSocket::WaitForResponse(const std::string& data, int transid) {
   AsyncDbgpCall.TransID = std::to_string(transid);
   AsyncDbgpCall.CallData = data;
   AsyncDbgpCall.XMLData.clear();
-  awaited_doc_.reset();
+  awaited_.reset();
   wait_cancelled_ = false;
   TWaitScope scope(AsyncDbgpCall);
   while (AsyncDbgpCall.XMLData.empty()) {
@@ -63,14 +63,14 @@ void SetFailure(TPropertyItems& list, const std::string& fullname, const std::st
 
 }  // namespace
 
-std::unique_ptr<pugi::xml_document> TDbgpWinSocket::Request(const std::string& cmd,
+std::unique_ptr<TDbgpWinSocket::TAwaitedAnswer> TDbgpWinSocket::Request(const std::string& cmd,
                                                             const std::string& args,
                                                             const std::string& data,
                                                             const std::string& what) {
   const int transid = SendCommand(cmd, args, data);
   if (!WaitForResponse(what, transid)) return nullptr;
   // The reader captures only a packet that parsed with a root element.
-  return std::move(awaited_doc_);
+  return std::move(awaited_);
 }
 
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyItems& list) {
@@ -84,14 +84,15 @@ std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request,
   const std::string& data = request.fullname;
   const std::string args = PropertyArgs(request);
   SetFailure(list, data, "Error in request.");
-  const std::unique_ptr<pugi::xml_document> doc = Request("property_get", args, {}, data);
-  if (!doc) return "Error...";
-  std::string result = GetErrorText(*doc);
+  const std::unique_ptr<TAwaitedAnswer> answer = Request("property_get", args, {}, data);
+  if (!answer) return "Error...";
+  const pugi::xml_document& doc = answer->doc;
+  std::string result = GetErrorText(doc);
   if (!result.empty()) {
     list[0].data = result;
     return result;
   }
-  ParseProperties(doc->document_element(), list);
+  ParseProperties(doc.document_element(), list);
   return result;
 }
 
@@ -108,11 +109,11 @@ std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where,
   }
   // The engine needs the length only to read a value with a NUL in it.
   const std::string args = PropertyArgs(place) + " -l " + std::to_string(value.size());
-  const std::unique_ptr<pugi::xml_document> doc =
-      Request("property_set", args, value, where.fullname);
-  if (!doc) return "Error...";
-  std::string result = GetErrorText(*doc);
-  if (result.empty() && std::string_view(doc->document_element().attribute("success").value()) != "1")
+  const std::unique_ptr<TAwaitedAnswer> answer = Request("property_set", args, value, where.fullname);
+  if (!answer) return "Error...";
+  const pugi::xml_document& doc = answer->doc;
+  std::string result = GetErrorText(doc);
+  if (result.empty() && std::string_view(doc.document_element().attribute("success").value()) != "1")
     result = "The engine did not set " + where.fullname + " to " + value +
              "; the value must be an expression the engine can evaluate there";
   if (!result.empty()) {

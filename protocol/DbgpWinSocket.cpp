@@ -158,26 +158,22 @@ bool TDbgpWinSocket::CutPacket(TPacket& packet) {
 }
 
 void TDbgpWinSocket::HandlePacket(TPacket& packet) {
-  std::string_view text(packet.storage.data() + packet.offset, packet.length);
   std::string line;
-  line.reserve(6 + text.size());
-  line.append("Recv: ").append(text);
+  line.reserve(6 + packet.length);
+  line.append("Recv: ").append(packet.storage, packet.offset, packet.length);
   debugdata.push_back(std::move(line));
+  const size_t log_line = debugdata.size() - 1;
 
-  pugi::xml_document doc;
+  // The document is parsed in the packet's own bytes, held beside it, so
+  // that a waiting request can take both over without a copy.
+  auto answer = std::make_unique<TAwaitedAnswer>();
+  answer->storage = std::move(packet.storage);
+  pugi::xml_document& doc = answer->doc;
   TPacketScope scope(*this, doc);
 
-  // While a synchronous request waits, its answer is kept as text and as a
-  // document, so the parse must leave the packet's bytes as they are and
-  // give a document that owns its own copy.
-  const bool may_be_awaited = !AsyncDbgpCall.TransID.empty();
-
   // Xdebug declares iso-8859-1 but sends UTF-8.
-  const pugi::xml_parse_result parsed =
-      may_be_awaited
-          ? doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)
-          : doc.load_buffer_inplace(packet.storage.data() + packet.offset, packet.length,
-                                    pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+      answer->storage.data() + packet.offset, packet.length, pugi::parse_default, pugi::encoding_utf8);
   if (!parsed && parsed.status != pugi::status_no_document_element)
     throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
                         parsed.description() + " at byte " + std::to_string(parsed.offset));
@@ -197,10 +193,11 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
         extended_properties_request_.clear();
         error_text.clear();
       }
-      if (may_be_awaited && Transaction_id == AsyncDbgpCall.TransID) {
-        AsyncDbgpCall.XMLData.assign(text);
+      if (!AsyncDbgpCall.TransID.empty() && Transaction_id == AsyncDbgpCall.TransID) {
+        // The text is gone from the parsed bytes; the log line still has it.
+        AsyncDbgpCall.XMLData.assign(debugdata[log_line], 6);
         // Nothing below reads the document any more.
-        awaited_doc_ = std::make_unique<pugi::xml_document>(std::move(doc));
+        awaited_ = std::move(answer);
         error_text.clear();
       } else {
         Dispatch(root);

@@ -155,6 +155,11 @@ class TDbgpWinSocket : public TPathMapper {
     size_t offset = 0;
     size_t length = 0;
   };
+  // An answer parsed in place: the document points into storage.
+  struct TAwaitedAnswer {
+    std::string storage;
+    pugi::xml_document doc;
+  };
   // The length field (at most ten digits) and the two NULs around the XML.
   static constexpr size_t kFramingBytes = 12;
   void ReserveForPacket();
@@ -166,9 +171,9 @@ class TDbgpWinSocket : public TPathMapper {
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
   bool WaitForResponse(const std::string& data, int transid);
-  // Sends a command and waits for its answer, whose document it returns;
-  // null when the command was not sent or the wait ended without an answer.
-  std::unique_ptr<pugi::xml_document> Request(const std::string& cmd, const std::string& args,
+  // Sends a command and waits for its answer, which it returns; null when
+  // the command was not sent or the wait ended without an answer.
+  std::unique_ptr<TAwaitedAnswer> Request(const std::string& cmd, const std::string& args,
                                               const std::string& data, const std::string& what);
   void WriteSourceCopy(const std::string& uri, const std::string& text);
 
@@ -196,8 +201,8 @@ class TDbgpWinSocket : public TPathMapper {
   bool wait_cancelled_ = false;
   bool stream_refused_ = false;
   // The awaited answer as the reader parsed it, so that the waiting request
-  // does not parse a large property tree a second time.
-  std::unique_ptr<pugi::xml_document> awaited_doc_;
+  // neither parses nor copies a large property tree a second time.
+  std::unique_ptr<TAwaitedAnswer> awaited_;
   TInit FInit;
   // Outstanding source requests by transaction id, so that several copies
   // requested at once each get their own response.

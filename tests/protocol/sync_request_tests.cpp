@@ -60,6 +60,27 @@ TEST_F(SyncRequestTest, OneArgumentFormGivesExpressionTypeAndValue) {
   EXPECT_FALSE(sock->InUse());
 }
 
+// The answer is parsed where it arrived, which rewrites those bytes (the
+// entities, the ends of names); the text kept for the caller must still be
+// the engine's.
+TEST_F(SyncRequestTest, CapturedTextIsTheEnginesAndItsTreeIsDecoded) {
+  const std::string inner = R"(<property name="a&quot;b" fullname="$x[&quot;a\&quot;b&quot;]" type="string">)"
+                            R"(<![CDATA[v&amp;]]></property>)";
+  const std::string packet = Response(R"(command="property_get" transaction_id="1")", inner);
+  pump.steps.push_back([this, packet] {
+    t->Deliver(packet);
+    sock->ReadDBGP();
+  });
+  TPropertyTree tree;
+  EXPECT_EQ(sock->GetPropertyAsync("$x", tree.list), "");
+  EXPECT_EQ(sock->AsyncDbgpCall.XMLData, XmlOfPacket(packet));
+  ASSERT_EQ(tree.list.size(), 1u);
+  EXPECT_EQ(tree.list[0].name, "a\"b");
+  EXPECT_EQ(tree.list[0].fullname, "$x[\"a\\\"b\"]");
+  EXPECT_EQ(tree.list[0].data, "v&amp;");
+  EXPECT_EQ(Log("Recv: "), Strings{"Recv: " + XmlOfPacket(packet)});
+}
+
 TEST_F(SyncRequestTest, ListFormHandsTheParsedTreeToTheCaller) {
   AnswerOnNextTurn("1", R"(<property name="$o" fullname="$o" type="object" classname="P" children="1">)"
                         R"(<property name="name" type="string" encoding="base64"><![CDATA[aMOpbGxv]]></property>)"
