@@ -50,9 +50,33 @@ std::string Member(std::string_view parent, std::string_view name) {
   return std::string(parent) + "-&gt;" + std::string(name);
 }
 
+// Whether Xdebug sends a text as it is: printable ASCII only.
+bool Plain(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// A full name as it is, from the form written inside an attribute.
+std::string Unescaped(std::string_view attribute) {
+  std::string out;
+  for (size_t i = 0; i < attribute.size(); ++i) {
+    if (attribute.compare(i, 6, "&quot;") == 0) {
+      out += '"';
+      i += 5;
+    } else if (attribute.compare(i, 4, "&gt;") == 0) {
+      out += '>';
+      i += 3;
+    } else {
+      out += attribute[i];
+    }
+  }
+  return out;
+}
+
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  Writer(std::string& out, TPropertyForm form) : out_(out), extended_(form == TPropertyForm::Extended) {}
 
   void Open(std::string_view name, std::string_view fullname, std::string_view facet, std::string_view type) {
     out_ += "<property name=\"";
@@ -90,11 +114,28 @@ class Writer {
   // size is the whole string's; the value is cut to max_data bytes, which
   // may split a multi-byte character.
   void String(std::string_view name, std::string_view fullname, std::string_view v, std::string_view facet = {}) {
+    const std::string_view sent = v.substr(0, kMaxData);
+    if (extended_ && (!Plain(name) || !Plain(sent))) {
+      out_ += "<property";
+      if (!facet.empty()) {
+        out_ += " facet=\"";
+        out_ += facet;
+        out_ += '"';
+      }
+      out_ += " type=\"string\" size=\"";
+      out_ += std::to_string(v.size());
+      out_ += "\">";
+      Field("name", name);
+      Field("fullname", Unescaped(fullname));
+      Field("value", sent);
+      out_ += "</property>";
+      return;
+    }
     Open(name, fullname, facet, "string");
     out_ += " size=\"";
     out_ += std::to_string(v.size());
     out_ += "\" encoding=\"base64\"><![CDATA[";
-    out_ += PaddedBase64(v.substr(0, kMaxData));
+    out_ += PaddedBase64(sent);
     out_ += "]]></property>";
   }
   // An array or object whose children are listed; Close() ends it.
@@ -122,6 +163,16 @@ class Writer {
   void Close() { out_ += "</property>"; }
 
  private:
+  void Field(std::string_view element, std::string_view text) {
+    out_ += '<';
+    out_ += element;
+    out_ += " encoding=\"base64\"><![CDATA[";
+    out_ += PaddedBase64(text);
+    out_ += "]]></";
+    out_ += element;
+    out_ += '>';
+  }
+
   void Scalar(std::string_view name, std::string_view fullname, std::string_view facet, std::string_view type,
               const std::string& value) {
     Open(name, fullname, facet, type);
@@ -131,6 +182,7 @@ class Writer {
   }
 
   std::string& out_;
+  bool extended_;
 };
 
 void WritePoint(Writer& w, std::string_view name, const std::string& fullname, int i) {
@@ -216,15 +268,15 @@ void WriteElement(Writer& w, int i, long& next_index) {
 
 }  // namespace
 
-std::string LargeContextGetXml(int elements, int transaction_id) {
+std::string LargeContextGetXml(int elements, int transaction_id, TPropertyForm form) {
   std::string out;
   // Room for the whole answer and its framing, so that framing in place
   // never needs a second buffer.
-  out.reserve(static_cast<size_t>(elements) * 440 + 4096);
+  out.reserve(static_cast<size_t>(elements) * 490 + 4096);
   out += kDeclaration;
   out += kResponseOpen;
   out += "command=\"context_get\" transaction_id=\"" + std::to_string(transaction_id) + "\" context=\"0\">";
-  Writer w(out);
+  Writer w(out, form);
   w.Container("$big", "$big", "array", elements);
   long next_index = 0;
   for (int i = 0; i < elements; ++i) WriteElement(w, i, next_index);

@@ -12,7 +12,14 @@
 // than max_data that the engine cuts in the middle of a UTF-8 character.
 // Engine settings: max_children 100000, max_depth 3, max_data 1024. With
 // 20,000 elements this is about 8.4 MB and holds 55,005 property elements.
-std::string LargeContextGetXml(int elements, int transaction_id = 6);
+//
+// With extended properties on (feature extended_properties 1), the engine
+// sends every property whose name or value is not plain ASCII text with its
+// name, full name and value as Base64 child elements; that answer is about
+// 9.3 MB.
+enum class TPropertyForm { Standard, Extended };
+std::string LargeContextGetXml(int elements, int transaction_id = 6,
+                               TPropertyForm form = TPropertyForm::Standard);
 
 // Xdebug's answer to "step_over" stopping at a line.
 std::string StepOverResponseXml(int transaction_id);

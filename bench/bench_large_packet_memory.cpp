@@ -1,7 +1,9 @@
 // Peak memory of reading one large context_get answer. Run it twice under
 // /usr/bin/time -v (peak_memory.sh does): with --baseline it only builds the
 // packet and the connection; with --read it also reads and handles the
-// packet. The difference of the two peaks is what reading costs.
+// packet. The difference of the two peaks is what reading costs. A second
+// argument --extended takes the answer as the engine sends it with extended
+// properties on.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,14 +14,16 @@
 #include "protocol/DbgpWinSocket.h"
 
 int main(int argc, char** argv) {
-  const bool read = argc == 2 && std::strcmp(argv[1], "--read") == 0;
-  if (argc != 2 || (!read && std::strcmp(argv[1], "--baseline") != 0)) {
-    std::fprintf(stderr, "usage: %s --baseline | --read\n", argv[0]);
+  const bool read = argc >= 2 && std::strcmp(argv[1], "--read") == 0;
+  const bool extended = argc == 3 && std::strcmp(argv[2], "--extended") == 0;
+  if (argc < 2 || argc > 3 || (argc == 3 && !extended) || (!read && std::strcmp(argv[1], "--baseline") != 0)) {
+    std::fprintf(stderr, "usage: %s --baseline | --read [--extended]\n", argv[0]);
     return 2;
   }
 
   // Framed in the XML's own buffer: the baseline's peak holds one copy.
-  const std::string packet = FramePacket(LargeContextGetXml(20000));
+  const std::string packet = FramePacket(
+      LargeContextGetXml(20000, 6, extended ? TPropertyForm::Extended : TPropertyForm::Standard));
   CountingMessages messages;
   IdlePump pump;
   auto transport = std::make_unique<OneShotTransport>(packet);

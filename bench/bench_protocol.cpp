@@ -18,13 +18,17 @@ namespace {
 constexpr int kBigElements = 20000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-const std::string& LargeXml() {
-  static const std::string xml = LargeContextGetXml(kBigElements);
-  return xml;
+// The large answer in the standard form and as the engine sends it with
+// extended properties on.
+const std::string& LargeXml(TPropertyForm form = TPropertyForm::Standard) {
+  static const std::string standard = LargeContextGetXml(kBigElements);
+  static const std::string extended = LargeContextGetXml(kBigElements, 6, TPropertyForm::Extended);
+  return form == TPropertyForm::Extended ? extended : standard;
 }
-const std::string& LargePacket() {
-  static const std::string packet = FramePacket(std::string_view(LargeXml()));
-  return packet;
+const std::string& LargePacket(TPropertyForm form) {
+  static const std::string standard = FramePacket(std::string_view(LargeXml(TPropertyForm::Standard)));
+  static const std::string extended = FramePacket(std::string_view(LargeXml(TPropertyForm::Extended)));
+  return form == TPropertyForm::Extended ? extended : standard;
 }
 
 // A connection whose every read delivers the same prepared bytes.
@@ -54,6 +58,16 @@ size_t CountItems(const TPropertyItems& list) {
   return n;
 }
 
+// Every property of the large answer has a name; "?" means one was lost.
+size_t CountUnnamed(const TPropertyItems& list) {
+  size_t n = 0;
+  for (const auto& item : list) {
+    n += item.name == "?";
+    if (item.children) n += CountUnnamed(*item.children);
+  }
+  return n;
+}
+
 size_t CountPropertyElements(const pugi::xml_node& parent) {
   size_t n = 0;
   for (pugi::xml_node p = parent.child("property"); p; p = p.next_sibling("property"))
@@ -64,11 +78,14 @@ size_t CountPropertyElements(const pugi::xml_node& parent) {
 // A connection set up for the large packet, with its answer checked once so
 // that a broken reader cannot pass for a fast one.
 struct LargePacketReader {
-  LargePacketReader() : conn(LargePacket()) {
+  explicit LargePacketReader(TPropertyForm form) : form(form), conn(LargePacket(form)) {
     conn.sock->OnDbgpContext([this](TDbgpWinSocket&, int, const TPropertyItems& list) {
       ++contexts;
       benchmark::DoNotOptimize(list.data());
-      if (count_items) items = CountItems(list);
+      if (count_items) {
+        items = CountItems(list);
+        unnamed = CountUnnamed(list);
+      }
     });
   }
 
@@ -84,18 +101,22 @@ struct LargePacketReader {
     count_items = false;
     if (contexts != 1) return "OnDbgpContext was called " + std::to_string(contexts) + " times";
     pugi::xml_document doc;
-    doc.load_buffer(LargeXml().data(), LargeXml().size(), pugi::parse_default, pugi::encoding_utf8);
+    const std::string& xml = LargeXml(form);
+    doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     if (const size_t expected = CountPropertyElements(doc.document_element()); items != expected)
       return "the tree holds " + std::to_string(items) + " of " + std::to_string(expected) + " properties";
+    if (unnamed != 0) return std::to_string(unnamed) + " properties came out without their names";
     if (conn.messages.shown != 0) return "message box: " + conn.messages.last;
     if (conn.sock->debugdata.size() != 1) return "expected one log line";
     conn.sock->debugdata.clear();
     return {};
   }
 
+  TPropertyForm form;
   Connection conn;
   int contexts = 0;
   size_t items = 0;
+  size_t unnamed = 0;
   bool count_items = false;
 };
 
@@ -118,32 +139,36 @@ size_t ReferenceLoadAndWalk(const std::string& xml) {
   return WalkProperties(doc.document_element());
 }
 
-void BM_LargePacket_ReadDBGP(benchmark::State& state) {
-  LargePacketReader reader;
+void BM_LargePacket_ReadDBGP(benchmark::State& state, TPropertyForm form) {
+  LargePacketReader reader(form);
   if (auto error = reader.Check(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
   for (auto _ : state) reader.conn.Read();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargeXml().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargeXml(form).size()));
 }
-BENCHMARK(BM_LargePacket_ReadDBGP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargePacket_ReadDBGP, standard, TPropertyForm::Standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargePacket_ReadDBGP, extended, TPropertyForm::Extended)->Unit(benchmark::kMillisecond);
 
-void BM_LargePacket_PugixmlReference(benchmark::State& state) {
-  if (ReferenceLoadAndWalk(LargeXml()) == 0) {
+void BM_LargePacket_PugixmlReference(benchmark::State& state, TPropertyForm form) {
+  const std::string& xml = LargeXml(form);
+  if (ReferenceLoadAndWalk(xml) == 0) {
     state.SkipWithError("pugixml did not load the packet");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(ReferenceLoadAndWalk(LargeXml()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(LargeXml().size()));
+  for (auto _ : state) benchmark::DoNotOptimize(ReferenceLoadAndWalk(xml));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
 }
-BENCHMARK(BM_LargePacket_PugixmlReference)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargePacket_PugixmlReference, standard, TPropertyForm::Standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargePacket_PugixmlReference, extended, TPropertyForm::Extended)->Unit(benchmark::kMillisecond);
 
 // Both sides in turn within each iteration, so that clock changes, cache
 // state and neighbours on the machine hit them alike; the ratio comes from
 // the two summed times. ratio >= 1 means we are as fast as the reference.
-void BM_LargePacket_OursVsReference(benchmark::State& state) {
-  LargePacketReader reader;
+void BM_LargePacket_OursVsReference(benchmark::State& state, TPropertyForm form) {
+  const std::string& xml = LargeXml(form);
+  LargePacketReader reader(form);
   if (auto error = reader.Check(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -154,19 +179,24 @@ void BM_LargePacket_OursVsReference(benchmark::State& state) {
     const auto t0 = Clock::now();
     reader.conn.Read();
     const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(ReferenceLoadAndWalk(LargeXml()));
+    benchmark::DoNotOptimize(ReferenceLoadAndWalk(xml));
     const auto t2 = Clock::now();
     ours += t1 - t0;
     reference += t2 - t1;
   }
-  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(LargeXml().size());
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(xml.size());
   const double ours_s = std::chrono::duration<double>(ours).count();
   const double reference_s = std::chrono::duration<double>(reference).count();
   state.counters["ours_MiB_per_s"] = bytes / ours_s / kMiB;
   state.counters["ref_MiB_per_s"] = bytes / reference_s / kMiB;
   state.counters["ratio"] = reference_s / ours_s;
 }
-BENCHMARK(BM_LargePacket_OursVsReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LargePacket_OursVsReference, standard, TPropertyForm::Standard)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_LargePacket_OursVsReference, extended, TPropertyForm::Extended)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // n step_over answers arriving in one read. The per-packet time must not
 // grow with n: a reader that copies the rest of the buffer after each

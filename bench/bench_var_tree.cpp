@@ -65,8 +65,8 @@ const TPropertyItems& Context(int elements) {
 }
 
 // Xdebug's answer to property_get -n $big: the same $big as in the context.
-std::string BigPropertyAnswer(int elements) {
-  std::string xml = LargeContextGetXml(elements, kAnswerTransID);
+std::string BigPropertyAnswer(int elements, TPropertyForm form) {
+  std::string xml = LargeContextGetXml(elements, kAnswerTransID, form);
   const std::string from = "command=\"context_get\" transaction_id=\"" + std::to_string(kAnswerTransID) + "\" context=\"0\"";
   xml.replace(xml.find(from), from.size(), "command=\"property_get\" transaction_id=\"" + std::to_string(kAnswerTransID) + "\"");
   return FramePacket(std::move(xml));
@@ -122,8 +122,8 @@ void BM_SetVars_SameValues(benchmark::State& state) {
 // The user opens $big, whose children were not sent: the request goes out,
 // the 8.4 MB answer is read and parsed by the connection, and the 20,000
 // children (55,000 nodes below $big) are added, sorted and laid out.
-void BM_ExpandNode_ThroughConnection(benchmark::State& state) {
-  const std::string answer = BigPropertyAnswer(static_cast<int>(state.range(0)));
+void BM_ExpandNode_ThroughConnection(benchmark::State& state, TPropertyForm form) {
+  const std::string answer = BigPropertyAnswer(static_cast<int>(state.range(0)), form);
   CountingMessages messages;
   AnsweringPump pump;
   auto transport = std::make_unique<OneShotTransport>(answer);
@@ -174,7 +174,13 @@ void BM_ExpandNode_TreeOnly(benchmark::State& state) {
 
 BENCHMARK(BM_SetVars_First)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetVars_SameValues)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandNode_ThroughConnection)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandNode_ThroughConnection, standard, TPropertyForm::Standard)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExpandNode_ThroughConnection, extended, TPropertyForm::Extended)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandNode_TreeOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
