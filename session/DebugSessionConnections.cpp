@@ -75,6 +75,7 @@ void TDebugSession::Shutdown(const std::vector<TDbgpWinSocket*>& all) {
     s->OnDbgpContext({});
     s->OnDbgpBreak({});
     s->OnDbgpBreakpoints({});
+    s->OnDbgpStream({});
   }
   bound_.clear();
   for (size_t i = items_.size(); i-- > 1;) items_[i]->Transport().Close();
@@ -92,6 +93,7 @@ void TDebugSession::Bind(TDbgpWinSocket& s) {
   s.OnDbgpContext([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpContext(c, id, v); });
   s.OnDbgpBreak([this](TDbgpWinSocket& c, bool stopped) { SockDbgpBreak(c, stopped); });
   s.OnDbgpBreakpoints([this](TDbgpWinSocket& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
+  s.OnDbgpStream([this](TDbgpWinSocket& c, const std::string& t, const std::string& d) { SockDbgpStream(c, t, d); });
 }
 
 void TDebugSession::ConfigureConnection(TDbgpWinSocket& s) {

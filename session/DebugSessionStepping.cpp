@@ -24,11 +24,19 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
   // First, so that every name and value the engine sends is exact.
   s.EnableExtendedProperties();
   SendSettings(s);
+  views_.ClearOutput();
+  if (plugin_.Config().copy_output) s.CopyOutputStreams();
   AddConnection(s);
   SendKnownBreakpoints(s);
   s.GetBreakpoints();
   if (IsActive(s)) SetState(TDbgpState::dsRunning);
   s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
+}
+
+void TDebugSession::SockDbgpStream(TDbgpWinSocket& /*s*/, const std::string& /*stream*/,
+                                   const std::string& data) {
+  // Every engine's output: a script that runs in the background prints too.
+  views_.AddOutput(data);
 }
 
 void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {

@@ -24,6 +24,7 @@ class TDebugBreakpointsForm1;
 class TDebugContextForm;
 class TDebugEvalForm1;
 class TDebugRawForm1;
+class TDebugOutputForm1;
 class TDebugStackForm1;
 class TDebugVarForm;
 class TDebugWatchFrom;
@@ -111,6 +112,7 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   TDebugContextForm* ContextGlobalForm1 = nullptr;
   TDebugEvalForm1* DebugEvalForm1 = nullptr;
   TDebugRawForm1* DebugRawForm1 = nullptr;
+  TDebugOutputForm1* DebugOutputForm1 = nullptr;
   TDebugBreakpointsForm1* DebugBreakpointsForm1 = nullptr;
   TDebugVarForm* EvalVarForm = nullptr;
   TDebugWatchFrom* DebugWatchForm = nullptr;

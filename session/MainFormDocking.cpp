@@ -7,6 +7,7 @@
 #include "session/MainForm.h"
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
+#include "windows/DebugOutputForm.h"
 #include "windows/DebugRawForm.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugWatchForms.h"
@@ -37,6 +38,10 @@ void TNppDockingForm1::FormCreate() {
   Open(TDebugChildType::dctWatches, false);
   DockArea->tabifyDockWidget(contexts, DockOf(DebugWatchForm));
   DockOf(DebugWatchForm)->show();
+  // The script's output, beside the stack and the breakpoints.
+  DebugOutputForm1 = new TDebugOutputForm1(this);
+  DockArea->tabifyDockWidget(stack, DockOf(DebugOutputForm1));
+  DockOf(DebugOutputForm1)->show();
   contexts->raise();
   stack->raise();
 }

@@ -10,6 +10,7 @@
 #include "session/MainForm.h"
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
+#include "windows/DebugOutputForm.h"
 #include "windows/DebugEvalForm.h"
 #include "windows/DebugRawForm.h"
 #include "windows/DebugStackForm.h"
@@ -46,12 +47,19 @@ void TMainFormViews::AddLog(const std::vector<std::string>& lines) {
   if (form_.DebugRawForm1) form_.DebugRawForm1->AddLines(lines);
 }
 
+void TMainFormViews::AddOutput(const std::string& text) { form_.DebugOutputForm1->AddOutput(text); }
+
+void TMainFormViews::ClearOutput() { form_.DebugOutputForm1->ClearOutput(); }
+
 void TMainFormViews::SetStack(const TStackList& stack) { form_.DebugStackForm1->SetStack(stack); }
 
 void TMainFormViews::ClearStack() { form_.DebugStackForm1->ClearStack(); }
 
 void TMainFormViews::SetContext(int context, const TPropertyItems& vars) {
-  (context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1)->SetVars(vars);
+  TDebugContextForm* form = context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1;
+  // More of a node is asked for in the context it came from.
+  form->SetScope(context, -1);
+  form->SetVars(vars);
 }
 
 void TMainFormViews::ClearContexts() {

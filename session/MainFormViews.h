@@ -20,6 +20,8 @@ class TMainFormViews : public ISessionViews {
   void ShowConnections(const std::vector<std::string>& items, int selected) override;
   void DrawAttention() override;
   void AddLog(const std::vector<std::string>& lines) override;
+  void AddOutput(const std::string& text) override;
+  void ClearOutput() override;
   void SetStack(const TStackList& stack) override;
   void ClearStack() override;
   void SetContext(int context, const TPropertyItems& vars) override;

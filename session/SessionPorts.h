@@ -56,6 +56,10 @@ class ISessionViews {
   virtual void DrawAttention() = 0;
   // Lines for the raw console (dropped when it does not exist).
   virtual void AddLog(const std::vector<std::string>& lines) = 0;
+  // The script's output, as the engine copies it; cleared for each engine
+  // that announces itself.
+  virtual void AddOutput(const std::string& text) = 0;
+  virtual void ClearOutput() = 0;
 
   virtual void SetStack(const TStackList& stack) = 0;
   virtual void ClearStack() = 0;

@@ -98,6 +98,8 @@ class FakeViews : public ISessionViews {
   int selected = 0;
   int attention = 0;
   std::vector<std::string> log;
+  std::string output;
+  int output_cleared = 0;
   TStackList stack;
   bool stack_shown = false;
   std::map<int, std::vector<std::string>> contexts;  // names per context
@@ -120,6 +122,11 @@ class FakeViews : public ISessionViews {
   }
   void DrawAttention() override { ++attention; }
   void AddLog(const std::vector<std::string>& lines) override { log.insert(log.end(), lines.begin(), lines.end()); }
+  void AddOutput(const std::string& text) override { output += text; }
+  void ClearOutput() override {
+    output.clear();
+    ++output_cleared;
+  }
   void SetStack(const TStackList& s) override {
     stack = s;
     stack_shown = true;

@@ -85,14 +85,31 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     plugin.config.max_depth = 4;
     plugin.config.max_children = 20;
     plugin.config.max_data = 1024;
+    // Off by hand: no copy of the script's output is asked for.
+    plugin.config.copy_output = !first_line;
     FakeEngine& e = Started();
-    EXPECT_EQ(e.Take(), (Cmds{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 4",
-                              "feature_set -n max_children -v 20",
-                              "feature_set -n max_data -v 1024", "breakpoint_list",
-                              first_line ? "step_into" : "run"}));
+    Cmds expected{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 4",
+                  "feature_set -n max_children -v 20", "feature_set -n max_data -v 1024"};
+    if (!first_line) expected.insert(expected.end(), {"stdout -c 1", "stderr -c 1"});
+    expected.insert(expected.end(), {"breakpoint_list", first_line ? "step_into" : "run"});
+    EXPECT_EQ(e.Take(), expected);
     EXPECT_EQ(session.state(), TDbgpState::dsRunning);
     EXPECT_FALSE(views.toolbar.step);
   }
+}
+
+TEST_F(SessionOrderTest, OutputOfEveryEngineIsShownAndClearedAtTheNextInit) {
+  FakeEngine& first = Started();
+  first.Send(R"(<stream type="stdout" encoding="base64"><![CDATA[aMOpbGxvCg==]]></stream>)");
+  first.Send(R"(<stream type="stdout" encoding="base64"><![CDATA[YWdhaW4=]]></stream>)");
+  EXPECT_EQ(views.output, "h\xC3\xA9llo\nagain");
+  const int cleared = views.output_cleared;
+  Started();
+  EXPECT_EQ(views.output, "");
+  EXPECT_EQ(views.output_cleared, cleared + 1);
+  // The first engine, now in the background, still prints.
+  first.Send(R"(<stream type="stdout" encoding="base64"><![CDATA[bW9yZQ==]]></stream>)");
+  EXPECT_EQ(views.output, "more");
 }
 
 TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
@@ -106,10 +123,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 8u);
-  EXPECT_EQ(sent[4], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[5], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[6], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 10u);
+  EXPECT_EQ(sent[6], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[7], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[8], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }
