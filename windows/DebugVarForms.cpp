@@ -258,6 +258,7 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
     t.Sort(t.Root(), FModel->SortColumn(), FModel->SortOrder() == Qt::DescendingOrder);
   });
   ExpandNodes(expand);
+  SpanMoreRows();
   VirtualStringTree1->setUpdatesEnabled(true);
   // The scroll bars learn the new extent only from a layout; without one
   // the old offset would be cut to the empty tree's.
@@ -268,6 +269,11 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
 
 void TDebugVarForm::ClearVars() {
   FModel->Rebuild([](TVarTree& t) { t.Clear(); });
+}
+
+void TDebugVarForm::SpanMoreRows() {
+  for (const TVarNode* n : FModel->Tree().TakeNewMoreRows())
+    VirtualStringTree1->setFirstColumnSpanned(n->row, FModel->IndexOf(*n->parent), true);
 }
 
 void TDebugVarForm::ExpandNodes(const std::vector<TVarNode*>& nodes) {
@@ -336,6 +342,7 @@ void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
   }
   FModel->AddLoadedChildren(target, loaded ? *list[0].children : none, expand);
   ExpandNodes(expand);
+  SpanMoreRows();
 }
 
 std::string TDebugVarForm::WholeValue(const TVarNode& node) {

@@ -113,6 +113,9 @@ class TDebugVarForm : public TNppDockingForm {
   // The node's value, fetched whole when the engine cut it.
   std::string WholeValue(const TVarNode& node);
   void ExpandNodes(const std::vector<TVarNode*>& nodes);
+  // A "more" row reads across the whole width; its name column alone is
+  // too narrow at a deep level.
+  void SpanMoreRows();
 
   TDebugVarModel* FModel = nullptr;
   int FContext = -1;

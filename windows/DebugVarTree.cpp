@@ -172,6 +172,7 @@ int TVarTree::CompareNodes(const TVarNode& a, const TVarNode& b, int column) {
 
 void TVarTree::Clear() {
   root_.children.clear();
+  new_more_rows_.clear();
   if (current_backs_cmplist_) {
     saved_ = std::move(current_);
     current_ = TStorage();
@@ -284,6 +285,7 @@ void TVarTree::AddMoreRow(TVarNode& node) {
   m.row = static_cast<int>(node.children.size());
   m.order = static_cast<int>(node.children.size());
   node.children.push_back(&m);
+  new_more_rows_.push_back(&m);
 }
 
 TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {

@@ -118,6 +118,8 @@ class TVarTree {
   static bool RemoveMoreRow(TVarNode& node);
   // Whether node gets a "more" row once added more children are loaded.
   static bool HasMoreAfter(const TVarNode& node, size_t added);
+  // The "more" rows made since the last call, for the view to lay out.
+  std::vector<TVarNode*> TakeNewMoreRows() { return std::move(new_more_rows_); }
 
   // Sorts every sibling list below node (node's own children included).
   void Sort(TVarNode& node, int column, bool descending);
@@ -160,6 +162,7 @@ class TVarTree {
   TStorage saved_;
   bool current_backs_cmplist_ = false;
   std::vector<TNodeCompareData> cmplist_;
+  std::vector<TVarNode*> new_more_rows_;
   // Open addressing: index + 1 of the first record of each full name, 0 for
   // a free slot. No allocation per record.
   std::vector<uint32_t> cmpindex_;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeView>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "windows/DebugEditWatchForms.h"
 #include "windows/DebugEvalForm.h"
 #include "windows/DebugInspectorForm.h"
+#include "windows/DebugOutputForm.h"
 #include "windows/DebugRawForm.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugWatchForms.h"
@@ -115,6 +117,32 @@ TPropertyItems GlobalVars(PropertyStore& store) {
       Prop("$debug", "$debug", "bool", "1"),
       Prop("$version", "$version", "string", "1.4.2"),
   };
+}
+
+// A cart of 42 items of which the engine sent the first page of 15, and a
+// text cut at max_data.
+TPropertyItems PagedVars(PropertyStore& store) {
+  TPropertyItems items;
+  for (int i = 0; i < 15; ++i)
+    items.push_back(Prop(std::to_string(i), "$cart->items[" + std::to_string(i) + "]", "int", std::to_string(100 + i)));
+  TPropertyItem list = store.Parent(Prop("items", "$cart->items", "array"), std::move(items));
+  list.numchildren = "42";
+  list.pagesize = "15";
+  TPropertyItem cart = store.Parent(Prop("$cart", "$cart", "object", {}, "Cart"), {list});
+  TPropertyItem text = Prop("$note", "$note", "string", "Deliver to the back door, ring");
+  text.size = "1200";
+  text.truncated = true;
+  return {cart, text};
+}
+
+void ShowPaged(TDebugContextForm& form, PropertyStore& store) {
+  form.SetVars(store.Keep(PagedVars(store)));
+  QTreeView* view = form.VirtualStringTree1;
+  const QModelIndex cart = view->model()->index(0, 0);
+  view->setExpanded(cart, true);
+  view->setExpanded(view->model()->index(0, 0, cart), true);
+  view->header()->resizeSection(1, 260);
+  view->header()->resizeSection(2, 90);
 }
 
 // Two refreshes, as after two breaks: $count has changed in between, and
@@ -276,6 +304,16 @@ int main(int argc, char** argv) {
   eval.ComboBox1->addItem(QStringLiteral("$count"));
   eval.ComboBox1->setEditText(QStringLiteral("$point->x * $list[0]"));
   shooter.Shoot(eval, QStringLiteral("eval"));
+
+  TDebugContextForm paged(&mainWindow, owner);
+  paged.setWindowTitle(QStringLiteral("Local context"));
+  ShowPaged(paged, store);
+  shooter.Shoot(paged, QStringLiteral("paged-array"), QSize(480, 420));
+
+  TDebugOutputForm1 output(&mainWindow);
+  output.AddOutput("Connecting to the shop database\nLoaded 42 items for cart 7\n");
+  output.AddOutput("Warning: item 17 has no price, using 0\nTotal: 4,211.50 EUR\n");
+  shooter.Shoot(output, QStringLiteral("output"), QSize(480, 160));
 
   return shooter.Failed() ? 1 : 0;
 }
