@@ -1,5 +1,6 @@
 #include "windows/DebugBreakpointsForm.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "windows/CellTexts.h"
 #include "windows/DebugBreakpointEditForm.h"
 #include "windows/RecordListView.h"
 
@@ -79,6 +81,7 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
       {QString(), QStringLiteral("Type"), QStringLiteral("Breakpoint data"), QStringLiteral("Hits")},
       [this](const TBreakpoint& bp, int column, int role) -> QVariant {
         if (role == Qt::DisplayRole) return VirtualStringTree1GetText(bp, column);
+        if (role == Qt::ToolTipRole) return CellToolTip(bp, column);
         if (role != Qt::DecorationRole) return {};
         const int image = VirtualStringTree1GetImageIndex(bp, column);
         return image < 0 ? QVariant() : QVariant(ImageList1[image]);
@@ -109,6 +112,12 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
   VirtualStringTree1 =
       NewRecordListView(this, model_, {25, 60, 200, 40}, PopupMenu1, [this] { PopupMenu1Popup(); });
   VirtualStringTree1->setIconSize(QSize(kIconSize, kIconSize));
+  // A long path loses its middle, not the file name and line at its end.
+  VirtualStringTree1->setItemDelegateForColumn(2, new TPathCellDelegate(VirtualStringTree1));
+  // The state letters beside the icon, and the longest type names, whole.
+  QHeaderView& header = *VirtualStringTree1->header();
+  FitColumnTexts(*VirtualStringTree1, header, 0, {QStringLiteral("TE"), QStringLiteral("TD")}, true);
+  FitColumnTexts(*VirtualStringTree1, header, 1, {QStringLiteral("Exception"), QStringLiteral("Conditional")}, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -245,6 +254,16 @@ QString TDebugBreakpointsForm1::VirtualStringTree1GetText(const TBreakpoint& bp,
     default:
       return {};
   }
+}
+
+// A conditional breakpoint's cell shows its condition; where it stops is
+// told beside it.
+QVariant TDebugBreakpointsForm1::CellToolTip(const TBreakpoint& bp, int Column) {
+  if (Column != 2 || bp.breakpointtype != TBreakpointType::btConditional || bp.filename.empty()) return {};
+  return QStringLiteral("%1:%2 if %3")
+      .arg(QString::fromStdString(bp.filename))
+      .arg(bp.lineno)
+      .arg(QString::fromStdString(bp.expression));
 }
 
 int TDebugBreakpointsForm1::VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column) {

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 #include "host/NppDockingForm.h"
@@ -55,6 +56,8 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   // The text and the icon (an index into ImageList1, or -1) of one cell.
   static QString VirtualStringTree1GetText(const TBreakpoint& bp, int Column);
   static int VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column);
+  // The tooltip of one cell beyond its text, or none.
+  static QVariant CellToolTip(const TBreakpoint& bp, int Column);
 
   const TBreakpointEditCB& OnBreakpointAdd() const { return FOnBreakpointAdd; }
   void OnBreakpointAdd(TBreakpointEditCB cb) { FOnBreakpointAdd = std::move(cb); }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/DbgpWinSocket.h"
+#include "windows/CellTexts.h"
 #include "windows/DebugInspectorForm.h"
 
 namespace {
@@ -25,13 +26,13 @@ constexpr int kColumnCount = 3;
 
 // The style draws a selected row's text in the selection colour, which would
 // hide the red of a changed value on the row the user has clicked.
-class TChangedTextDelegate : public QStyledItemDelegate {
+class TChangedTextDelegate : public TCellTextDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using TCellTextDelegate::TCellTextDelegate;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
+    TCellTextDelegate::initStyleOption(option, index);
     const QVariant colour = index.data(Qt::ForegroundRole);
     if (colour.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
   }
@@ -213,10 +214,14 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   header->setSectionsClickable(true);
   header->setSectionsMovable(true);
   header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setStretchLastSection(false);
+  // The last column takes what the window has left.
+  header->setStretchLastSection(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
   for (int c = 0; c < kColumnCount; ++c) header->resizeSection(c, kColumnWidths[c]);
+  // Captions with their sort mark, and the common type names, whole.
+  FitHeaderCaptions(*header);
+  FitColumnTexts(*VirtualStringTree1, *header, 2, {QStringLiteral("string"), QStringLiteral("object")}, false);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include "windows/CellTexts.h"
+
 QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
                              QMenu* menu, std::function<void()> onPopup) {
   auto* view = new QTreeView(parent);
@@ -18,6 +20,7 @@ QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const s
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setAllColumnsShowFocus(true);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setItemDelegate(new TCellTextDelegate(view));
   QHeaderView* header = view->header();
   header->setSectionsMovable(true);
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -25,6 +28,8 @@ QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const s
   // The style's minimum would widen the narrow icon column.
   header->setMinimumSectionSize(10);
   for (size_t i = 0; i < widths.size(); ++i) header->resizeSection(static_cast<int>(i), widths[i]);
+  // A caption wider than its column's width would be cut.
+  FitHeaderCaptions(*header);
 
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(view, &QWidget::customContextMenuRequested, menu,

@@ -58,7 +58,8 @@ class TRecordListModel : public QAbstractTableModel {
 
 // A view named VirtualStringTree1 over the model: whole-row selection, no
 // sorting, no editing, movable and resizable columns of the given widths
-// (the columns after them keep the default width). The menu opens on a
+// (the columns after them keep the default width), each at least as wide as
+// its caption; a cell whose text is cut shows it whole as its tooltip. The menu opens on a
 // right-click, after onPopup has set its items' states.
 QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
                              QMenu* menu, std::function<void()> onPopup);

@@ -38,8 +38,13 @@ TEST_F(BreakpointsWindow, LayoutCaptionColumnsAndMenu) {
   QTreeView* view = form.findChild<QTreeView*>("VirtualStringTree1");
   ASSERT_EQ(view, form.VirtualStringTree1);
   EXPECT_EQ(HeaderTexts(view), (Names{"", "Type", "Breakpoint data", "Hits"}));
+  // The state and type columns start wider: the icon with "TD" beside it,
+  // and "Conditional", fit them whole.
   const int widths[] = {25, 60, 200, 40};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(view->header()->sectionSize(c), widths[c]) << c;
+  for (int c = 0; c < 4; ++c) EXPECT_GE(view->header()->sectionSize(c), widths[c]) << c;
+  EXPECT_GT(view->header()->sectionSize(0), 25);
+  EXPECT_GT(view->header()->sectionSize(1), 60);
+  EXPECT_EQ(view->header()->sectionSize(2), 200);
   EXPECT_TRUE(view->header()->sectionsMovable());
   EXPECT_FALSE(view->isSortingEnabled());
   EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);

@@ -44,8 +44,12 @@ TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
   const int widths[] = {100, 150, 40};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-    EXPECT_EQ(header->sectionSize(c), widths[c]);
+    // Wider where the caption, its sort mark or a type name needs it; the
+    // last column also takes the rest of the window.
+    EXPECT_GE(header->sectionSize(c), widths[c]) << c;
   }
+  EXPECT_EQ(header->sectionSize(1), 150);
+  EXPECT_TRUE(header->stretchLastSection());
   EXPECT_TRUE(header->sectionsClickable());
   EXPECT_TRUE(header->sectionsMovable());
   EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
