@@ -13,10 +13,24 @@
 #include <cstring>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QPixmap>
 #include <QVBoxLayout>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
+// Scintilla takes an XPM either as one text in the XPM file format or as its
+// array of lines.
+QPixmap XpmPixmap(LPARAM lParam) {
+  const char* text = reinterpret_cast<const char*>(lParam);
+  if (std::strncmp(text, "/* XPM */", 9) == 0) {
+    QPixmap pixmap;
+    pixmap.loadFromData(QByteArray(text), "XPM");
+    return pixmap;
+  }
+  return QPixmap(reinterpret_cast<const char* const*>(lParam));
+}
+
 // Scintilla documents that QScintilla keeps alive by a reference of its own
 // while no editor shows them. It takes that reference each time a document
 // goes off an editor but does not give it back when the document comes on
@@ -173,6 +187,10 @@ LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   if (msg == QsciScintillaBase::SCI_CALLTIPSHOW && lParam != 0)
     view->callTip_ = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+  // A plugin hands the marker's XPM, as the host's Scintilla takes it; this
+  // one reads the pointer as a QPixmap (and crashes on the XPM's lines).
+  if (msg == QsciScintillaBase::SCI_MARKERDEFINEPIXMAP && lParam != 0)
+    return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), XpmPixmap(lParam));
   return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 

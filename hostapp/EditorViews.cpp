@@ -24,11 +24,15 @@ EditorViews::EditorViews(QWidget* parent)
     connect(view, &EditorView::MoveRequested, this, [this, view](int index) { MoveToOther(*view, index); });
     connect(view, &EditorView::DocumentsChanged, this, [this, view] { DocumentsChanged(*view); });
   }
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (EditorView* view : {primary_, second_})
       if (now != nullptr && view->isAncestorOf(now)) SetActive(*view);
   });
 }
+
+// The focus moves while the views are destroyed, after this object has
+// become a plain QWidget, which Qt's own disconnect comes too late for.
+EditorViews::~EditorViews() { disconnect(focusLink_); }
 
 void EditorViews::SetActive(EditorView& view) { active_ = &view; }
 

@@ -14,6 +14,7 @@ class EditorViews : public QSplitter {
 
  public:
   explicit EditorViews(QWidget* parent = nullptr);
+  ~EditorViews() override;
 
   EditorView& Primary() const { return *primary_; }
   EditorView& Second() const { return *second_; }
@@ -39,4 +40,5 @@ class EditorViews : public QSplitter {
   EditorView* second_;
   EditorView* active_;
   QLabel* noFile_;
+  QMetaObject::Connection focusLink_;
 };

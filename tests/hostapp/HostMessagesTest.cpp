@@ -234,6 +234,22 @@ TEST_F(HostMessagesTest, EditorHandlesReachScintilla) {
   EXPECT_EQ(VireoSendMessage(primary, npp::SCI_MARKERLINEFROMHANDLE, static_cast<WPARAM>(marker), 0), 1);
 }
 
+// A marker's picture as plugins hand it: XPM lines, or one XPM text.
+TEST_F(HostMessagesTest, MarkerPixmapFromXpmInBothForms) {
+  StartHost(OptionsWithoutPlugin());
+  HWND primary = host_->Views().Primary().Handle();
+  static const char* const lines[] = {"2 2 2 1", "a c #FF0000", "b c None", "ab", "ba"};
+  static const char text[] = "/* XPM */\nstatic const char *x[] = {\n\"2 2 1 1\",\n\"a c #00FF00\",\n\"aa\",\n\"aa\"};\n";
+  constexpr LRESULT SC_MARK_PIXMAP = 25;
+  VireoSendMessage(primary, npp::SCI_MARKERDEFINEPIXMAP, 4, reinterpret_cast<LPARAM>(lines));
+  EXPECT_EQ(VireoSendMessage(primary, QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4, 0), SC_MARK_PIXMAP);
+  VireoSendMessage(primary, npp::SCI_MARKERDEFINEPIXMAP, 5, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(VireoSendMessage(primary, QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 5, 0), SC_MARK_PIXMAP);
+  // And it paints.
+  VireoSendMessage(primary, npp::SCI_MARKERADD, 0, 4);
+  host_->Views().Primary().Editor()->repaint();
+}
+
 TEST_F(HostMessagesTest, SavingGivesBackTheFilesBytes) {
   // CRLF line ends and a byte that is no UTF-8.
   const QByteArray original("<?php\r\necho \"caf\xe9\";\r\n");
