@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -78,6 +79,8 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
   const TVarNode* n = NodeOf(index);
   if (n == nullptr) return {};
   switch (role) {
+    case Qt::EditRole:
+      return Text(n->item.data);
     case Qt::DisplayRole:
       // An array shows how many elements it has, also where only some came.
       if (index.column() == 2 && n->item.datatype == "array" && !n->item.numchildren.empty())
@@ -108,6 +111,34 @@ bool TDebugVarModel::hasChildren(const QModelIndex& parent) const {
   const TVarNode* p = parent.isValid() ? NodeOf(parent) : &FTree.Root();
   return !p->children.empty() || p->lazy;
 }
+
+Qt::ItemFlags TDebugVarModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractItemModel::flags(index);
+  const TVarNode* n = NodeOf(index);
+  if (n != nullptr && index.column() == 1 && !n->more && !n->item.fullname.empty() &&
+      n->item.datatype != "array" && n->item.datatype != "object")
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TDebugVarModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TVarNode* n = NodeOf(index);
+  if (role != Qt::EditRole || n == nullptr || !(flags(index) & Qt::ItemIsEditable)) return false;
+  const std::string text = value.toString().toStdString();
+  // An unchanged text is no new value.
+  if (text == std::string(n->item.data)) return false;
+  // The engine answers from the event loop: the editor must be closed first.
+  const uint64_t generation = FGeneration;
+  QMetaObject::invokeMethod(
+      this,
+      [this, n, text, generation] {
+        if (generation == FGeneration && FOnSetValue) FOnSetValue(*n, text);
+      },
+      Qt::QueuedConnection);
+  return false;
+}
+
+void TDebugVarModel::NodeChanged(TVarNode& node) { emit dataChanged(IndexOf(node, 0), IndexOf(node, kColumnCount - 1)); }
 
 bool TDebugVarModel::canFetchMore(const QModelIndex& parent) const {
   const TVarNode* n = NodeOf(parent);
@@ -199,6 +230,7 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   setWindowTitle(QStringLiteral("Attributes"));
   FModel = new TDebugVarModel(this);
   FModel->OnInitChildren([this](TVarNode& node) { VirtualStringTree1InitChildren(node); });
+  FModel->OnSetValue([this](TVarNode& node, const std::string& value) { VirtualStringTree1NewText(node, value); });
 
   VirtualStringTree1 = new QTreeView(this);
   VirtualStringTree1->setObjectName(QStringLiteral("VirtualStringTree1"));
@@ -227,6 +259,14 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
   Copy1->setObjectName(QStringLiteral("Copy1"));
+  SetValue1 = PopupMenu1->addAction(QStringLiteral("Set value"));
+  SetValue1->setObjectName(QStringLiteral("SetValue1"));
+  SetValue1->setShortcut(Qt::Key_F2);
+  SetValue1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // In the tree too, so that F2 works without the menu.
+  VirtualStringTree1->addAction(SetValue1);
+  // Double-click evaluates or inspects; editing starts only from here.
+  VirtualStringTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -239,6 +279,7 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
     PopupMenu1->popup(VirtualStringTree1->viewport()->mapToGlobal(pos));
   });
   connect(Copy1, &QAction::triggered, this, &TDebugVarForm::Copy1Click);
+  connect(SetValue1, &QAction::triggered, this, &TDebugVarForm::SetValue1Click);
 }
 
 TDebugVarForm::~TDebugVarForm() = default;
@@ -394,4 +435,37 @@ void TDebugVarForm::Copy1Click() {
   QGuiApplication::clipboard()->setText(QString::fromStdString(WholeValue(*n)));
 }
 
-void TDebugVarForm::PopupMenu1Popup() { Copy1->setEnabled(FocusedNode() != nullptr); }
+void TDebugVarForm::PopupMenu1Popup() {
+  const TVarNode* n = FocusedNode();
+  Copy1->setEnabled(n != nullptr);
+  SetValue1->setEnabled(n != nullptr && (FModel->flags(FModel->IndexOf(*n, 1)) & Qt::ItemIsEditable));
+}
+
+void TDebugVarForm::SetValue1Click() {
+  const TVarNode* n = FocusedNode();
+  if (n == nullptr) return;
+  const QModelIndex value = FModel->IndexOf(*n, 1);
+  if (!(FModel->flags(value) & Qt::ItemIsEditable)) return;
+  VirtualStringTree1->setCurrentIndex(value);
+  VirtualStringTree1->edit(value);
+}
+
+void TDebugVarForm::VirtualStringTree1NewText(TVarNode& node, const std::string& value) {
+  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+  std::string error = "The engine is not stopped at a break; set the value when it is.";
+  TPropertyTree result;
+  TPropertyItems& list = result.list;
+  const uint64_t generation = FModel->Generation();
+  QPointer<TDebugVarForm> alive(this);
+  if (connection != nullptr && connection->state == TDbgpState::dsBreak)
+    error = connection->SetPropertyAsync(RequestFor(node), value, list);
+  if (alive.isNull()) return;
+  if (error.empty() && FModel->Generation() == generation && !list.empty()) {
+    FModel->Tree().SetValue(node, list[0]);
+    FModel->NodeChanged(node);
+    return;
+  }
+  if (!error.empty())
+    QMessageBox::warning(this, QStringLiteral("Set value"),
+                         QString::fromStdString("Setting " + std::string(node.item.fullname) + " failed: " + error));
+}

@@ -58,6 +58,15 @@ class TDebugVarModel : public QAbstractItemModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   bool canFetchMore(const QModelIndex& parent) const override;
+  // The value of a scalar with a full name can be edited; the new text goes
+  // to OnSetValue, and the row changes only by the engine's answer.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  using TSetValueEvent = std::function<void(TVarNode& node, const std::string& value)>;
+  const TSetValueEvent& OnSetValue() const { return FOnSetValue; }
+  void OnSetValue(TSetValueEvent cb) { FOnSetValue = std::move(cb); }
+  // Tells the views that node's texts changed.
+  void NodeChanged(TVarNode& node);
   void fetchMore(const QModelIndex& parent) override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -67,6 +76,7 @@ class TDebugVarModel : public QAbstractItemModel {
   int FSortColumn = 0;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
   TInitChildrenEvent FOnInitChildren;
+  TSetValueEvent FOnSetValue;
 };
 
 class TDebugVarForm : public TNppDockingForm {
@@ -91,10 +101,13 @@ class TDebugVarForm : public TNppDockingForm {
   QTreeView* VirtualStringTree1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Copy1 = nullptr;
+  QAction* SetValue1 = nullptr;
 
   void VirtualStringTree1HeaderClick(int column);
   void VirtualStringTree1DblClick();
   void Copy1Click();
+  // Opens the value of the focused row for editing (menu and F2).
+  void SetValue1Click();
   // Sets the menu items' states for the focused node.
   virtual void PopupMenu1Popup();
 
@@ -116,6 +129,9 @@ class TDebugVarForm : public TNppDockingForm {
   // A "more" row reads across the whole width; its name column alone is
   // too narrow at a deep level.
   void SpanMoreRows();
+  // Sends the new value (an expression the engine evaluates) and shows the
+  // engine's answer, or what failed; the old value stays then.
+  void VirtualStringTree1NewText(TVarNode& node, const std::string& value);
 
   TDebugVarModel* FModel = nullptr;
   int FContext = -1;

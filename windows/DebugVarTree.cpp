@@ -257,6 +257,14 @@ void TVarTree::SetPaging(TVarNode& node, const TPropertyItem& answer) {
   if (!answer.pagesize.empty()) node.item.pagesize = current_.text.Add(answer.pagesize);
 }
 
+void TVarTree::SetValue(TVarNode& node, const TPropertyItem& answer) {
+  node.item.datatype = current_.text.Add(answer.datatype);
+  node.item.size = current_.text.Add(answer.size);
+  node.item.data = ShownValueInto(answer);
+  node.item.truncated = answer.truncated;
+  node.changed = true;
+}
+
 bool TVarTree::RemoveMoreRow(TVarNode& node) {
   if (node.children.empty() || !node.children.back()->more) return false;
   node.children.back()->parent = nullptr;

@@ -114,6 +114,9 @@ class TVarTree {
   // Takes the counts of a fresh answer for node (numchildren, pagesize),
   // which a node known only from a deeper listing may lack.
   void SetPaging(TVarNode& node, const TPropertyItem& answer);
+  // Shows the value the engine gave after a set: type, value and the cut
+  // mark; the node is painted red.
+  void SetValue(TVarNode& node, const TPropertyItem& answer);
   // Removes node's "more" row, if it has one; returns whether it had.
   static bool RemoveMoreRow(TVarNode& node);
   // Whether node gets a "more" row once added more children are loaded.

@@ -58,9 +58,12 @@ TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(view()->selectionBehavior(), QAbstractItemView::SelectRows);
   auto* menu = form->findChild<QMenu*>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(menu->actions().size(), 1);
+  ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0], form->findChild<QAction*>("Copy1"));
   EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+  EXPECT_EQ(menu->actions()[1], form->findChild<QAction*>("SetValue1"));
+  EXPECT_EQ(menu->actions()[1]->text(), "Set value");
+  EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
 TEST_F(VarFormTest, FirstRefreshPaintsEveryNodeRedAnIdenticalOneNone) {

@@ -82,12 +82,13 @@ class WatchTest : public vartest::VarWindowTest<TDebugWatchFrom> {
 TEST_F(WatchTest, CaptionAndMenuItemsAfterCopy) {
   EXPECT_EQ(form->windowTitle(), "Watches");
   const auto actions = form->PopupMenu1->actions();
-  ASSERT_EQ(actions.size(), 3);
+  ASSERT_EQ(actions.size(), 4);
   EXPECT_EQ(actions[0]->text(), "Copy");
-  EXPECT_EQ(actions[1], form->findChild<QAction*>("AddWatch1"));
-  EXPECT_EQ(actions[1]->text(), "Add watch");
-  EXPECT_EQ(actions[2], form->findChild<QAction*>("DeleteWatch1"));
-  EXPECT_EQ(actions[2]->text(), "Delete Watch");
+  EXPECT_EQ(actions[1], form->findChild<QAction*>("SetValue1"));
+  EXPECT_EQ(actions[2], form->findChild<QAction*>("AddWatch1"));
+  EXPECT_EQ(actions[2]->text(), "Add watch");
+  EXPECT_EQ(actions[3], form->findChild<QAction*>("DeleteWatch1"));
+  EXPECT_EQ(actions[3]->text(), "Delete Watch");
   EXPECT_TRUE(form->watches.empty());
 }
 
@@ -168,8 +169,9 @@ TEST_F(WatchTest, DeleteIsEnabledOnlyOnATopLevelRow) {
 class ContextTest : public vartest::VarWindowTest<TDebugContextForm> {};
 
 TEST_F(ContextTest, RefreshCallsTheBoundCallbackOnceAndWithoutOneDoesNothing) {
-  ASSERT_EQ(form->PopupMenu1->actions().size(), 2);
-  EXPECT_EQ(form->PopupMenu1->actions()[1], form->findChild<QAction*>("Refresh1"));
+  ASSERT_EQ(form->PopupMenu1->actions().size(), 3);
+  EXPECT_EQ(form->PopupMenu1->actions()[1], form->findChild<QAction*>("SetValue1"));
+  EXPECT_EQ(form->PopupMenu1->actions()[2], form->findChild<QAction*>("Refresh1"));
   EXPECT_EQ(form->Refresh1->text(), "Refresh");
   Choose(form->Refresh1);
   EXPECT_TRUE(t->sent.empty());
