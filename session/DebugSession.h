@@ -81,6 +81,11 @@ class TDebugSession {
   void StackGetContext(int depth);
   void WatchesChange(const TPropertyItems& watches);
   void UpdateConfig();
+  // Ends every synchronous request that waits for an engine now, and the
+  // watch evaluation that waits with it: for Stop, for closing the window
+  // and for the host shutting down, so the user never waits on an engine
+  // that does not answer.
+  void CancelWaits();
 
  private:
   bool IsActive(const TDbgpWinSocket& s) const { return sock_ == &s; }
@@ -105,6 +110,8 @@ class TDebugSession {
   TDbgpState state_ = TDbgpState::dsStopped;
   std::vector<TDbgpWinSocket*> items_{nullptr};
   int selected_ = 0;
+  // Counts CancelWaits, so that a watch evaluation sees it was ended.
+  unsigned cancels_ = 0;
   // Every connection whose callbacks are bound here.
   std::vector<TDbgpWinSocket*> bound_;
 

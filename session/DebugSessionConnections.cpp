@@ -99,6 +99,7 @@ void TDebugSession::Bind(TDbgpWinSocket& s) {
 void TDebugSession::ConfigureConnection(TDbgpWinSocket& s) {
   const TVireoNppPluginConfig& config = plugin_.Config();
   ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
+  ApplyInputLimits(s, config.max_packet_mb, config.source_copies_mb);
 }
 
 void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {

@@ -45,11 +45,13 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   // The answers' trees go however this is left (a view may throw).
   TPropertyTree shown;
   shown.list.reserve(expressions.size());
+  const unsigned cancels = cancels_;
   for (const std::string& expression : expressions) {
     TPropertyTree answer;
     s->GetPropertyAsync(expression, answer.list);
-    if (sock_ != s) {
-      // The engine went away while we waited: its answers no longer count.
+    if (sock_ != s || cancels_ != cancels) {
+      // The engine went away while we waited, or the user ended the wait:
+      // its answers no longer count, and the next watch is not asked.
       views_.ShowWatches(watches);
       return;
     }
@@ -63,6 +65,11 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
     }
   }
   views_.ShowWatches(shown.list);
+}
+
+void TDebugSession::CancelWaits() {
+  ++cancels_;
+  for (TDbgpWinSocket* s : bound_) s->CancelPropertyRequest();
 }
 
 void TDebugSession::UpdateConfig() {

@@ -141,7 +141,14 @@ TDbgpState TNppDockingForm1::state() const { return session_->state(); }
 
 QSize TNppDockingForm1::sizeHint() const { return {897, 176}; }
 
-void TNppDockingForm1::FormClose(TCloseAction& Action) { Action = TCloseAction::caFree; }
+void TNppDockingForm1::FormClose(TCloseAction& Action) {
+  // A watch or tooltip request waiting inside this window's handlers must
+  // return before the window goes.
+  CancelWaits();
+  Action = TCloseAction::caFree;
+}
+
+void TNppDockingForm1::CancelWaits() { session_->CancelWaits(); }
 
 void TNppDockingForm1::resizeEvent(QResizeEvent* event) {
   TNppDockingForm::resizeEvent(event);

@@ -86,6 +86,10 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   uint16_t ListenPort() const;
   bool IsListening() const;
 
+  // Ends the synchronous requests that wait for an engine now (the host is
+  // shutting down, the window closes).
+  void CancelWaits();
+
   // --- session state ---
   // The active connection, or null.
   TDbgpWinSocket* sock() const;

@@ -1,11 +1,20 @@
 #include "session/SessionMechanics.h"
 
+#include <algorithm>
+
 #include "protocol/DbgpWinSocket.h"
 
 void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup) {
   sock.maps = maps;
   sock.use_source = use_source;
   sock.local_setup = local_setup;
+}
+
+void ApplyInputLimits(TDbgpWinSocket& sock, int max_packet_mb, int source_copies_mb) {
+  // 4 GiB at most, so that a hand-edited number cannot wrap the size.
+  const auto bytes = [](int mb) { return static_cast<size_t>(std::min(mb, 4096)) << 20; };
+  if (max_packet_mb > 0) sock.max_packet_size = bytes(max_packet_mb);
+  if (source_copies_mb > 0) sock.source_copy_limit = bytes(source_copies_mb);
 }
 
 std::vector<std::string> TakeDebugData(TDbgpWinSocket& sock) {

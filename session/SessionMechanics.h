@@ -11,6 +11,10 @@
 class TDbgpWinSocket;
 
 void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup);
+// The largest packet and the total of source copies a connection takes, in
+// MiB as the settings give them; a value that is no positive size keeps the
+// connection's default.
+void ApplyInputLimits(TDbgpWinSocket& sock, int max_packet_mb, int source_copies_mb);
 // The log lines collected since the last call; the connection's list is
 // empty afterwards.
 std::vector<std::string> TakeDebugData(TDbgpWinSocket& sock);

@@ -228,3 +228,54 @@ TEST_F(ConnectionsTest, EvalPromptOffersTheWordAndSendsWhatWasConfirmed) {
 }
 
 }  // namespace
+
+// The user ends the wait for an engine that does not answer: the watches
+// show bare, the next watch is not asked, and the engine stays connected.
+class WatchWaitEndedTest : public ControllerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WatchWaitEndedTest, LeavesTheBareWatchesAndAsksNoMore) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.Send(StatusXml("run", 5, "break"));
+  a.Take();
+  views.watches_exist = true;
+  TPropertyItem w1, w2;
+  w1.fullname = "$one";
+  w2.fullname = "$two";
+  const std::string how = GetParam();
+  pump.steps.push_back([&] {
+    if (how == "cancel")
+      session.CancelWaits();
+    else
+      session.DoResume(TRun::Stop);
+  });
+  session.WatchesChange({w1, w2});
+  EXPECT_EQ(views.watches_shown, (Texts{"$one=", "$two="}));
+  EXPECT_EQ(pump.turns, 1);
+  EXPECT_EQ(a.transport->closed, 0);
+  Cmds expected{"property_get -n $one"};
+  if (how == "stop") expected.push_back("stop");
+  EXPECT_EQ(a.Take(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WatchWaitEndedTest, ::testing::Values("cancel", "stop"));
+
+TEST_F(ConnectionsTest, ConnectionTakesTheInputLimitsOfTheSettings) {
+  struct TCase {
+    int packet_mb, copies_mb;
+    size_t packet, copies;
+  };
+  const TDbgpWinSocket defaults(std::make_unique<FakeTransport>(), messages, pump);
+  const TCase cases[] = {
+      {1, 2, size_t{1} << 20, size_t{2} << 20},
+      {0, -5, defaults.max_packet_size, defaults.source_copy_limit},
+      {1 << 30, 100000, size_t{4096} << 20, size_t{4096} << 20},
+  };
+  for (const TCase& c : cases) {
+    plugin.config.max_packet_mb = c.packet_mb;
+    plugin.config.source_copies_mb = c.copies_mb;
+    FakeEngine& e = Connect();
+    EXPECT_EQ(e.sock->max_packet_size, c.packet) << c.packet_mb;
+    EXPECT_EQ(e.sock->source_copy_limit, c.copies) << c.copies_mb;
+  }
+}
