@@ -65,6 +65,7 @@ inline constexpr uint32_t NPPN_SHUTDOWN = 1009;
 // Editor notifications (nmhdr.hwndFrom is an editor view).
 inline constexpr uint32_t SCN_MARGINCLICK = 2010;
 inline constexpr uint32_t SCN_DWELLSTART = 2016;
+inline constexpr uint32_t SCN_DWELLEND = 2017;
 
 // Docking notifications to a docked window (WM_NOTIFY from NppHandle).
 inline constexpr uint32_t DMN_CLOSE = 1051;

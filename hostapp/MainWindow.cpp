@@ -91,6 +91,9 @@ void MainWindow::ConnectNotifications(EditorView& view) {
   connect(view.Editor(), &QsciScintillaBase::SCN_DWELLSTART, this, [this, &view](int position, int x, int y) {
     ForwardEditorNotification(view, npp::SCN_DWELLSTART, position, 0, 0, x, y);
   });
+  connect(view.Editor(), &QsciScintillaBase::SCN_DWELLEND, this, [this, &view](int position, int x, int y) {
+    ForwardEditorNotification(view, npp::SCN_DWELLEND, position, 0, 0, x, y);
+  });
 }
 
 MainWindow::~MainWindow() {

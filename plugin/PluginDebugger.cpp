@@ -98,8 +98,17 @@ void TVireoNppPlugin::FuncWatches() {
   if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctWatches, true);
 }
 
+void TVireoNppPlugin::DwellEnd() {
+  if (!dwellWaiting_ || !MainForm) return;
+  dwellEnded_ = true;
+  if (TDbgpWinSocket* sock = MainForm->sock()) sock->CancelPropertyRequest();
+}
+
 void TVireoNppPlugin::HideDebugger() {
-  if (MainForm) MainForm->Hide();
+  if (!MainForm) return;
+  // The host is going: nothing may keep waiting for an engine.
+  MainForm->CancelWaits();
+  MainForm->Hide();
 }
 
 void TVireoNppPlugin::ConfigChanged() {
@@ -130,7 +139,15 @@ void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
     CallTip(sn.position, *expression + " = Getting...");
     // The request keeps the event loop running until the answer is in or
     // the connection is gone; the tip is the editor's, which stays.
-    if (TDbgpWinSocket* sock = MainForm->sock()) answer = sock->GetPropertyAsync(*expression);
+    if (TDbgpWinSocket* sock = MainForm->sock()) {
+      dwellWaiting_ = true;
+      dwellEnded_ = false;
+      answer = sock->GetPropertyAsync(*expression);
+      dwellWaiting_ = false;
+      // The pointer left while the engine was asked: an answer now would
+      // stand where the user no longer looks.
+      if (dwellEnded_) answer.clear();
+    }
   }
   if (answer.empty())
     SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0);

@@ -14,8 +14,9 @@ class TPluginSettings {
   explicit TPluginSettings(TDirectory directory) : directory_(std::move(directory)) {}
 
   // Replaces maps with the file's rows and every other setting of `config`
-  // with the file's.
-  void ReadMaps(TMaps& maps) { ::ReadMaps(directory_(), maps, config); }
+  // with the file's. A file that cannot be used gives the defaults and a
+  // text for the user that says why; empty text otherwise.
+  std::string ReadMaps(TMaps& maps) { return ::ReadMaps(directory_(), maps, config); }
   // Writes conf, then re-reads the file into `config`; throws EConfigError,
   // naming the file, when it cannot be written (config is then unchanged).
   void WriteMaps(const TVireoNppPluginConfig& conf) { ::WriteMaps(directory_(), conf, config); }

@@ -98,6 +98,7 @@ void TVireoNppPlugin::BeNotified(TSciNotification* sn) {
   switch (code) {
     case npp::NPPN_READY: DefineMarkers(); break;
     case npp::SCN_DWELLSTART: DwellStart(*sn); break;
+    case npp::SCN_DWELLEND: DwellEnd(); break;
     case npp::SCN_MARGINCLICK: MarginClick(*sn); break;
     default: break;
   }
@@ -155,6 +156,13 @@ void TVireoNppPlugin::FuncAbout() {
   // Closed by Ok the dialog is only hidden; by its close box it is already
   // on its way out.
   delete AboutForm.data();
+}
+
+void TVireoNppPlugin::ReadMaps(TMaps& maps) {
+  const std::string problem = settings_.ReadMaps(maps);
+  if (problem.empty()) return;
+  const std::u16string text = QString::fromStdString(problem).toStdU16String();
+  VireoMessageBox(NppData.NppHandle, text.c_str(), u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
 }
 
 void TVireoNppPlugin::FuncConfig() {

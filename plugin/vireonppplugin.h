@@ -51,7 +51,9 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   void DefineMarkers();
   void WarnIncompatible();
 
-  void ReadMaps(TMaps& maps) { settings_.ReadMaps(maps); }
+  // Re-reads the settings file; a file that cannot be used is named to the
+  // user with the reason, and the defaults stand in for it.
+  void ReadMaps(TMaps& maps);
   void WriteMaps(const TVireoNppPluginConfig& conf) { settings_.WriteMaps(conf); }
 
   void ChangeMenu(TVireoMenuState state) override;
@@ -88,9 +90,14 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   TVireoNppPluginConfig& config;
 
  private:
+  // A mouse-dwell request waits, and whether the pointer has moved on since.
+  bool dwellWaiting_ = false;
+  bool dwellEnded_ = false;
   void ToolbarModification();
   void MarginClick(const TSciNotification& sn);
   void DwellStart(const TSciNotification& sn);
+  // The pointer moved on: a value still awaited for it is no longer wanted.
+  void DwellEnd();
   void CallTip(intptr_t position, const std::string& text);
   void HideDebugger();
   // After Ok in the configuration dialog: the debugger window passes the

@@ -242,3 +242,46 @@ TEST_F(VireoInHost, ConfigReReadsTheFileAndOkWritesIt) {
 }
 
 }  // namespace
+
+TEST_F(VireoInHost, ASettingsFileThatCannotBeUsedIsNamedWithTheReason) {
+  WriteIni(QByteArray("[Misc]\nlisten_port=1\0\n", 22));
+  Start();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Choose(0);
+  QTRY_VERIFY(box.seen);
+  EXPECT_TRUE(box.text.contains(configDir + "/vireo.ini")) << box.text.toStdString();
+  EXPECT_EQ(box.icon, QMessageBox::Warning);
+}
+
+// The pointer moves on while the engine has not answered the value under
+// it: the wait ends at once, no tip is left behind, the engine stays.
+TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
+  const uint16_t port = FreePort();
+  WriteIni(PortIni(port));
+  Start();
+  Choose(0);
+  QTcpSocket engine;
+  engine.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(engine.waitForConnected(5000));
+  QTest::qWait(200);  // accepted: the newest engine is the active one
+
+  bool hadToClose = false;
+  QByteArray asked;
+  QTimer::singleShot(300, [&] {
+    asked = engine.readAll();
+    emit Editor()->SCN_DWELLEND(8, 0, 0);
+  });
+  // Should the wait not end, the engine's going ends it, so a fault fails
+  // here instead of hanging.
+  QTimer::singleShot(5000, [&] {
+    hadToClose = true;
+    engine.abort();
+  });
+  emit Editor()->SCN_DWELLSTART(8, 0, 0);  // inside "$alpha" of line 2
+
+  EXPECT_FALSE(hadToClose);
+  EXPECT_TRUE(asked.contains("property_get")) << asked.toStdString();
+  EXPECT_TRUE(host->Views().Primary().CallTipText().isEmpty()) << host->Views().Primary().CallTipText().toStdString();
+  EXPECT_EQ(engine.state(), QAbstractSocket::ConnectedState);
+}
