@@ -11,9 +11,11 @@
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
 #include "session/DebugSession.h"
+#include "host/nppplugin.h"
 #include "session/MainFormViews.h"
 #include "session/NppEditorPort.h"
 #include "session/QtEventPump.h"
+#include "session/SessionStore.h"
 #include "session/SessionTables.h"
 #include "session/ToolbarIcons.h"
 #include "windows/DebugRawForm.h"
@@ -54,6 +56,7 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
   ServerSocket1->setObjectName("ServerSocket1");
   listener_ = std::make_unique<TMainFormListener>(*ServerSocket1);
   session_ = std::make_unique<TDebugSession>(plugin, *editor_, *views_, *listener_, *messages_);
+  store_ = std::make_unique<TSessionStore>(plugin.Host().GetPluginsConfigDir().toStdString(), *messages_);
   CreateControls();
   WireListener();
   FormCreate();

@@ -32,6 +32,7 @@ class TDebugSession;
 class TMainFormViews;
 class TMainFormListener;
 class TMainFormMessages;
+class TSessionStore;
 class TNppEditorPort;
 class TQtEventPump;
 class QDockWidget;
@@ -140,6 +141,10 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   QDockWidget* TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B);
   // The dock that holds a tool window, made on first use.
   QDockWidget* DockOf(TNppDockingForm* form);
+  // Puts the breakpoints and watches of the last session back into their
+  // windows, and writes them to the session file on every later change.
+  void RestoreSession();
+  void SaveSession();
 
   IDebuggerPlugin& plugin_;
   // The docking area below the toolbar row.
@@ -150,4 +155,8 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   std::unique_ptr<TMainFormViews> views_;
   std::unique_ptr<TMainFormListener> listener_;
   std::unique_ptr<TDebugSession> session_;
+  std::unique_ptr<TSessionStore> store_;
+  // Set while RestoreSession fills the windows: the file is not rewritten
+  // with a part of what it holds.
+  bool restoring_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "session/DebugSession.h"
 #include "session/MainForm.h"
+#include "session/SessionStore.h"
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugOutputForm.h"
@@ -44,6 +45,31 @@ void TNppDockingForm1::FormCreate() {
   DockOf(DebugOutputForm1)->show();
   contexts->raise();
   stack->raise();
+  RestoreSession();
+}
+
+void TNppDockingForm1::RestoreSession() {
+  const TSavedSession saved = store_->Restore();
+  restoring_ = true;
+  // Each entry gets a local id, as one the user adds before an engine is there.
+  for (TBreakpoint bp : saved.breakpoints) {
+    bp.id.clear();
+    DebugBreakpointsForm1->AddBreakpoint(bp);
+  }
+  for (const std::string& expression : saved.watches) {
+    TPropertyItem watch;
+    watch.fullname = expression;
+    DebugWatchForm->watches.push_back(std::move(watch));
+  }
+  restoring_ = false;
+  if (!saved.watches.empty()) DebugWatchForm->DoChange();
+}
+
+void TNppDockingForm1::SaveSession() {
+  if (restoring_ || !DebugBreakpointsForm1 || !DebugWatchForm) return;
+  std::vector<std::string> watches;
+  for (const TPropertyItem& w : DebugWatchForm->watches) watches.push_back(w.fullname);
+  store_->Save(DebugBreakpointsForm1->breakpoints(), watches);
 }
 
 void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
@@ -51,7 +77,7 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
   switch (kind) {
     case TDebugChildType::dctWatches:
       if (!DebugWatchForm) DebugWatchForm = new TDebugWatchFrom(this, *this);
-      DebugWatchForm->OnChange([this](TDebugWatchFrom&, const TPropertyItems& w) { session_->WatchesChange(w); });
+      DebugWatchForm->OnChange([this](TDebugWatchFrom&, const TPropertyItems& w) { session_->WatchesChange(w); SaveSession(); });
       form = DebugWatchForm;
       break;
     case TDebugChildType::dctGlobalContext:
@@ -71,6 +97,7 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
       DebugBreakpointsForm1->OnBreakpointAdd([this](auto&, const TBreakpoint& bp) { session_->BreakpointAdd(bp); });
       DebugBreakpointsForm1->OnBreakpointEdit([this](auto&, const TBreakpoint& bp) { session_->BreakpointEdit(bp); });
       DebugBreakpointsForm1->OnBreakpointDelete([this](auto&, const TBreakpoint& bp) { session_->BreakpointDelete(bp); });
+      DebugBreakpointsForm1->OnListChange([this] { SaveSession(); });
       form = DebugBreakpointsForm1;
       break;
     case TDebugChildType::dctStack:

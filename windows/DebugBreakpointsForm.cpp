@@ -87,6 +87,8 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
         return image < 0 ? QVariant() : QVariant(ImageList1[image]);
       },
       this);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { if (FOnListChange) FOnListChange(); });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { if (FOnListChange) FOnListChange(); });
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -65,6 +65,9 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   void OnBreakpointEdit(TBreakpointEditCB cb) { FOnBreakpointEdit = std::move(cb); }
   const TBreakpointEditCB& OnBreakpointDelete() const { return FOnBreakpointDelete; }
   void OnBreakpointDelete(TBreakpointEditCB cb) { FOnBreakpointDelete = std::move(cb); }
+  // After every change of the master list, whoever made it.
+  const std::function<void()>& OnListChange() const { return FOnListChange; }
+  void OnListChange(std::function<void()> cb) { FOnListChange = std::move(cb); }
 
   // Enabled, disabled, temporary enabled, temporary disabled; 9 by 9 pixels.
   QList<QIcon> ImageList1;
@@ -83,6 +86,7 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   TBreakpointEditCB FOnBreakpointAdd;
   TBreakpointEditCB FOnBreakpointEdit;
   TBreakpointEditCB FOnBreakpointDelete;
+  std::function<void()> FOnListChange;
   // Holds the master list itself; the view reads it from there.
   TRecordListModel<TBreakpoint>* model_ = nullptr;
 };

@@ -2,9 +2,11 @@
 // gate, the menu states, the markers, the dialogs and the debugger window.
 // The module keeps its own copies of its classes, so its windows are found
 // by their names and watched from outside: the listener by connecting to it.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolBar>
@@ -284,4 +286,77 @@ TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
   EXPECT_TRUE(asked.contains("property_get")) << asked.toStdString();
   EXPECT_TRUE(host->Views().Primary().CallTipText().isEmpty()) << host->Views().Primary().CallTipText().toStdString();
   EXPECT_EQ(engine.state(), QAbstractSocket::ConnectedState);
+}
+
+namespace {
+
+// The tool window of the class inside the debugger window, or none.
+QWidget* ToolWindow(QWidget* debugger, const char* className) {
+  if (debugger == nullptr) return nullptr;
+  for (QWidget* w : debugger->findChildren<QWidget*>())
+    if (w->inherits(className)) return w;
+  return nullptr;
+}
+
+// The texts of one column of a tool window's list, top to bottom.
+QStringList ColumnTexts(QWidget* window, int column) {
+  QStringList texts;
+  if (window == nullptr) return texts;
+  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree1"));
+  if (view == nullptr) return texts;
+  const QAbstractItemModel* model = view->model();
+  for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
+  return texts;
+}
+
+}  // namespace
+
+// What the user set up comes back after the host is quit and started again:
+// the breakpoint, with its marker on its line, and the watch.
+TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  Choose(0);
+  Editor()->setCursorPosition(2, 0);  // line 3
+  Press(QKeyCombination(Qt::CTRL, Qt::Key_F9));
+  QWidget* watchForm = ToolWindow(DebuggerWindow(), "TDebugWatchFrom");
+  ASSERT_NE(watchForm, nullptr);
+  bool asked = false;
+  WhenModalWhere([](QWidget& w) { return w.findChild<QLineEdit*>(QStringLiteral("Expression")) != nullptr; },
+                 [&](QWidget& d) {
+                   asked = true;
+                   QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("Expression")), "$beta * 2");
+                   d.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+                 });
+  watchForm->findChild<QAction*>(QStringLiteral("AddWatch1"))->trigger();
+  ASSERT_TRUE(asked);
+  const QStringList before = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2);
+  ASSERT_EQ(before.size(), 1);
+  ASSERT_TRUE(QFile::exists(configDir + "/vireo-session.ini"));
+
+  host->Shutdown();
+  host.reset();
+  WriteIni(PortIni(FreePort()));
+  Start();
+  Choose(0);
+  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2), before);
+  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchFrom"), 0), QStringList{"$beta * 2"});
+  QTRY_VERIFY(Editor()->markersAtLine(2) != 0);
+}
+
+// A damaged file is named to the user and kept aside, never overwritten by
+// the next save.
+TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
+  WriteIni(PortIni(FreePort()));
+  const QByteArray damaged = "[Breakpoint0]\ntype=line\nline=twelve\n";
+  WriteBytes(configDir + "/vireo-session.ini", damaged);
+  Start();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Choose(0);
+  QTRY_VERIFY(box.seen);
+  EXPECT_TRUE(box.text.contains(configDir + "/vireo-session.ini")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("twelve")) << box.text.toStdString();
+  EXPECT_EQ(ReadBytes(configDir + "/vireo-session.ini.bad"), damaged);
+  EXPECT_TRUE(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2).isEmpty());
 }
