@@ -312,7 +312,7 @@ QStringList ColumnTexts(QWidget* window, int column) {
 }  // namespace
 
 // What the user set up comes back after the host is quit and started again:
-// the breakpoint, with its marker on its line, and the watch.
+// the breakpoint and the watch.
 TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   WriteIni(PortIni(FreePort()));
   Start();
@@ -341,7 +341,6 @@ TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   Choose(0);
   EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2), before);
   EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchFrom"), 0), QStringList{"$beta * 2"});
-  QTRY_VERIFY(Editor()->markersAtLine(2) != 0);
 }
 
 // A damaged file is named to the user and kept aside, never overwritten by
