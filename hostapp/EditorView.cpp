@@ -10,10 +10,8 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
-#include <cstring>
 #include <QSaveFile>
 #include <QTabBar>
-#include <QPixmap>
 #include <QVBoxLayout>
 #include <cstring>
 #include <unordered_set>
@@ -174,21 +172,11 @@ LRESULT EditorView::WndProc(void* self, UINT msg, WPARAM wParam, LPARAM lParam) 
   // same record here (positions are long, 64 bits).
   static_assert(sizeof(long) == 8);
   if (msg == SCI_GETTEXTRANGEFULL) msg = QsciScintillaBase::SCI_GETTEXTRANGE;
-  // The host's editor takes marker pictures as XPM (its text, or its lines
-  // as an array); QScintilla draws only pictures given as a QPixmap.
-  if (msg == QsciScintillaBase::SCI_MARKERDEFINEPIXMAP && lParam != 0) {
-    const auto* text = reinterpret_cast<const char*>(lParam);
-    QPixmap picture;
-    if (std::strncmp(text, "/* XPM", 6) == 0)
-      picture.loadFromData(reinterpret_cast<const uchar*>(text), static_cast<uint>(std::strlen(text)), "XPM");
-    else
-      picture = QPixmap(reinterpret_cast<const char* const*>(lParam));
-    return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), picture);
-  }
   if (msg == QsciScintillaBase::SCI_CALLTIPSHOW && lParam != 0)
     view->callTip_ = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
-  // A plugin hands the marker's XPM, as the host's Scintilla takes it; this
-  // one reads the pointer as a QPixmap (and crashes on the XPM's lines).
+  // A plugin hands the marker's XPM (its text, or its lines as an array), as
+  // the host's Scintilla takes it; QScintilla reads the pointer as a QPixmap
+  // (and crashes on the XPM's lines).
   if (msg == QsciScintillaBase::SCI_MARKERDEFINEPIXMAP && lParam != 0)
     return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), XpmPixmap(lParam));
   return view->editor_->SendScintilla(msg, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
