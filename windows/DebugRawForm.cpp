@@ -17,6 +17,10 @@
 
 namespace {
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+// A session logs every packet for as long as it runs; the console keeps the
+// newest lines so that a long session does not grow without end.
+constexpr int kMaxLines = 20000;
+
 }  // namespace
 
 TDebugRawForm1::TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner)
@@ -27,6 +31,7 @@ TDebugRawForm1::TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner)
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
+  Memo1->setMaximumBlockCount(kMaxLines);
   // Read-only still lets the user select with the keyboard for copying.
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

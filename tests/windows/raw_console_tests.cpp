@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <memory>
 #include <string>
@@ -223,6 +225,19 @@ TEST_F(RawConsoleTest, AddLinesAppendsTrafficInOrder) {
 
   EXPECT_EQ(form->Memo1->toPlainText(),
             QString::fromUtf8("Accept: 127.0.0.1\nRecv: <init/>\nSend: property_get -i 3 -n $größe\n----"));
+}
+
+TEST_F(RawConsoleTest, LongSessionKeepsTheNewestLinesOnly) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 25000; ++i) lines.push_back("Recv: " + std::to_string(i));
+  form->AddLines(lines);
+
+  const QTextDocument* log = form->Memo1->document();
+  EXPECT_LE(log->blockCount(), 20000);
+  EXPECT_GE(log->blockCount(), 10000) << "the console should keep a useful history";
+  EXPECT_EQ(log->lastBlock().text(), QStringLiteral("Recv: 24999"));
+  EXPECT_EQ(log->firstBlock().text(),
+            QStringLiteral("Recv: %1").arg(25000 - log->blockCount()));
 }
 
 TEST_F(RawConsoleTest, CopyPutsTheSelectionOnTheClipboard) {
