@@ -66,7 +66,10 @@ void TDbgpWinSocket::GetContext(int Context) {
 }
 
 void TDbgpWinSocket::GetContext(int Context, int Depth) {
-  SendCommand("context_get", "-c " + std::to_string(Context) + " -d " + std::to_string(Depth));
+  const int transid = SendCommand("context_get", "-c " + std::to_string(Context) + " -d " + std::to_string(Depth));
+  if (transid == -1) return;
+  if (context_depths_.size() >= kMaxContextRequests) context_depths_.clear();
+  context_depths_[std::to_string(transid)] = Depth;
 }
 
 void TDbgpWinSocket::GetBreakpoints() { SendCommand("breakpoint_list"); }

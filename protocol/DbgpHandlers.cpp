@@ -49,6 +49,11 @@ void TDbgpWinSocket::ProcessStatus() {
 
 void TDbgpWinSocket::ProcessContext() {
   const pugi::xml_node root = Root();
+  lastContextDepth = -1;
+  if (auto asked = context_depths_.find(Transaction_id); asked != context_depths_.end()) {
+    lastContextDepth = asked->second;
+    context_depths_.erase(asked);
+  }
   if (FirstChildIsError(root)) {
     const pugi::xml_node error = root.first_child();
     messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +

@@ -125,6 +125,10 @@ class TDbgpWinSocket : public TPathMapper {
   pugi::xml_document* xml = nullptr;
   int TransID = 1;
   std::string lastEval;
+  // The stack depth that the context reply being handled was asked for; -1
+  // for the engine's default (also for a context asked for by a raw
+  // command). A name of that context is looked up again at this depth.
+  int lastContextDepth = -1;
   std::string last_source_request;
   std::vector<std::string> mapped_files;
   TAsyncDbgpCall AsyncDbgpCall;
@@ -208,6 +212,10 @@ class TDbgpWinSocket : public TPathMapper {
   // requested at once each get their own response.
   std::map<std::string, std::string> source_requests_;
   size_t source_copy_bytes_ = 0;
+  // The depth of each context request sent with one, by transaction id;
+  // an engine that never answers cannot make it grow without end.
+  std::map<std::string, int> context_depths_;
+  static constexpr size_t kMaxContextRequests = 64;
   bool source_copy_limit_reached_ = false;
   // Transaction id of EnableExtendedProperties' request; empty once its
   // answer has come.

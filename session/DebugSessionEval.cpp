@@ -19,7 +19,7 @@ void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TProp
 
 void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, const TPropertyItems& vars) {
   if (!IsActive(s) || (context != 0 && context != 1)) return;
-  views_.SetContext(context, vars);
+  views_.SetContext(context, s.lastContextDepth, vars);
 }
 
 void TDebugSession::ContextRefresh(int context) {

@@ -55,10 +55,10 @@ void TMainFormViews::SetStack(const TStackList& stack) { form_.DebugStackForm1->
 
 void TMainFormViews::ClearStack() { form_.DebugStackForm1->ClearStack(); }
 
-void TMainFormViews::SetContext(int context, const TPropertyItems& vars) {
+void TMainFormViews::SetContext(int context, int depth, const TPropertyItems& vars) {
   TDebugContextForm* form = context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1;
-  // More of a node is asked for in the context it came from.
-  form->SetScope(context, -1);
+  // More of a node is asked for in the context and the frame it came from.
+  form->SetScope(context, depth);
   form->SetVars(vars);
 }
 

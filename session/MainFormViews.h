@@ -24,7 +24,7 @@ class TMainFormViews : public ISessionViews {
   void ClearOutput() override;
   void SetStack(const TStackList& stack) override;
   void ClearStack() override;
-  void SetContext(int context, const TPropertyItems& vars) override;
+  void SetContext(int context, int depth, const TPropertyItems& vars) override;
   void ClearContexts() override;
   void ShowEval(const TPropertyItems& vars) override;
   bool HasWatches() override;

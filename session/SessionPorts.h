@@ -63,8 +63,10 @@ class ISessionViews {
 
   virtual void SetStack(const TStackList& stack) = 0;
   virtual void ClearStack() = 0;
-  // Context 0 is the local window, 1 the global one.
-  virtual void SetContext(int context, const TPropertyItems& vars) = 0;
+  // Context 0 is the local window, 1 the global one; depth is the stack
+  // depth the variables were asked for (-1: the engine's default, the top
+  // frame), where more of them is asked for too.
+  virtual void SetContext(int context, int depth, const TPropertyItems& vars) = 0;
   virtual void ClearContexts() = 0;
   // An eval result; reuses the last result window when the prompt says so.
   virtual void ShowEval(const TPropertyItems& vars) = 0;

@@ -227,6 +227,38 @@ TEST_F(ConnectionsTest, EvalPromptOffersTheWordAndSendsWhatWasConfirmed) {
   EXPECT_EQ(a.Take(), (Cmds{"context_get -c 1", "context_get -c 0 -d 2"}));
 }
 
+// Each context reply carries the frame it was asked for, so that more of its
+// variables are asked for in that frame: the stack window's choice, the top
+// frame of a refresh, and the engine's default for a reply nobody asked for
+// in this way (a command typed in the raw console).
+TEST_F(ConnectionsTest, ContextRepliesCarryTheDepthTheyWereAskedAt) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.Take();
+  session.StackGetContext(2);
+  session.ContextRefresh(1);
+  session.StackGetContext(3);
+  std::vector<std::string> ids;
+  for (const std::string& line : a.transport->Lines()) {
+    const size_t i = line.find(" -i ");
+    ASSERT_NE(i, std::string::npos) << line;
+    ids.push_back(line.substr(i + 4, line.find(' ', i + 4) - i - 4));
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  const auto reply = [&](int context, const std::string& id) {
+    a.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"context_get\" context=\"" +
+           std::to_string(context) + "\" transaction_id=\"" + id + "\"></response>");
+    return views.context_depths.at(context);
+  };
+  // Answered out of order, each still finds its own request.
+  EXPECT_EQ(reply(0, ids[2]), 3);
+  EXPECT_EQ(reply(1, ids[1]), -1);
+  EXPECT_EQ(reply(0, ids[0]), 2);
+  // Each request is answered once; a second answer is no longer its own.
+  EXPECT_EQ(reply(0, ids[0]), -1);
+  EXPECT_EQ(reply(0, "999"), -1);
+}
+
 }  // namespace
 
 // The user ends the wait for an engine that does not answer: the watches

@@ -103,6 +103,7 @@ class FakeViews : public ISessionViews {
   TStackList stack;
   bool stack_shown = false;
   std::map<int, std::vector<std::string>> contexts;  // names per context
+  std::map<int, int> context_depths;                  // the depth each was asked at
   std::vector<std::vector<std::string>> evals;
   bool watches_exist = false;
   TPropertyItems watch_list;
@@ -137,7 +138,10 @@ class FakeViews : public ISessionViews {
     for (const auto& v : vars) out.push_back(v.name + "=" + v.data);
     return out;
   }
-  void SetContext(int context, const TPropertyItems& vars) override { contexts[context] = Names(vars); }
+  void SetContext(int context, int depth, const TPropertyItems& vars) override {
+    contexts[context] = Names(vars);
+    context_depths[context] = depth;
+  }
   void ClearContexts() override { contexts.clear(); }
   void ShowEval(const TPropertyItems& vars) override { evals.push_back(Names(vars)); }
   bool HasWatches() override { return watches_exist; }

@@ -2,12 +2,15 @@
 // engine with Xdebug, driven as a user drives it: the menu, the shortcuts, a
 // Ctrl+click in the margin, the watches window's popup menu and the mouse
 // resting over a variable. The menu states are checked at every step.
+#include <QBrush>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include "host_fixture.h"
 
@@ -209,6 +212,157 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
   // A second Ctrl+click on the line takes the breakpoint away.
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(7));
   EXPECT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker).empty(); }));
+}
+
+
+// Two frames with an array of the same name and 42 elements: the function's
+// holds 101 to 142, the main script's 1 to 42. The break is on line 5,
+// before element 40 of the function's array changes.
+const QByteArray kFramesScript =
+    "<?php\n"
+    "function inner() {\n"
+    "    $items = range(101, 142);\n"
+    "    $n = 1;\n"
+    "    $items[40] = 7;\n"
+    "    $n = 2;\n"
+    "    return $n;\n"
+    "}\n"
+    "$items = range(1, 42);\n"
+    "$r = inner();\n"
+    "echo $r;\n";
+
+class PagedVariables : public DebugSession {
+ protected:
+  // The debugger open, the engine stopped at line 5 of kFramesScript.
+  void StopInInner(const QByteArray& settings) {
+    WriteBytes(script, kFramesScript);
+    WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\n" + settings);
+    Start();
+    Choose(0);
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(5));
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{5}; }));
+    StartEngine();
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{5}; }))
+        << "the engine did not stop at line 5";
+  }
+
+  QTreeView* TreeOf(const char* className, const QString& title = {}) const {
+    for (QWidget* w : host->findChildren<QWidget*>())
+      if (w->inherits(className) && (title.isEmpty() || w->windowTitle() == title))
+        return w->findChild<QTreeView*>(QStringLiteral("VirtualStringTree1"));
+    return nullptr;
+  }
+  QTreeView* LocalContext() const { return TreeOf("TDebugContextForm", QStringLiteral("Local context")); }
+
+  // A right-click on the row and a click on the popup menu's item.
+  void ChooseFromPopup(QTreeView& tree, const QModelIndex& row, const char* item) {
+    tree.scrollTo(row);
+    const QPoint at = tree.visualRect(row).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    bool chosen = false;
+    WhenVisibleMenu([&](QMenu& popup) {
+      QAction* action = popup.findChild<QAction*>(QString::fromLatin1(item));
+      ASSERT_NE(action, nullptr) << item;
+      QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.actionGeometry(action).center());
+      chosen = true;
+    });
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+    // Where the platform makes no menu request of the right click, the
+    // request comes as the window system would send it; never both, or a
+    // second menu would stay open and take the next clicks.
+    if (!QTest::qWaitFor([&] { return chosen; }, 300)) {
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+      QApplication::sendEvent(tree.viewport(), &menuEvent);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return chosen; })) << "the popup menu did not come";
+  }
+
+  // The top-level row whose name is name, or an invalid index.
+  static QModelIndex RowNamed(QTreeView& tree, const QString& name) {
+    QAbstractItemModel* m = tree.model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->index(r, 0).data().toString() == name) return m->index(r, 0);
+    return {};
+  }
+
+  // Opens the node as a user does: a click on it and the Right key.
+  static void Expand(QTreeView& tree, const QModelIndex& row) {
+    tree.scrollTo(row);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, tree.visualRect(row).center());
+    QTest::keyClick(tree.viewport(), Qt::Key_Right);
+  }
+
+  // The child rows of a node, "name = value", and whether each is red.
+  struct TChildRows {
+    QStringList texts;
+    QStringList red;
+    bool more = false;  // the last row is "… N more"
+  };
+  static TChildRows Children(QTreeView& tree, const QModelIndex& node) {
+    TChildRows rows;
+    QAbstractItemModel* m = tree.model();
+    for (int r = 0; r < m->rowCount(node); ++r) {
+      const QString name = m->index(r, 0, node).data().toString();
+      if (name.startsWith(QStringLiteral("\u2026 ")) && name.endsWith(QStringLiteral(" more"))) {
+        rows.more = true;
+        continue;
+      }
+      rows.texts << name + " = " + m->index(r, 1, node).data().toString();
+      if (m->index(r, 1, node).data(Qt::ForegroundRole).value<QBrush>().color() == Qt::red) rows.red << name;
+    }
+    return rows;
+  }
+
+  // Double-clicks the node's "… N more" rows until every child is loaded.
+  void LoadAllPages(QTreeView& tree, const QModelIndex& node, int total) {
+    for (int clicks = 0; clicks < 10 && Children(tree, node).texts.size() < total; ++clicks) {
+      const int shown = Children(tree, node).texts.size();
+      const QModelIndex more = tree.model()->index(tree.model()->rowCount(node) - 1, 0, node);
+      ASSERT_TRUE(Children(tree, node).more) << "no row for the rest after " << shown << " children";
+      tree.scrollTo(more);
+      // A real double-click's events: QTest's double-click alone is one
+      // event, which the view takes for a press.
+      const QPoint at = tree.visualRect(more).center();
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseRelease(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      ASSERT_TRUE(WaitUntil([&] { return Children(tree, node).texts.size() > shown; }))
+          << "the next page did not come after " << shown << " children";
+    }
+  }
+
+  static QStringList Elements(int first, int count) {
+    QStringList texts;
+    for (int i = 0; i < count; ++i) texts << QString::number(i) + " = " + QString::number(first + i);
+    return texts;
+  }
+};
+
+// The stack window's frame 1 (the main script) chosen: the local context
+// shows its array, and its further pages come from that frame too, not from
+// the function's array of the same name.
+TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
+  StopInInner("[Features]\nmax_children=15\n");
+  Choose(13);  // Stac&k
+  QTreeView* stack = TreeOf("TDebugStackForm1");
+  ASSERT_NE(stack, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return stack->model()->rowCount() == 2; })) << "the stack has not two frames";
+  ChooseFromPopup(*stack, stack->model()->index(1, 0), "GetContext1");
+  Choose(11);  // &Local Context
+  QTreeView* local = LocalContext();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return RowNamed(*local, "$items").isValid(); })) << "no $items in the local context";
+  const QModelIndex items = RowNamed(*local, "$items");
+  Expand(*local, items);
+  ASSERT_TRUE(WaitUntil([&] { return Children(*local, items).texts.size() == 15; }));
+  LoadAllPages(*local, items, 42);
+  const TChildRows rows = Children(*local, items);
+  EXPECT_EQ(rows.texts.size(), 42);
+  EXPECT_FALSE(rows.more);
+  // Sorted by name as text: compare as a set, in element order.
+  QStringList sorted = rows.texts;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt(); });
+  EXPECT_EQ(sorted.join(", ").toStdString(), Elements(1, 42).join(", ").toStdString());
 }
 
 }  // namespace
