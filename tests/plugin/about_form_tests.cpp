@@ -125,7 +125,7 @@ TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheAddressThenCloses) {
   ASSERT_EQ(catcher.opened.size(), 1);
   EXPECT_EQ(catcher.opened[0], QUrl(link->text()));
   // Closed, it frees itself.
-  QTRY_VERIFY(alive.isNull());
+  EXPECT_TRUE(WaitFor([&] { return alive.isNull(); })) << "the closed dialog was not freed";
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 

@@ -237,7 +237,7 @@ TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage)
   TBoxSeen box;
   AnswerNextBox(box);
   Click(f.Button3);
-  QTRY_VERIFY(box.seen);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
   EXPECT_TRUE(box.text.contains(IniPath())) << box.text.toStdString();
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(f.isVisible());
@@ -258,7 +258,7 @@ TEST_F(ConfigFormTest, TheCloseBoxStoresNothing) {
   EXPECT_TRUE(settings.config.use_source);
   // Closed, the dialog frees itself.
   form.release();
-  QTRY_VERIFY(alive.isNull());
+  EXPECT_TRUE(WaitFor([&] { return alive.isNull(); })) << "the closed dialog was not freed";
 }
 
 }  // namespace

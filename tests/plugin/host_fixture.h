@@ -4,6 +4,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
@@ -14,6 +15,26 @@
 #include "hostapp/MainWindow.h"
 #include "hostapp/PluginMenu.h"
 #include "ui_fixture.h"
+
+// The tool window of the class (and window title, if given) inside the
+// debugger window, or none.
+inline QWidget* ToolWindow(QWidget* debugger, const char* className, const QString& title = {}) {
+  if (debugger == nullptr) return nullptr;
+  for (QWidget* w : debugger->findChildren<QWidget*>())
+    if (w->inherits(className) && (title.isEmpty() || w->windowTitle() == title)) return w;
+  return nullptr;
+}
+
+// The texts of one column of a tool window's list, top to bottom.
+inline QStringList ColumnTexts(QWidget* window, int column) {
+  QStringList texts;
+  if (window == nullptr) return texts;
+  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree1"));
+  if (view == nullptr) return texts;
+  const QAbstractItemModel* model = view->model();
+  for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
+  return texts;
+}
 
 class VireoInHost : public ::testing::Test {
  protected:

@@ -147,7 +147,7 @@ TEST_F(VireoInHost, APortThatIsNoPortIsRefusedWithAMessage) {
   TBoxSeen box;
   AnswerNextBox(box);
   Choose(0);
-  QTRY_VERIFY(box.seen);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
   EXPECT_TRUE(box.text.contains("70000")) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains("listen_port")) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(configDir + "/vireo.ini")) << box.text.toStdString();
@@ -219,7 +219,7 @@ TEST_F(VireoInHost, AboutOpensANewDialogEachTimeWithTheModulesVersion) {
     Choose(19);
     ASSERT_EQ(seen.size(), static_cast<size_t>(i + 1));
     // Each is gone once closed.
-    QTRY_VERIFY(seen.back().isNull());
+    ASSERT_TRUE(WaitFor([&] { return seen.back().isNull(); })) << "the closed dialog was not freed";
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(VireoInHost, ConfigReReadsTheFileAndOkWritesIt) {
   const QByteArray ini = ReadBytes(configDir + "/vireo.ini");
   EXPECT_TRUE(ini.contains("refresh_local=1\n")) << ini.toStdString();
   EXPECT_TRUE(ini.contains("listen_port=9000\n")) << ini.toStdString();
-  QTRY_VERIFY(dialog.isNull());
+  EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); })) << "the closed dialog was not freed";
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ TEST_F(VireoInHost, ASettingsFileThatCannotBeUsedIsNamedWithTheReason) {
   TBoxSeen box;
   AnswerNextBox(box);
   Choose(0);
-  QTRY_VERIFY(box.seen);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
   EXPECT_TRUE(box.text.contains(configDir + "/vireo.ini")) << box.text.toStdString();
   EXPECT_EQ(box.icon, QMessageBox::Warning);
 }
@@ -287,29 +287,6 @@ TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
   EXPECT_TRUE(host->Views().Primary().CallTipText().isEmpty()) << host->Views().Primary().CallTipText().toStdString();
   EXPECT_EQ(engine.state(), QAbstractSocket::ConnectedState);
 }
-
-namespace {
-
-// The tool window of the class inside the debugger window, or none.
-QWidget* ToolWindow(QWidget* debugger, const char* className) {
-  if (debugger == nullptr) return nullptr;
-  for (QWidget* w : debugger->findChildren<QWidget*>())
-    if (w->inherits(className)) return w;
-  return nullptr;
-}
-
-// The texts of one column of a tool window's list, top to bottom.
-QStringList ColumnTexts(QWidget* window, int column) {
-  QStringList texts;
-  if (window == nullptr) return texts;
-  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree1"));
-  if (view == nullptr) return texts;
-  const QAbstractItemModel* model = view->model();
-  for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
-  return texts;
-}
-
-}  // namespace
 
 // What the user set up comes back after the host is quit and started again:
 // the breakpoint and the watch.
@@ -353,7 +330,7 @@ TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
   TBoxSeen box;
   AnswerNextBox(box);
   Choose(0);
-  QTRY_VERIFY(box.seen);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
   EXPECT_TRUE(box.text.contains(configDir + "/vireo-session.ini")) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains("twelve")) << box.text.toStdString();
   EXPECT_EQ(ReadBytes(configDir + "/vireo-session.ini.bad"), damaged);

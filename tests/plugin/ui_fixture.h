@@ -26,6 +26,22 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// Runs the event loop until done() holds or the time is up; false then.
+// A test waits through this and asserts on the result, so that a wait that
+// never ends fails the test (a QTest wait macro only returns from it).
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+// Types text key by key; a character without a key of its own (ë, €)
+// comes as a key event that carries the text, as an input method sends it.
+inline void TypeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80)
+      QTest::keyClick(w, static_cast<char>(c.unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
 inline void Click(QWidget* w) {
   ASSERT_NE(w, nullptr);
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
