@@ -13,12 +13,7 @@ void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
 
 }  // namespace
 
-std::string TraceValue(const TPropertyItem& item) {
-  std::string text = TraceEscape(item.data);
-  if (item.truncated)
-    text += "\u2026 (cut, " + item.size + " bytes in all)";
-  return text;
-}
+std::string TraceValue(const TPropertyItem& item) { return TraceEscape(item.data) + PropertyCutText(item); }
 
 std::string TraceMore(const TPropertyItem& item, int loaded) {
   const int more = PropertyChildTotal(item) - loaded;

@@ -123,11 +123,30 @@ std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where,
   return GetPropertyAsync(place, list);
 }
 
+namespace {
+
+// A tip is read at a glance, on one line of the screen: a longer value
+// shows its start, and the inspector shows it whole.
+constexpr size_t kTipValueBytes = 120;
+
+// The value as the tip shows it; a value shown in part, by the engine or
+// here, ends in the mark with its whole size.
+std::string TipValue(const TPropertyItem& item) {
+  const std::string& d = item.data;
+  if (d.size() <= kTipValueBytes) return d + PropertyCutText(item);
+  size_t end = kTipValueBytes;
+  // Never inside a UTF-8 sequence.
+  while (end > 0 && (static_cast<unsigned char>(d[end]) & 0xC0) == 0x80) --end;
+  return d.substr(0, end) + PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size);
+}
+
+}  // namespace
+
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data) {
   TPropertyTree tree;
   const TPropertyItems& list = tree.list;
   const std::string result = GetPropertyAsync(data, tree.list);
   if (!result.empty()) return data + " = " + result;
-  if (!list.empty()) return data + " = " + list[0].datatype + ": " + list[0].data;
+  if (!list.empty()) return data + " = " + PropertyTypeText(list[0]) + ": " + TipValue(list[0]);
   return {};
 }

@@ -47,3 +47,9 @@ std::string PropertyTypeText(const TPropertyItem& item) {
   if (item.datatype == "object" && !item.classname.empty()) return item.classname;
   return item.datatype;
 }
+
+std::string PropertyCutNote(const std::string& size) { return "\u2026 (cut, " + size + " bytes in all)"; }
+
+std::string PropertyCutText(const TPropertyItem& item) {
+  return item.truncated ? PropertyCutNote(item.size) : std::string();
+}

@@ -70,6 +70,10 @@ int PropertyNextPage(const TPropertyItem& item, int loaded);
 // The type as a user reads it: an array with its count ("array (42)"), an
 // object by its class name, anything else by the engine's type.
 std::string PropertyTypeText(const TPropertyItem& item);
+// After a value shown in part: "… (cut, SIZE bytes in all)".
+std::string PropertyCutNote(const std::string& size);
+// The same after a value the engine cut (max_data); empty for a whole value.
+std::string PropertyCutText(const TPropertyItem& item);
 
 // What a synchronous property request asks for and where it looks; a field
 // left at its default leaves the engine's own default.

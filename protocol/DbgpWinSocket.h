@@ -89,7 +89,9 @@ class TDbgpWinSocket : public TPathMapper {
   // "Error..." or the engine's error text otherwise; list then holds one item
   // of datatype "Error". The caller owns list and its tree.
   std::string GetPropertyAsync(const std::string& data, TPropertyItems& list);
-  // The same, as a text for display: "EXPR = TYPE: VALUE" or "EXPR = ERROR".
+  // The same, as a text for display: "EXPR = TYPE: VALUE" or "EXPR = ERROR";
+  // TYPE as the variable trees show it, and VALUE at most 120 bytes, a
+  // value shown in part marked with its whole size.
   std::string GetPropertyAsync(const std::string& data);
   // The same with a page of children, a stack depth, a context or the whole
   // value (property_get -p, -d, -c, -m 0).

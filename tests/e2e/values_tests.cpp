@@ -126,7 +126,7 @@ TEST_F(ValuesTest, NamesDerivedForEvalResultsFetchTheirValues) {
   ASSERT_TRUE(WaitFor([&] { return names.size() >= 5; }, "the eval of $keys"));
   EXPECT_EQ(names, (std::vector<std::string>{"$cart::instances", "$cart->items", "$keys[\"a\\\"b\"]",
                                              "$keys[\"c\\\\d\"]", "$keys[\"plain\"]"}));
-  const std::vector<std::string> values = {"int: 1", "array: ", "string: quote", "string: backslash", "int: 1"};
+  const std::vector<std::string> values = {"int: 1", "array (42): ", "string: quote", "string: backslash", "int: 1"};
   for (size_t i = 0; i < names.size() && i < values.size(); ++i)
     EXPECT_EQ(s.GetPropertyAsync(names[i]), names[i] + " = " + values[i]);
 

@@ -60,6 +60,40 @@ TEST_F(SyncRequestTest, OneArgumentFormGivesExpressionTypeAndValue) {
   EXPECT_FALSE(sock->InUse());
 }
 
+// The one-line form is what the editor's tip shows: it says what it holds
+// of the value, as the variable trees do.
+TEST_F(SyncRequestTest, OneArgumentFormNamesTheCountAndTheCut) {
+  struct {
+    std::string property;
+    std::string shown;
+  } const cases[] = {
+      {R"(<property name="$s" fullname="$s" type="string" size="3"><![CDATA[abc]]></property>)",
+       "$s = string: abc"},
+      {R"(<property name="$s" fullname="$s" type="string" size="1200"><![CDATA[abc]]></property>)",
+       "$s = string: abc\u2026 (cut, 1200 bytes in all)"},
+      {R"(<property name="$s" fullname="$s" type="array" children="1" numchildren="42" page="0" pagesize="32">)"
+       R"(<property name="0" fullname="$s[0]" type="int"><![CDATA[1]]></property></property>)",
+       "$s = array (42): "},
+      {R"(<property name="$s" fullname="$s" type="object" classname="Cart" children="0" numchildren="0">)"
+       R"(</property>)",
+       "$s = Cart: "},
+      // Longer than a tip shows: the start, never half a character.
+      {R"(<property name="$s" fullname="$s" type="string" size="300"><![CDATA[)" + std::string(300, 'x') +
+           "]]></property>",
+       "$s = string: " + std::string(120, 'x') + "\u2026 (cut, 300 bytes in all)"},
+      {R"(<property name="$s" fullname="$s" type="string" size="1200"><![CDATA[)" + std::string(119, 'x') +
+           "\u00e9\u00e9]]></property>",
+       "$s = string: " + std::string(119, 'x') + "\u2026 (cut, 1200 bytes in all)"},
+      {R"(<property name="$s" fullname="$s" type="int"><![CDATA[)" + std::string(130, '9') + "]]></property>",
+       "$s = int: " + std::string(120, '9') + "\u2026 (cut, 130 bytes in all)"},
+  };
+  int tid = 0;
+  for (const auto& c : cases) {
+    AnswerOnNextTurn(std::to_string(++tid), c.property);
+    EXPECT_EQ(sock->GetPropertyAsync("$s"), c.shown);
+  }
+}
+
 // The answer is parsed where it arrived, which rewrites those bytes (the
 // entities, the ends of names); the text kept for the caller must still be
 // the engine's.
