@@ -3,102 +3,23 @@
 // Ctrl+click in the margin, the watches window's popup menu and the mouse
 // resting over a variable. The menu states are checked at every step.
 #include <QBrush>
-#include <QDockWidget>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTreeView>
-
 #include <algorithm>
 
-#include "host_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 
-constexpr int CurrentLineMarker = 3;
-constexpr int BreakpointMarker = 4;
-constexpr int Timeout = 60000;
-
-class DebugSession : public VireoInHost {
+class DebugSession : public EngineInHost {
  protected:
   void SetUp() override {
-    VireoInHost::SetUp();
-    RequirePhpWithXdebug();
-    script = dir.filePath(QStringLiteral("hello.php"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VIREO_EXAMPLE_SCRIPT), script));
-    sample = script;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    port = probe.serverPort();
+    EngineInHost::SetUp();
+    UseScript(QStringLiteral(VIREO_EXAMPLE_SCRIPT));
   }
-
-  void TearDown() override {
-    if (php.state() != QProcess::NotRunning) {
-      php.kill();
-      php.waitForFinished(5000);
-    }
-    if (HasFailure()) {
-      std::fprintf(stderr, "php output:\n%s\n", php.readAll().constData());
-      // The protocol log of the raw console.
-      if (host)
-        if (auto* raw = host->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")))
-          std::fprintf(stderr, "raw console:\n%s\n", raw->toPlainText().toUtf8().constData());
-    }
-    VireoInHost::TearDown();
-  }
-
-  static void RequirePhpWithXdebug() {
-    QProcess probe;
-    probe.start(QStringLiteral("php"), {QStringLiteral("-v")});
-    ASSERT_TRUE(probe.waitForStarted(30000))
-        << "php cannot be started; this test needs php-cli and php-xdebug (scripts/setup.sh installs them)";
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    ASSERT_TRUE(probe.readAllStandardOutput().contains("with Xdebug v3"))
-        << "php runs without Xdebug 3 (php-xdebug is missing or not enabled)";
-  }
-
-  void StartEngine() {
-    php.setProcessChannelMode(QProcess::MergedChannels);
-    php.start(QStringLiteral("php"), {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
-                                      "-dxdebug.client_host=127.0.0.1",
-                                      "-dxdebug.client_port=" + QString::number(port), script});
-    ASSERT_TRUE(php.waitForStarted(30000)) << php.errorString().toStdString();
-  }
-
-  // The 1-based lines that carry the marker.
-  std::vector<int> MarkerLines(int marker) const {
-    std::vector<int> lines;
-    const long n = Editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-    for (long l = 0; l < n; ++l)
-      if (Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(l)) & (1 << marker))
-        lines.push_back(static_cast<int>(l) + 1);
-    return lines;
-  }
-
-  // Where a user points at a line's text (column col) or its symbol margin.
-  QPoint PointAt(int line, int col) const {
-    const long pos = Editor()->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, static_cast<unsigned long>(line - 1),
-                                             static_cast<long>(col));
-    const long x = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
-    const long y = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
-    const long height = Editor()->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
-    return QPoint(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
-  }
-  QPoint MarginAt(int line) const {
-    const long lineNumbers = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
-    const long symbols = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL);
-    return QPoint(static_cast<int>(lineNumbers + symbols / 2), PointAt(line, 0).y());
-  }
-
-  bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, Timeout); }
 
   // The watches window, opened from the menu.
-  QWidget* Watches() const {
-    for (QWidget* w : host->findChildren<QWidget*>())
-      if (w->inherits("TDebugWatchFrom")) return w;
-    return nullptr;
-  }
+  QWidget* Watches() const { return ToolWindowOf("TDebugWatchFrom"); }
 
   void AddWatch(const QString& expression) {
     Choose(15);  // &Watches
@@ -107,50 +28,15 @@ class DebugSession : public VireoInHost {
     auto* tree = Child<QTreeView>(*watches, "VirtualStringTree1");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     bool typed = false;
-    QTimer::singleShot(0, [&] {
-      WhenVisibleMenu([&](QMenu& popup) {
-        QAction* add = popup.findChild<QAction*>(QStringLiteral("AddWatch1"));
-        ASSERT_NE(add, nullptr);
-        WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Add watch"; }, [&](QWidget& dialog) {
-          QTest::keyClicks(Child<QLineEdit>(dialog, "Expression"), expression);
-          Click(Child<QPushButton>(dialog, "Button1"));
-          typed = true;
-        });
-        QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.actionGeometry(add).center());
-      });
+    WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Add watch"; }, [&](QWidget& dialog) {
+      QTest::keyClicks(Child<QLineEdit>(dialog, "Expression"), expression);
+      Click(Child<QPushButton>(dialog, "Button1"));
+      typed = true;
     });
-    const QPoint inside = tree->viewport()->rect().center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, tree->viewport()->mapToGlobal(inside));
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, inside);
-    QApplication::sendEvent(tree->viewport(), &menuEvent);
+    ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("AddWatch1")))
+        << "the popup menu has no add-watch entry";
     ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the add-watch dialog did not come";
   }
-
-  static void WhenVisibleMenu(std::function<void(QMenu&)> fn, int attempts = 200) {
-    QTimer::singleShot(20, [fn, attempts] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible() && menu->objectName() == "PopupMenu1") {
-          fn(*menu);
-          return;
-        }
-      if (attempts > 0) WhenVisibleMenu(fn, attempts - 1);
-    });
-  }
-  // The texts of the tree's top-level rows, columns joined by " | ".
-  static QStringList Rows(QTreeView& tree) {
-    QStringList rows;
-    QAbstractItemModel* m = tree.model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-      QStringList cells;
-      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
-      rows << cells.join(" | ");
-    }
-    return rows;
-  }
-
-  QString script;
-  uint16_t port = 0;
-  QProcess php;
 };
 
 TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
@@ -259,22 +145,8 @@ class PagedVariables : public DebugSession {
     tree.scrollTo(row);
     const QPoint at = tree.visualRect(row).center();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    bool chosen = false;
-    WhenVisibleMenu([&](QMenu& popup) {
-      QAction* action = popup.findChild<QAction*>(QString::fromLatin1(item));
-      ASSERT_NE(action, nullptr) << item;
-      QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.actionGeometry(action).center());
-      chosen = true;
-    });
-    QTest::mouseClick(tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
-    // Where the platform makes no menu request of the right click, the
-    // request comes as the window system would send it; never both, or a
-    // second menu would stay open and take the next clicks.
-    if (!QTest::qWaitFor([&] { return chosen; }, 300)) {
-      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
-      QApplication::sendEvent(tree.viewport(), &menuEvent);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return chosen; })) << "the popup menu did not come";
+    ASSERT_TRUE(EngineInHost::ChooseFromPopup(tree, at, QString::fromLatin1(item)))
+        << "the popup menu did not come, or without " << item;
   }
 
   // The top-level row whose name is name, or an invalid index.
@@ -320,12 +192,7 @@ class PagedVariables : public DebugSession {
       const QModelIndex more = tree.model()->index(tree.model()->rowCount(node) - 1, 0, node);
       ASSERT_TRUE(Children(tree, node).more) << "no row for the rest after " << shown << " children";
       tree.scrollTo(more);
-      // A real double-click's events: QTest's double-click alone is one
-      // event, which the view takes for a press.
-      const QPoint at = tree.visualRect(more).center();
-      QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-      QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-      QTest::mouseRelease(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      DoubleClick(*tree.viewport(), tree.visualRect(more).center());
       ASSERT_TRUE(WaitUntil([&] { return Children(tree, node).texts.size() > shown; }))
           << "the next page did not come after " << shown << " children";
     }

@@ -1,0 +1,173 @@
+// vireo-host with the plugin module and a real PHP engine with Xdebug,
+// started by the test against the debugger's listener on a free port of
+// 127.0.0.1. Without php and Xdebug 3 the test fails: it cannot be judged.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTcpServer>
+#include <cstdio>
+#include <functional>
+
+#include "host_fixture.h"
+
+class EngineInHost : public VireoInHost {
+ protected:
+  static constexpr int CurrentLineMarker = 3;
+  static constexpr int BreakpointMarker = 4;
+  static constexpr int Timeout = 60000;
+
+  void SetUp() override {
+    VireoInHost::SetUp();
+    RequirePhpWithXdebug();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+
+  void TearDown() override {
+    if (php.state() != QProcess::NotRunning) {
+      php.kill();
+      php.waitForFinished(5000);
+    }
+    if (HasFailure()) {
+      std::fprintf(stderr, "php output:\n%s\n", php.readAll().constData());
+      // The protocol log of the raw console.
+      if (QWidget* console = host ? host->findChild<QWidget*>(QStringLiteral("DebugRawForm1")) : nullptr)
+        if (auto* raw = console->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")))
+          std::fprintf(stderr, "raw console:\n%s\n", raw->toPlainText().toUtf8().constData());
+    }
+    VireoInHost::TearDown();
+  }
+
+  static void RequirePhpWithXdebug() {
+    QProcess probe;
+    probe.start(QStringLiteral("php"), {QStringLiteral("-v")});
+    ASSERT_TRUE(probe.waitForStarted(30000))
+        << "php cannot be started; this test needs php-cli and php-xdebug (scripts/setup.sh installs them)";
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_TRUE(probe.readAllStandardOutput().contains("with Xdebug v3"))
+        << "php runs without Xdebug 3 (php-xdebug is missing or not enabled)";
+  }
+
+  // The host opens a copy of the script, which the engine then runs.
+  void UseScript(const QString& source) {
+    script = dir.filePath(QFileInfo(source).fileName());
+    ASSERT_TRUE(QFile::copy(source, script)) << source.toStdString();
+    sample = script;
+  }
+
+  void StartEngine() {
+    php.setProcessChannelMode(QProcess::MergedChannels);
+    php.start(QStringLiteral("php"), {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
+                                      "-dxdebug.client_host=127.0.0.1",
+                                      "-dxdebug.client_port=" + QString::number(port), script});
+    ASSERT_TRUE(php.waitForStarted(30000)) << php.errorString().toStdString();
+  }
+
+  bool WaitUntil(const std::function<bool()>& done) { return WaitFor(done, Timeout); }
+
+  // The 1-based lines that carry the marker.
+  std::vector<int> MarkerLines(int marker) const {
+    std::vector<int> lines;
+    const long n = Editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (long l = 0; l < n; ++l)
+      if (Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(l)) & (1 << marker))
+        lines.push_back(static_cast<int>(l) + 1);
+    return lines;
+  }
+  bool StoppedAt(int line) { return WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{line}; }); }
+
+  // Where a user points at a line's text (column col) or its symbol margin.
+  QPoint PointAt(int line, int col) const {
+    const long pos = Editor()->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, static_cast<unsigned long>(line - 1),
+                                             static_cast<long>(col));
+    const long x = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    const long y = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
+    const long height = Editor()->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+    return QPoint(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
+  }
+  QPoint MarginAt(int line) const {
+    const long lineNumbers = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
+    const long symbols = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL);
+    return QPoint(static_cast<int>(lineNumbers + symbols / 2), PointAt(line, 0).y());
+  }
+  // A breakpoint by Ctrl+click in the symbol margin.
+  void ClickBreakpoint(int line) {
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(line));
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{line}; }))
+        << "no breakpoint marker on line " << line;
+  }
+
+  // The first tool window of the class (and caption, if given) inside the
+  // debugger window.
+  QWidget* ToolWindowOf(const char* className, const QString& caption = {}) const {
+    return ToolWindow(DebuggerWindow(), className, caption);
+  }
+
+  // Runs fn on the next popup menu of that object name to be shown.
+  static void WhenVisibleMenu(std::function<void(QMenu&)> fn, const QString& name = QStringLiteral("PopupMenu1"),
+                              int attempts = 200) {
+    QTimer::singleShot(20, [fn, name, attempts] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible() && menu->objectName() == name) {
+          fn(*menu);
+          return;
+        }
+      if (attempts > 0) WhenVisibleMenu(fn, name, attempts - 1);
+    });
+  }
+  // A right click at pos in the view, and a click on the popup menu's entry
+  // of that object name. False when the menu or the enabled entry never
+  // came.
+  bool ChooseFromPopup(QAbstractItemView& view, QPoint pos, const QString& entry) {
+    bool chosen = false, shown = false;
+    WhenVisibleMenu([&](QMenu& popup) {
+      shown = true;
+      QAction* action = popup.findChild<QAction*>(entry);
+      if (action == nullptr || !action->isEnabled()) {
+        popup.close();
+        return;
+      }
+      chosen = true;
+      QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.actionGeometry(action).center());
+    });
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, pos);
+    // Where the platform makes no menu request of the right click, the
+    // request comes as the window system would send it; never both, or a
+    // second menu would stay open and take the next clicks.
+    if (!WaitFor([&] { return shown; }, 300)) {
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
+      QApplication::sendEvent(view.viewport(), &menuEvent);
+    }
+    WaitFor([&] { return shown; }, 5000);
+    return chosen;
+  }
+
+  // A double-click as the mouse makes it: a click, then the second press
+  // (which arrives as the double-click) and its release.
+  static void DoubleClick(QWidget& w, QPoint pos) {
+    QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, pos);
+  }
+
+  // The texts of the tree's top-level rows, columns joined by " | ".
+  static QStringList Rows(QAbstractItemView& tree) {
+    QStringList rows;
+    QAbstractItemModel* m = tree.model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+      rows << cells.join(" | ");
+    }
+    return rows;
+  }
+
+  QString script;
+  uint16_t port = 0;
+  QProcess php;
+};
