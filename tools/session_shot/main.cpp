@@ -1,22 +1,36 @@
-// vireo-session-shot OUTPUT.png
+// vireo-session-shot [--cart] OUTPUT.png
 //
-// Starts vireo-host (inside this program) with the plugin module and
-// examples/hello.php, opens the debugger from the plugin's menu, toggles a
-// breakpoint in greet(), runs the script under php with Xdebug against the
-// listener (a free port of this machine, through vireo.ini), steps once and
-// writes the host window to OUTPUT.png. Needs php with Xdebug 3.
+// Starts vireo-host (inside this program) with the plugin module and an
+// example script, opens the debugger from the plugin's menu, toggles a
+// breakpoint, runs the script under php with Xdebug against the listener (a
+// free port of this machine, through vireo.ini) and writes the host window
+// to OUTPUT.png. Needs php with Xdebug 3.
+//
+// Without an option: examples/hello.php, a breakpoint in greet() and one
+// step. With --cart: examples/cart.php stopped after its first two lines of
+// output, with small limits in vireo.ini (8 children, 40 bytes of a value):
+// the array opened with its count and the row for the rest, the cut note,
+// the Output window in front and the editor's tip over $note. Under X the
+// picture is taken from the screen, so that the tip is on it.
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "hostapp/EditorViews.h"
@@ -48,19 +62,80 @@ bool CurrentLineIs(QsciScintilla* e, int line) {
   return (e->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line - 1)) & (1 << 3)) != 0;
 }
 
+// The plugin's windows are of the module's own classes: found by class name.
+QWidget* ToolWindow(MainWindow& host, const char* className, const QString& title) {
+  for (QWidget* w : host.findChildren<QWidget*>())
+    if (w->inherits(className) && w->windowTitle() == title) return w;
+  return nullptr;
+}
+
+QModelIndex RowNamed(const QAbstractItemModel& m, const QString& name, const QModelIndex& parent = {}) {
+  for (int r = 0; r < m.rowCount(parent); ++r)
+    if (m.index(r, 0, parent).data().toString() == name) return m.index(r, 0, parent);
+  return {};
+}
+
+struct TScene {
+  const char* script;  // in examples/
+  QByteArray settings;  // more of vireo.ini
+  int breakLine;
+  int stepLine;  // 0: no step
+  std::function<bool(MainWindow&)> arrange;  // the windows as the picture shows them
+};
+
+// The local context with the array open and the note selected; the output
+// beside it.
+bool ArrangeCart(MainWindow& host) {
+  QWidget* locals = ToolWindow(host, "TDebugContextForm", "Local context");
+  auto* tree = locals ? locals->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
+  if (tree == nullptr) return false;
+  QAbstractItemModel& m = *tree->model();
+  if (!Until([&] { return RowNamed(m, "$prices").isValid() && RowNamed(m, "$note").isValid(); }, 30000)) return false;
+  tree->header()->resizeSection(1, 300);
+  const QModelIndex prices = RowNamed(m, "$prices");
+  tree->expand(prices);
+  if (!Until([&] { return m.rowCount(prices) > 0; }, 30000)) return false;
+  // The debugger's dock as tall as a user would drag it for a long list.
+  for (QDockWidget* dock : host.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+    if (dock->isAncestorOf(tree)) host.resizeDocks({dock}, {400}, Qt::Vertical);
+  for (QTabBar* bar : host.findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == "Output") bar->setCurrentIndex(i);
+  QWidget* output = ToolWindow(host, "TDebugOutputForm1", "Output");
+  if (!output || !Until([&] { return output->isVisible(); }, 5000)) return false;
+  // The pointer rests on $note in line 6: the editor's tip with the value.
+  QsciScintilla* editor = host.Views().Primary().Editor();
+  const long at = editor->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, 5UL, 2L);
+  emit editor->SCN_DWELLSTART(static_cast<int>(at), 0, 0);
+  return Until([&] { return host.Views().Primary().CallTipText().contains("bytes in all"); }, 30000);
+}
+
+// The window with what lies over it, such as the editor's tip, from the
+// screen where there is one.
+QPixmap Picture(MainWindow& host) {
+  QScreen* screen = host.screen();
+  if (QGuiApplication::platformName() != "xcb" || screen == nullptr) return host.grab();
+  const QRect frame = host.geometry();
+  return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vireo-session-shot OUTPUT.png\n");
+  const bool cart = argc == 3 && std::strcmp(argv[1], "--cart") == 0;
+  if (argc != 2 && !cart) {
+    std::fprintf(stderr, "usage: vireo-session-shot [--cart] OUTPUT.png\n");
     return 2;
   }
+  const char* outputPath = argv[argc - 1];
+  const TScene scene = cart ? TScene{"cart.php", "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
+                            : TScene{"hello.php", {}, 6, 7, [](MainWindow&) { return true; }};
   QTemporaryDir dir;
-  const QString script = dir.filePath("hello.php");
+  const QString script = dir.filePath(scene.script);
   const QString config = dir.filePath("config");
   QTcpServer probe;
-  if (!QFile::copy(VIREO_EXAMPLES "/hello.php", script) || !QDir().mkpath(config) ||
+  if (!QFile::copy(QStringLiteral(VIREO_EXAMPLES "/") + scene.script, script) || !QDir().mkpath(config) ||
       !probe.listen(QHostAddress::AnyIPv4, 0)) {
     std::fprintf(stderr, "vireo-session-shot: cannot prepare the example, the settings or a port\n");
     return 1;
@@ -69,7 +144,8 @@ int main(int argc, char** argv) {
   probe.close();
   QFile ini(config + "/vireo.ini");
   ini.open(QIODevice::WriteOnly);
-  ini.write("[Misc]\nlisten_port=" + QByteArray::number(port) + "\nrefresh_local=1\nrefresh_global=1\n");
+  ini.write("[Misc]\nlisten_port=" + QByteArray::number(port) + "\nrefresh_local=1\nrefresh_global=1\n" +
+            scene.settings);
   ini.close();
 
   THostOptions options;
@@ -78,26 +154,28 @@ int main(int argc, char** argv) {
   options.ConfigDir = config;
   MainWindow host(options);
   host.Start();
-  host.resize(1100, 760);
+  host.resize(1100, cart ? 860 : 760);
   host.show();
   QsciScintilla* editor = host.Views().Primary().Editor();
 
   bool ok = Choose(host, "&Debugger");
-  editor->setCursorPosition(5, 0);  // line 6, inside greet()
+  editor->setCursorPosition(scene.breakLine - 1, 0);
   ok = ok && Choose(host, "Toggle &Breakpoint");
   QProcess php;
   php.start("php", {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes", "-dxdebug.client_host=127.0.0.1",
                     "-dxdebug.client_port=" + QString::number(port), script});
-  ok = ok && Until([&] { return CurrentLineIs(editor, 6); }, 30000);
+  ok = ok && Until([&] { return CurrentLineIs(editor, scene.breakLine); }, 30000);
   // A step leaves the breakpoint's line, so both markers show.
-  ok = ok && Choose(host, "Step &Over") && Until([&] { return CurrentLineIs(editor, 7); }, 30000);
+  if (scene.stepLine != 0)
+    ok = ok && Choose(host, "Step &Over") && Until([&] { return CurrentLineIs(editor, scene.stepLine); }, 30000);
+  ok = ok && scene.arrange(host);
   Until([] { return false; }, 700);  // the replies and the painting settle
-  const bool saved = ok && host.grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
+  const bool saved = ok && Picture(host).save(QString::fromLocal8Bit(outputPath), "PNG");
   php.kill();
   php.waitForFinished(5000);
   host.Shutdown();
   if (!saved) {
-    std::fprintf(stderr, "vireo-session-shot: no break was reached or %s cannot be written\n", argv[1]);
+    std::fprintf(stderr, "vireo-session-shot: no break was reached or %s cannot be written\n", outputPath);
     return 1;
   }
   return 0;
