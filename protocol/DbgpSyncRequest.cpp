@@ -68,9 +68,24 @@ std::unique_ptr<TDbgpWinSocket::TAwaitedAnswer> TDbgpWinSocket::Request(const st
                                                             const std::string& data,
                                                             const std::string& what) {
   const int transid = SendCommand(cmd, args, data);
-  if (!WaitForResponse(what, transid)) return nullptr;
   // The reader captures only a packet that parsed with a root element.
-  return std::move(awaited_);
+  std::unique_ptr<TAwaitedAnswer> answer = WaitForResponse(what, transid) ? std::move(awaited_) : nullptr;
+  // A refused request leaves the one that waits still waiting.
+  if (!PropertyRequestWaiting()) {
+    std::vector<std::function<void()>> jobs;
+    jobs.swap(after_wait_);
+    for (const std::function<void()>& job : jobs) job();
+  }
+  return answer;
+}
+
+void TDbgpWinSocket::WhenNoRequestWaits(std::function<void()> job) {
+  if (!job) return;
+  if (!PropertyRequestWaiting()) {
+    job();
+    return;
+  }
+  after_wait_.push_back(std::move(job));
 }
 
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyItems& list) {

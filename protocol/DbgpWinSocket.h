@@ -3,6 +3,7 @@
 // commands with transaction ids, and performs synchronous property requests.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -113,6 +114,11 @@ class TDbgpWinSocket : public TPathMapper {
   // does nothing when no request waits.
   void CancelPropertyRequest();
   bool PropertyRequestWaiting() const { return !AsyncDbgpCall.TransID.empty(); }
+  // Runs job once no synchronous request waits: at once when none does,
+  // else as soon as the waiting one has ended (answered, cancelled or its
+  // connection gone), before that request returns to its caller. For a
+  // request that would be refused now; the job should only schedule it.
+  void WhenNoRequestWaits(std::function<void()> job);
 
   // Fills list from the property elements among the children of element.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
@@ -217,6 +223,8 @@ class TDbgpWinSocket : public TPathMapper {
   // The depth of each context request sent with one, by transaction id;
   // an engine that never answers cannot make it grow without end.
   std::map<std::string, int> context_depths_;
+  // Jobs that wait for the synchronous request of the moment to end.
+  std::vector<std::function<void()>> after_wait_;
   static constexpr size_t kMaxContextRequests = 64;
   bool source_copy_limit_reached_ = false;
   // Transaction id of EnableExtendedProperties' request; empty once its

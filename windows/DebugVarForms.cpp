@@ -170,7 +170,7 @@ void TDebugVarModel::fetchMore(const QModelIndex& parent) {
       Qt::QueuedConnection);
 }
 
-void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& children,
+bool TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& children,
                                        std::vector<TVarNode*>& expand) {
   node.fetching = false;
   node.lazy = false;
@@ -178,7 +178,7 @@ void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
   if (children.empty()) {
     // Column 0 carries the expand mark, which the view takes from here.
     emit dataChanged(index, IndexOf(node, kColumnCount - 1));
-    return;
+    return false;
   }
   // A page goes where the "more" row was; a new one follows it if the
   // engine has still more.
@@ -191,7 +191,7 @@ void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
   const int first = static_cast<int>(node.children.size());
   const int more = TVarTree::HasMoreAfter(node, children.size()) ? 1 : 0;
   beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1 + more);
-  FTree.AddVars(node, children, expand);
+  const bool changed = FTree.AddVars(node, children, expand);
   // The rest of the tree is in this order already. A further page is
   // appended in the engine's order, after the rows the user has seen.
   const bool descending = FSortOrder == Qt::DescendingOrder;
@@ -202,6 +202,7 @@ void TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
       FTree.Sort(*node.children[i], FSortColumn, descending);
   }
   endInsertRows();
+  return changed;
 }
 
 void TDebugVarModel::Rebuild(const std::function<void(TVarTree&)>& work) {
@@ -291,6 +292,8 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
     // about the others would cost a look-up per leaf.
     return (n.lazy || !n.children.empty()) && VirtualStringTree1->isExpanded(FModel->IndexOf(n));
   });
+  FPages.Remember([this](const TVarNode& n) { return VirtualStringTree1->isExpanded(FModel->IndexOf(n)); });
+  FRestoreQueue.clear();
   QScrollBar* vbar = VirtualStringTree1->verticalScrollBar();
   QScrollBar* hbar = VirtualStringTree1->horizontalScrollBar();
   const int top = vbar->value();
@@ -305,6 +308,10 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   });
   ExpandNodes(expand);
   SpanMoreRows();
+  // Nodes loaded later (lazily) are queued when their first page comes.
+  for (TVarNode* n : expand)
+    if (!n->lazy && FPages.Wanted(*n)) FRestoreQueue.push_back(n);
+  if (!FRestoreQueue.empty()) SchedulePageRestore();
   VirtualStringTree1->setUpdatesEnabled(true);
   // The scroll bars learn the new extent only from a layout; without one
   // the old offset would be cut to the empty tree's.
@@ -314,6 +321,8 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
 }
 
 void TDebugVarForm::ClearVars() {
+  FPages.Clear();
+  FRestoreQueue.clear();
   FModel->Rebuild([](TVarTree& t) { t.Clear(); });
 }
 
@@ -363,32 +372,128 @@ TPropertyRequest TDebugVarForm::RequestFor(const TVarNode& node) const {
 }
 
 void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
-  // The "more" row loads the next page into the node above it.
-  TVarNode& target = node.more ? *node.parent : node;
-  TPropertyRequest request = RequestFor(target);
-  if (node.more) request.page = TVarTree::NextPage(target);
+  const uint64_t generation = FModel->Generation();
+  QPointer<TDebugVarForm> alive(this);
+  if (node.more) {
+    LoadMoreRow(node);
+    return;
+  }
+  // A node reopened by a refresh whose further pages are to come again
+  // waits for its first page rather than being refused while the watches
+  // or a tooltip wait for the engine.
+  TVarNode* n = &node;
+  if (FPages.Wanted(node) && PutOffWhileBusy([alive, generation, n] {
+        if (alive && alive->FModel->Generation() == generation) alive->VirtualStringTree1InitChildren(*n);
+      }))
+    return;
   // The result's tree goes however the handler is left.
+  TPropertyTree result;
+  TPropertyItems& list = result.list;
+  const bool answered = Request(RequestFor(node), list);
+  if (alive.isNull() || FModel->Generation() != generation) return;
+  static const TPropertyItems none;
+  const bool loaded = answered && list[0].children != nullptr;
+  if (loaded) FModel->Tree().SetPaging(node, list[0]);
+  std::vector<TVarNode*> expand;
+  FModel->AddLoadedChildren(node, loaded ? *list[0].children : none, expand);
+  ExpandNodes(expand);
+  SpanMoreRows();
+  if (loaded && FPages.Wanted(node)) {
+    FRestoreQueue.push_back(&node);
+    SchedulePageRestore();
+  }
+}
+
+void TDebugVarForm::LoadMoreRow(TVarNode& row) {
+  // A page loaded meanwhile has taken the row's place.
+  if (row.parent == nullptr) return;
+  TVarNode& target = *row.parent;
+  const uint64_t generation = FModel->Generation();
+  QPointer<TDebugVarForm> alive(this);
+  const int page = TVarTree::NextPage(target);
+  if (page >= 0 && LoadPage(target, page, false)) return;
+  if (alive.isNull() || FModel->Generation() != generation || row.parent == nullptr) return;
+  // Nothing came: the row stays, with nothing more to open.
+  row.fetching = false;
+  row.lazy = false;
+  std::vector<TVarNode*> expand;
+  FModel->AddLoadedChildren(row, {}, expand);
+}
+
+bool TDebugVarForm::LoadPage(TVarNode& node, int page, bool markAbove) {
+  TPropertyRequest request = RequestFor(node);
+  request.page = page;
   TPropertyTree result;
   TPropertyItems& list = result.list;
   const uint64_t generation = FModel->Generation();
   QPointer<TDebugVarForm> alive(this);
-  const bool answered = request.page >= 0 && Request(request, list);
-  if (alive.isNull() || FModel->Generation() != generation) return;
-  static const TPropertyItems none;
-  const bool loaded = answered && list[0].children != nullptr;
-  if (loaded) FModel->Tree().SetPaging(target, list[0]);
+  const bool answered = Request(request, list);
+  if (alive.isNull() || FModel->Generation() != generation) return false;
+  if (!answered || list[0].children == nullptr || list[0].children->empty()) return false;
+  TVarTree& tree = FModel->Tree();
+  tree.SetPaging(node, list[0]);
   std::vector<TVarNode*> expand;
-  if (node.more) {
-    node.fetching = false;
-    if (!loaded || list[0].children->empty()) {
-      node.lazy = false;
-      FModel->AddLoadedChildren(node, none, expand);
-      return;
+  if (FModel->AddLoadedChildren(node, *list[0].children, expand) && markAbove) {
+    for (TVarNode* n = &node; n != nullptr && n != &tree.Root(); n = n->parent) {
+      n->changed = true;
+      FModel->NodeChanged(*n);
     }
   }
-  FModel->AddLoadedChildren(target, loaded ? *list[0].children : none, expand);
+  FPages.Paged(node);
   ExpandNodes(expand);
   SpanMoreRows();
+  return true;
+}
+
+bool TDebugVarForm::PutOffWhileBusy(const std::function<void()>& load) {
+  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+  if (connection == nullptr || connection->state != TDbgpState::dsBreak || !connection->PropertyRequestWaiting())
+    return false;
+  // The job runs before the waiting request returns to its caller; the
+  // load itself waits for the event loop.
+  QPointer<TDebugVarForm> alive(this);
+  connection->WhenNoRequestWaits([alive, load] {
+    if (alive) QMetaObject::invokeMethod(alive, load, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void TDebugVarForm::SchedulePageRestore() {
+  if (FRestorePosted) return;
+  FRestorePosted = true;
+  const uint64_t generation = FModel->Generation();
+  // From the event loop: a refresh comes inside the engine's packet
+  // handling, and the view lays out its new rows first.
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation] {
+        FRestorePosted = false;
+        if (FModel->Generation() == generation) RestorePages();
+      },
+      Qt::QueuedConnection);
+}
+
+void TDebugVarForm::RestorePages() {
+  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+  if (connection == nullptr || connection->state != TDbgpState::dsBreak) {
+    FRestoreQueue.clear();
+    return;
+  }
+  QPointer<TDebugVarForm> alive(this);
+  if (PutOffWhileBusy([alive] {
+        if (alive) alive->SchedulePageRestore();
+      }))
+    return;
+  const uint64_t generation = FModel->Generation();
+  while (!FRestoreQueue.empty()) {
+    TVarNode& node = *FRestoreQueue.front();
+    const int page = FPages.NextWantedPage(node);
+    const bool loaded = page >= 0 && LoadPage(node, page, true);
+    // The wait may have ended this window or replaced every node (and the
+    // queue with them).
+    if (alive.isNull() || FModel->Generation() != generation) return;
+    if (!loaded) FRestoreQueue.pop_front();
+  }
 }
 
 std::string TDebugVarForm::WholeValue(const TVarNode& node) {

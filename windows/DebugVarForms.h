@@ -6,11 +6,13 @@
 
 #include <QAbstractItemModel>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "host/NppDockingForm.h"
 #include "windows/DebugFormOwner.h"
 #include "windows/DebugVarTree.h"
+#include "windows/VarPageMemory.h"
 
 class QAction;
 class QMenu;
@@ -32,7 +34,8 @@ class TDebugVarModel : public QAbstractItemModel {
   void Rebuild(const std::function<void(TVarTree&)>& work);
   // Hangs the children loaded for a lazy node below it, sorted, and tells
   // the views; with none the node stops offering children.
-  void AddLoadedChildren(TVarNode& node, const TPropertyItems& children, std::vector<TVarNode*>& expand);
+  // Returns whether any of them is new or changed.
+  bool AddLoadedChildren(TVarNode& node, const TPropertyItems& children, std::vector<TVarNode*>& expand);
   using TInitChildrenEvent = std::function<void(TVarNode& node)>;
   // Called, from the event loop, for each lazy node whose children the
   // view asks for.
@@ -119,6 +122,18 @@ class TDebugVarForm : public TNppDockingForm {
 
  private:
   void VirtualStringTree1InitChildren(TVarNode& node);
+  // The "more" row opened: the next page goes into the node above it.
+  void LoadMoreRow(TVarNode& row);
+  // Appends the engine's page of node's children; false when none came.
+  // markAbove paints node and those above it when a child is new or
+  // changed, as a refresh does.
+  bool LoadPage(TVarNode& node, int page, bool markAbove);
+  // Another request waits, which would refuse this one: load runs from the
+  // event loop once that wait is over. False when nothing waits.
+  bool PutOffWhileBusy(const std::function<void()>& load);
+  // Asks again for the pages the open nodes showed before the refresh.
+  void SchedulePageRestore();
+  void RestorePages();
   TPropertyRequest RequestFor(const TVarNode& node) const;
   // A synchronous request in the break state; true for an answer that is
   // no error, while this window and its nodes still exist.
@@ -134,6 +149,10 @@ class TDebugVarForm : public TNppDockingForm {
   void VirtualStringTree1NewText(TVarNode& node, const std::string& value);
 
   TDebugVarModel* FModel = nullptr;
+  TVarPageMemory FPages;
+  // Open nodes of this tree that wait for their earlier pages.
+  std::deque<TVarNode*> FRestoreQueue;
+  bool FRestorePosted = false;
   int FContext = -1;
   int FDepth = -1;
 };

@@ -232,4 +232,40 @@ TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
   EXPECT_EQ(sorted.join(", ").toStdString(), Elements(1, 42).join(", ").toStdString());
 }
 
+
+// The local context refreshed at each step: an array paged to its end
+// before the step shows all of its elements after it, with only the one
+// that changed (and the array above it) red.
+TEST_F(PagedVariables, PagesLoadedBeforeAStepAreShownAfterIt) {
+  StopInInner("refresh_local=1\n[Features]\nmax_children=15\n");
+  Choose(11);  // &Local Context
+  QTreeView* local = LocalContext();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return RowNamed(*local, "$items").isValid(); })) << "no $items in the local context";
+  Expand(*local, RowNamed(*local, "$items"));
+  LoadAllPages(*local, RowNamed(*local, "$items"), 42);
+  ASSERT_EQ(Children(*local, RowNamed(*local, "$items")).texts.size(), 42);
+
+  Press(Qt::Key_F8);
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
+  const auto itemsRows = [&] {
+    const QModelIndex items = RowNamed(*local, "$items");
+    return items.isValid() ? Children(*local, items) : TChildRows{};
+  };
+  ASSERT_TRUE(WaitUntil([&] { return itemsRows().texts.contains("40 = 7"); }))
+      << "the step's context never showed element 40 changed: " << itemsRows().texts.join(", ").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return itemsRows().texts.size() == 42; }))
+      << itemsRows().texts.size() << " elements after the step";
+  const TChildRows rows = itemsRows();
+  EXPECT_FALSE(rows.more) << "a row for the rest, with every element shown";
+  EXPECT_TRUE(local->isExpanded(RowNamed(*local, "$items")));
+  EXPECT_EQ(rows.red, QStringList{"40"});
+  EXPECT_EQ(RowNamed(*local, "$items").siblingAtColumn(1).data(Qt::ForegroundRole).value<QBrush>().color(), Qt::red);
+  QStringList expected = Elements(101, 42);
+  expected[40] = "40 = 7";
+  QStringList sorted = rows.texts;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt(); });
+  EXPECT_EQ(sorted.join(", ").toStdString(), expected.join(", ").toStdString());
+}
+
 }  // namespace

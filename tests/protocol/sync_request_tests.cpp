@@ -392,4 +392,39 @@ TEST_F(SyncRequestTest, OutputStreamsAreCopied) {
   EXPECT_TRUE(events.empty());
 }
 
+// What would be refused while a request waits is put off until that wait
+// ends, however it ends, and is not run by a request that was refused; with
+// nothing waiting it runs at once.
+class AfterWaitTest : public SyncRequestTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AfterWaitTest, JobRunsOnceWhenTheWaitEnds) {
+  const std::string end = GetParam();
+  Strings order;
+  pump.steps.push_back([&] {
+    sock->WhenNoRequestWaits([&] { order.push_back("job"); });
+    TPropertyItems refused;
+    sock->GetPropertyAsync("$b", refused);
+    EXPECT_TRUE(order.empty()) << "run by the refused request";
+  });
+  pump.steps.push_back([&] {
+    EXPECT_TRUE(order.empty()) << "run while the request still waits";
+    if (end == "answer") {
+      t->Deliver(Response(R"(command="property_get" transaction_id="1")", kInt5));
+      sock->ReadDBGP();
+    } else if (end == "cancel") {
+      sock->CancelPropertyRequest();
+    } else {
+      t->connected = false;
+    }
+  });
+  TPropertyItems list;
+  sock->GetPropertyAsync("$a", list);
+  order.push_back("returned");
+  EXPECT_EQ(order, (Strings{"job", "returned"}));
+  sock->WhenNoRequestWaits([&] { order.push_back("at once"); });
+  EXPECT_EQ(order, (Strings{"job", "returned", "at once"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, AfterWaitTest, ::testing::Values("answer", "cancel", "close"));
+
 }  // namespace

@@ -234,4 +234,31 @@ inline std::string ParentXml(const std::string& name, const std::string& fullnam
          "\" children=\"1\" numchildren=\"" + std::to_string(numchildren) + "\">" + children + "</property>";
 }
 
+// $items, an array of 42 elements sent in pages of 15: element i is valued
+// value(i), i + 1 unless told otherwise.
+inline std::string ItemValue(int i) { return std::to_string(i + 1); }
+// The elements first..last, as the engine lists them.
+inline std::string ItemsXml(int first, int last, const std::function<std::string(int)>& value = ItemValue) {
+  std::string xml;
+  for (int i = first; i <= last; ++i)
+    xml += PropXml(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", value(i));
+  return xml;
+}
+// A page of $items as the answer to property_get -p page.
+inline std::string ItemsPageXml(int page, int first, int last,
+                                const std::function<std::string(int)>& value = ItemValue) {
+  return R"(<property name="$items" fullname="$items" type="array" children="1" numchildren="42" page=")" +
+         std::to_string(page) + R"(" pagesize="15">)" + ItemsXml(first, last, value) + "</property>";
+}
+// $items with its first page, as in a context listing.
+inline TPropertyItem ItemsFirstPage() {
+  TPropertyItems children;
+  for (int i = 0; i < 15; ++i)
+    children.push_back(Prop(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", ItemValue(i)));
+  TPropertyItem items = Parent(Prop("$items", "$items", "array"), std::move(children));
+  items.numchildren = "42";
+  items.pagesize = "15";
+  return items;
+}
+
 }  // namespace vartest

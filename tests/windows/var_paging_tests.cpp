@@ -15,30 +15,13 @@ namespace {
 using vartest::Prop;
 using vartest::PropXml;
 
-// The elements first..last of $items, as the engine lists them.
-std::string ItemsXml(int first, int last) {
-  std::string xml;
-  for (int i = first; i <= last; ++i)
-    xml += PropXml(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", std::to_string(i + 1));
-  return xml;
-}
-
-// A page of $items as the answer to property_get -p page.
-std::string PageXml(int page, int first, int last) {
-  return R"(<property name="$items" fullname="$items" type="array" children="1" numchildren="42" page=")" +
-         std::to_string(page) + R"(" pagesize="15">)" + ItemsXml(first, last) + "</property>";
-}
+std::string PageXml(int page, int first, int last) { return vartest::ItemsPageXml(page, first, last); }
 
 class VarPagingTest : public vartest::VarWindowTest<TDebugVarForm> {
  protected:
   // $items with its first page of 15 of 42, as in a context listing.
   TPropertyItems Context() {
-    TPropertyItems children;
-    for (int i = 0; i < 15; ++i)
-      children.push_back(Prop(std::to_string(i), "$items[" + std::to_string(i) + "]", "int", std::to_string(i + 1)));
-    TPropertyItem items = vartest::Parent(Prop("$items", "$items", "array"), std::move(children));
-    items.numchildren = "42";
-    items.pagesize = "15";
+    TPropertyItem items = vartest::ItemsFirstPage();
     TPropertyItem text = Prop("$long", "$long", "string", "0123456789");
     text.size = "1200";
     text.truncated = true;
