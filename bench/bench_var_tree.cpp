@@ -172,6 +172,34 @@ void BM_ExpandNode_TreeOnly(benchmark::State& state) {
   SetCounters(state, w.Nodes());
 }
 
+// What no tree can spare: reading the fields of every item of the list,
+// as SetVars does to copy them. When the list outgrows the caches this is a
+// large part of the growth per node between 5,000 and 20,000.
+void BM_ReadPropertyList(benchmark::State& state) {
+  const TPropertyItems& list = Context(static_cast<int>(state.range(0)));
+  size_t nodes = 0;
+  std::vector<const TPropertyItems*> stack;
+  for (auto _ : state) {
+    size_t sum = 0;
+    nodes = 0;
+    stack.assign(1, &list);
+    while (!stack.empty()) {
+      const TPropertyItems* items = stack.back();
+      stack.pop_back();
+      for (const TPropertyItem& i : *items) {
+        ++nodes;
+        const std::string_view texts[] = {i.name, i.fullname, i.datatype, i.classname, i.size,       i.page,
+                                          i.pagesize, i.address, i.key,  i.numchildren, i.data};
+        for (const std::string_view text : texts)
+          if (!text.empty()) sum += static_cast<unsigned char>(text[0]) + text.size();
+        if (i.children != nullptr) stack.push_back(i.children);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  SetCounters(state, nodes);
+}
+
 BENCHMARK(BM_SetVars_First)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetVars_SameValues)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExpandNode_ThroughConnection, standard, TPropertyForm::Standard)
@@ -182,6 +210,7 @@ BENCHMARK_CAPTURE(BM_ExpandNode_ThroughConnection, extended, TPropertyForm::Exte
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandNode_TreeOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPropertyList)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

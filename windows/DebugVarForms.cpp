@@ -191,16 +191,11 @@ bool TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
   const int first = static_cast<int>(node.children.size());
   const int more = TVarTree::HasMoreAfter(node, children.size()) ? 1 : 0;
   beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1 + more);
-  const bool changed = FTree.AddVars(node, children, expand);
   // The rest of the tree is in this order already. A further page is
   // appended in the engine's order, after the rows the user has seen.
-  const bool descending = FSortOrder == Qt::DescendingOrder;
-  if (first == 0) {
-    FTree.Sort(node, FSortColumn, descending);
-  } else {
-    for (size_t i = static_cast<size_t>(first); i < node.children.size(); ++i)
-      FTree.Sort(*node.children[i], FSortColumn, descending);
-  }
+  const TVarTree::TSortOrder order = TreeOrder();
+  const bool changed = FTree.AddVars(node, children, expand, &order);
+  if (first == 0) FTree.SortChildren(node, order.column, order.descending);
   endInsertRows();
   return changed;
 }
@@ -303,8 +298,9 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   VirtualStringTree1->setUpdatesEnabled(false);
   FModel->Rebuild([&](TVarTree& t) {
     t.Clear();
-    t.AddVars(t.Root(), list, expand);
-    t.Sort(t.Root(), FModel->SortColumn(), FModel->SortOrder() == Qt::DescendingOrder);
+    const TVarTree::TSortOrder order = FModel->TreeOrder();
+    t.AddVars(t.Root(), list, expand, &order);
+    t.SortChildren(t.Root(), order.column, order.descending);
   });
   ExpandNodes(expand);
   SpanMoreRows();
@@ -500,8 +496,7 @@ std::string TDebugVarForm::WholeValue(const TVarNode& node) {
   std::string shown(node.item.data);
   if (!node.item.truncated) return shown;
   // Without the mark of the cut, which is no part of the value.
-  static constexpr std::string_view kCut = "\u2026";
-  if (shown.ends_with(kCut)) shown.resize(shown.size() - kCut.size());
+  if (shown.ends_with(kCutMark)) shown.resize(shown.size() - kCutMark.size());
   TPropertyRequest request = RequestFor(node);
   request.whole = true;
   // The result's tree goes however the handler is left.

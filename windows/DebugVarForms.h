@@ -49,6 +49,7 @@ class TDebugVarModel : public QAbstractItemModel {
   int SortColumn() const { return FSortColumn; }
   Qt::SortOrder SortOrder() const { return FSortOrder; }
   void SortTree() { sort(FSortColumn, FSortOrder); }
+  TVarTree::TSortOrder TreeOrder() const { return {FSortColumn, FSortOrder == Qt::DescendingOrder}; }
 
   TVarNode* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOf(const TVarNode& node, int column = 0) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -90,39 +92,80 @@ void MergeSort(std::vector<int>& idx, std::vector<int>& tmp, size_t lo, size_t h
 
 }  // namespace
 
-char* TTextStore::Reserve(size_t n) {
-  constexpr size_t kBlock = size_t{1} << 20;
-  if (n > kBlock / 4) {
-    // A long text gets a block of its own; the open block stays open.
-    auto block = std::make_unique<char[]>(n);
-    char* p = block.get();
-    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(block));
-    return p;
+static_assert(std::is_trivially_destructible_v<TVarNode>, "a node store is released without visiting its nodes");
+
+void* TArena::Allocate(size_t n, size_t align) {
+  if (n > kLarge) {
+    large_.push_back(std::make_unique_for_overwrite<std::byte[]>(n));
+    return large_.back().get();
   }
-  if (used_ + n > capacity_) {
-    blocks_.push_back(std::make_unique<char[]>(kBlock));
-    used_ = 0;
-    capacity_ = kBlock;
+  size_t at = (used_ + align - 1) & ~(align - 1);
+  if (inUse_ == 0 || at + n > blocks_[inUse_ - 1].size) {
+    if (inUse_ == blocks_.size()) {
+      const size_t size = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLastBlock);
+      blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
+    }
+    ++inUse_;
+    at = 0;
   }
-  char* p = blocks_.back().get() + used_;
-  used_ += n;
-  return p;
+  used_ = at + n;
+  return blocks_[inUse_ - 1].data.get() + at;
 }
 
-std::string_view TTextStore::Add(std::string_view text) {
+void TArena::Reset() {
+  blocks_.resize(inUse_);
+  large_.clear();
+  inUse_ = 0;
+  used_ = 0;
+}
+
+TVarNode& TNodeStore::New() {
+  if (count_ == blocks_.size() * kBlockNodes)
+    blocks_.push_back(static_cast<TVarNode*>(arena_.Allocate(kBlockNodes * sizeof(TVarNode), alignof(TVarNode))));
+  TVarNode* n = new (&At(count_)) TVarNode();
+  ++count_;
+  return *n;
+}
+
+char* TNodeStore::Reserve(size_t n) { return static_cast<char*>(arena_.Allocate(n, 1)); }
+
+std::string_view TNodeStore::Add(std::string_view text) {
   if (text.empty()) return {};
   char* p = Reserve(text.size());
   std::memcpy(p, text.data(), text.size());
   return {p, text.size()};
 }
 
-struct TVarTree::TSortScratch {
+void TNodeStore::Reserve(TNodeList& list, size_t n) {
+  const size_t need = list.size_ + n;
+  if (need <= list.capacity_) return;
+  if (need > std::numeric_limits<uint32_t>::max()) throw std::length_error("too many children of one node");
+  auto* data = static_cast<TVarNode**>(arena_.Allocate(need * sizeof(TVarNode*), alignof(TVarNode*)));
+  if (list.size_ != 0) std::memcpy(data, list.data_, list.size_ * sizeof(TVarNode*));
+  list.data_ = data;
+  list.capacity_ = static_cast<uint32_t>(need);
+}
+
+void TNodeStore::Append(TNodeList& list, TVarNode* node) {
+  if (list.size_ == list.capacity_) Reserve(list, std::max<size_t>(4, list.size_));
+  list.data_[list.size_++] = node;
+}
+
+void TNodeStore::Clear() {
+  blocks_.clear();
+  arena_.Reset();
+  count_ = 0;
+}
+
+struct TVarTree::TScratch {
   std::vector<TSortKey> keys;
   std::vector<int> idx, tmp;
   std::vector<TVarNode*> sorted;
+  // SaveCompareData's walk and the nodes in record order.
+  std::vector<TVarNode*> stack, saved;
 };
 
-TVarTree::TVarTree() : scratch_(std::make_unique<TSortScratch>()) {}
+TVarTree::TVarTree() : scratch_(std::make_unique<TScratch>()) {}
 
 TVarTree::~TVarTree() = default;
 
@@ -174,8 +217,8 @@ void TVarTree::Clear() {
   root_.children.clear();
   new_more_rows_.clear();
   if (current_backs_cmplist_) {
-    saved_ = std::move(current_);
-    current_ = TStorage();
+    // saved_ is empty since the list was saved.
+    std::swap(saved_, current_);
     current_backs_cmplist_ = false;
   } else {
     current_.Clear();
@@ -184,58 +227,95 @@ void TVarTree::Clear() {
 
 void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExpanded) {
   cmplist_.clear();
-  cmplist_.reserve(current_.nodes.size());
+  cmplist_.reserve(current_.size());
+  std::vector<TVarNode*>& saved = scratch_->saved;
+  saved.clear();
   // Pre-order without recursion: children are pushed last-first.
-  std::vector<const TVarNode*> stack(root_.children.rbegin(), root_.children.rend());
+  std::vector<TVarNode*>& stack = scratch_->stack;
+  stack.assign(root_.children.rbegin(), root_.children.rend());
   while (!stack.empty()) {
-    const TVarNode* n = stack.back();
+    TVarNode* n = stack.back();
     stack.pop_back();
     if (n->more) continue;
-    cmplist_.push_back({n->item.fullname, isExpanded(*n) ? TNodeStates::Expanded : TNodeStates::Empty,
-                        n->item.data});
+    cmplist_.push_back({n->item.fullname, isExpanded(*n) ? TNodeStates::Expanded : TNodeStates::Empty, n->item.data});
+    saved.push_back(n);
     stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+  }
+
+  size_t slots = 16;
+  while (slots < cmplist_.size() * 2) slots *= 2;
+  cmpindex_.assign(slots, TSlot());
+  const size_t mask = slots - 1;
+  // The slots are met in no order; each is asked for a few records ahead
+  // so that its cache miss overlaps the work on the records before it.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (i + kAhead < saved.size()) __builtin_prefetch(&cmpindex_[saved[i + kAhead]->hash & mask], 1);
+    TVarNode* n = saved[i];
+    // The first record of a name keeps its slot.
+    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(n->hash) >> 32);
+    size_t h = n->hash & mask;
+    while (cmpindex_[h].index != 0 &&
+           (cmpindex_[h].tag != tag || cmplist_[cmpindex_[h].index - 1].FullName != n->item.fullname))
+      h = (h + 1) & mask;
+    if (cmpindex_[h].index == 0) cmpindex_[h] = {static_cast<uint32_t>(i + 1), tag};
+    n->record = cmpindex_[h].index;
   }
   // The records now view the current nodes; the older ones' texts can go.
   saved_.Clear();
   current_backs_cmplist_ = true;
-
-  size_t slots = 16;
-  while (slots < cmplist_.size() * 2) slots *= 2;
-  cmpindex_.assign(slots, 0);
-  const size_t mask = slots - 1;
-  for (size_t i = 0; i < cmplist_.size(); ++i) {
-    size_t h = std::hash<std::string_view>{}(cmplist_[i].FullName) & mask;
-    // The first record of a name keeps its slot.
-    while (cmpindex_[h] != 0 && cmplist_[cmpindex_[h] - 1].FullName != cmplist_[i].FullName) h = (h + 1) & mask;
-    if (cmpindex_[h] == 0) cmpindex_[h] = static_cast<uint32_t>(i + 1);
-  }
 }
 
 const TNodeCompareData* TVarTree::FindCompareData(std::string_view fullname) const {
+  return FindCompareData(fullname, std::hash<std::string_view>{}(fullname));
+}
+
+const TNodeCompareData* TVarTree::FindCompareData(std::string_view fullname, size_t hash) const {
   if (cmplist_.empty()) return nullptr;
   const size_t mask = cmpindex_.size() - 1;
-  for (size_t h = std::hash<std::string_view>{}(fullname) & mask; cmpindex_[h] != 0; h = (h + 1) & mask) {
-    const TNodeCompareData& r = cmplist_[cmpindex_[h] - 1];
+  const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32);
+  for (size_t h = hash & mask; cmpindex_[h].index != 0; h = (h + 1) & mask) {
+    if (cmpindex_[h].tag != tag) continue;
+    const TNodeCompareData& r = cmplist_[cmpindex_[h].index - 1];
     if (r.FullName == fullname) return &r;
   }
   return nullptr;
 }
 
-std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
-  if (item.datatype == "object") return current_.text.Add(item.classname);
-  // A value the engine cut is marked where it ends.
-  static constexpr std::string_view kCut = "\u2026";
-  const std::string& d = item.data;
-  const size_t cut = item.truncated ? kCut.size() : 0;
-  const size_t size = d.size() + static_cast<size_t>(std::count(d.begin(), d.end(), '\n')) + cut;
-  if (size == d.size()) return current_.text.Add(d);
-  char* out = current_.text.Reserve(size);
-  char* p = out;
-  for (char c : d) {
-    if (c == '\n') *p++ = '\r';
-    *p++ = c;
+const TNodeCompareData* TVarTree::FindCompareData(const TVarNode& node, size_t index) {
+  // The removed nodes are kept only while the compare list views them.
+  if (index < saved_.size()) {
+    const TVarNode& before = saved_.At(index);
+    if (before.record != 0 && before.hash == node.hash && before.item.fullname == node.item.fullname)
+      return &cmplist_[before.record - 1];
   }
-  std::copy(kCut.begin(), kCut.begin() + static_cast<long>(cut), p);
+  return FindCompareData(node.item.fullname, node.hash);
+}
+
+std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
+  const std::string_view object = item.classname;
+  if (item.datatype == "object") return current_.Add(object);
+  const std::string_view d = item.data;
+  const size_t cut = item.truncated ? kCutMark.size() : 0;
+  size_t lines = 0;
+  if (!d.empty()) {
+    const char* const end = d.data() + d.size();
+    for (const char* p = d.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p)
+      ++lines;
+  }
+  const size_t size = d.size() + lines + cut;
+  if (size == 0) return {};
+  char* out = current_.Reserve(size);
+  char* p = out;
+  if (lines == 0) {
+    p = std::copy(d.begin(), d.end(), p);
+  } else {
+    for (char c : d) {
+      if (c == '\n') *p++ = '\r';
+      *p++ = c;
+    }
+  }
+  std::copy(kCutMark.begin(), kCutMark.begin() + static_cast<long>(cut), p);
   return {out, size};
 }
 
@@ -253,13 +333,13 @@ int TVarTree::NextPage(const TVarNode& node) {
 }
 
 void TVarTree::SetPaging(TVarNode& node, const TPropertyItem& answer) {
-  if (!answer.numchildren.empty()) node.item.numchildren = current_.text.Add(answer.numchildren);
-  if (!answer.pagesize.empty()) node.item.pagesize = current_.text.Add(answer.pagesize);
+  if (!answer.numchildren.empty()) node.item.numchildren = current_.Add(answer.numchildren);
+  if (!answer.pagesize.empty()) node.item.pagesize = current_.Add(answer.pagesize);
 }
 
 void TVarTree::SetValue(TVarNode& node, const TPropertyItem& answer) {
-  node.item.datatype = current_.text.Add(answer.datatype);
-  node.item.size = current_.text.Add(answer.size);
+  node.item.datatype = current_.Add(answer.datatype);
+  node.item.size = current_.Add(answer.size);
   node.item.data = ShownValueInto(answer);
   node.item.truncated = answer.truncated;
   node.changed = true;
@@ -283,44 +363,50 @@ void TVarTree::AddMoreRow(TVarNode& node) {
   int32_t total = 0;
   ToInt32(node.item.numchildren, total);
   const int loaded = LoadedChildren(node);
-  TVarNode& m = current_.nodes.emplace_back();
+  TVarNode& m = current_.New();
   m.more = true;
   // Only the engine's next page can fill it; without one there is nothing
   // to open.
   m.lazy = NextPage(node) >= 0;
-  m.item.name = current_.text.Add("\u2026 " + std::to_string(total - loaded) + " more");
+  m.item.name = current_.Add(std::string(kCutMark) + " " + std::to_string(total - loaded) + " more");
   m.parent = &node;
   m.row = static_cast<int>(node.children.size());
   m.order = static_cast<int>(node.children.size());
-  node.children.push_back(&m);
+  current_.Append(node.children, &m);
   new_more_rows_.push_back(&m);
 }
 
 TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {
-  TTextStore& text = current_.text;
-  TVarNode& n = current_.nodes.emplace_back();
-  n.item.name = text.Add(item.name);
-  n.item.fullname = text.Add(item.fullname);
-  n.item.datatype = text.Add(item.datatype);
-  n.item.classname = text.Add(item.classname);
-  n.item.constant = item.constant;
-  n.item.haschildren = item.haschildren;
-  n.item.size = text.Add(item.size);
-  n.item.page = text.Add(item.page);
-  n.item.pagesize = text.Add(item.pagesize);
-  n.item.address = text.Add(item.address);
-  n.item.key = text.Add(item.key);
-  n.item.numchildren = text.Add(item.numchildren);
-  n.item.data = ShownValueInto(item);
-  n.item.truncated = item.truncated;
+  TVarNode& n = current_.New();
+  TVarItem& v = n.item;
+  // The node's texts side by side, from one reservation.
+  const std::string_view from[] = {item.name, item.fullname, item.datatype, item.classname, item.size,
+                                   item.page, item.pagesize,  item.address,  item.key,       item.numchildren};
+  std::string_view* const to[] = {&v.name,     &v.fullname, &v.datatype, &v.classname, &v.size,
+                                  &v.page,     &v.pagesize, &v.address,  &v.key,       &v.numchildren};
+  size_t total = 0;
+  for (const std::string_view t : from) total += t.size();
+  char* p = total == 0 ? nullptr : current_.Reserve(total);
+  for (size_t i = 0; i < std::size(from); ++i) {
+    if (from[i].empty()) continue;
+    std::memcpy(p, from[i].data(), from[i].size());
+    *to[i] = {p, from[i].size()};
+    p += from[i].size();
+  }
+  v.constant = item.constant;
+  v.haschildren = item.haschildren;
+  v.data = ShownValueInto(item);
+  v.truncated = item.truncated;
+  n.hash = std::hash<std::string_view>{}(v.fullname);
   n.parent = &parent;
   n.row = static_cast<int>(parent.children.size());
   n.order = order;
-  parent.children.push_back(&n);
+  current_.Append(parent.children, &n);
   return n;
 }
 
-bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand) {
+bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand,
+                       const TSortOrder* order) {
   // One frame per list being added; a deep property tree needs no deep
   // call stack.
   struct TFrame {
@@ -340,7 +426,10 @@ bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vecto
       AddMoreRow(*owner);
       if (frames.empty()) {
         result = any;
-      } else if (any) {
+        continue;
+      }
+      if (order != nullptr) SortChildren(*owner, order->column, order->descending);
+      if (any) {
         owner->changed = true;
         frames.back().any = true;
       }
@@ -348,9 +437,11 @@ bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vecto
     }
     const size_t index = f.next++;
     const TPropertyItem& item = (*f.items)[index];
+    // Room for the "more" row too.
+    if (index == 0) current_.Reserve(f.parent->children, f.items->size() + 1);
     TVarNode& n = NewNode(*f.parent, item, static_cast<int>(index));
     if (item.haschildren && (item.children == nullptr || item.children->empty())) n.lazy = true;
-    const TNodeCompareData* old = FindCompareData(item.fullname);
+    const TNodeCompareData* old = FindCompareData(n, current_.size() - 1);
     if (old == nullptr) {
       n.changed = true;
     } else {
@@ -379,24 +470,34 @@ void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
   // The "more" row stays last.
   const size_t count = static_cast<size_t>(LoadedChildren(node));
   if (count > 1) {
-    TSortScratch& s = *scratch_;
+    TScratch& s = *scratch_;
     s.keys.resize(count);
-    s.idx.resize(count);
-    s.tmp.resize(count);
+    bool allInts = true;
     for (size_t i = 0; i < count; ++i) {
       s.keys[i] = KeyOf(*node.children[i], column);
-      s.idx[i] = static_cast<int>(i);
+      allInts = allInts && s.keys[i].isInt;
     }
     const std::vector<TSortKey>& keys = s.keys;
-    // Descending order reverses the comparison; equal values keep their
-    // order either way.
-    if (descending)
-      MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[y], keys[x]); });
-    else
-      MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[x], keys[y]); });
-    s.sorted.resize(count);
-    for (size_t i = 0; i < count; ++i) s.sorted[i] = node.children[s.idx[i]];
-    std::copy(s.sorted.begin(), s.sorted.end(), node.children.begin());
+    // Numbers alone are a total order: a list already in it (the keys of an
+    // array, as the engine lists them) stays as it is. With texts among them
+    // only the sort itself tells.
+    const auto outOfOrder = [&](const TSortKey& before, const TSortKey& after) {
+      return descending ? before.value < after.value : after.value < before.value;
+    };
+    if (!allInts || std::adjacent_find(keys.begin(), keys.end(), outOfOrder) != keys.end()) {
+      s.idx.resize(count);
+      s.tmp.resize(count);
+      for (size_t i = 0; i < count; ++i) s.idx[i] = static_cast<int>(i);
+      // Descending order reverses the comparison; equal values keep their
+      // order either way.
+      if (descending)
+        MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[y], keys[x]); });
+      else
+        MergeSort(s.idx, s.tmp, 0, count, [&](int x, int y) { return KeyLess(keys[x], keys[y]); });
+      s.sorted.resize(count);
+      for (size_t i = 0; i < count; ++i) s.sorted[i] = node.children[s.idx[i]];
+      std::copy(s.sorted.begin(), s.sorted.end(), node.children.begin());
+    }
   }
   for (size_t i = 0; i < node.children.size(); ++i) node.children[i]->row = static_cast<int>(i);
 }

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,28 +14,64 @@
 
 #include "protocol/DbgpTypes.h"
 
+// Ends a value the engine cut (max_data), and begins the row for the
+// children not loaded yet.
+inline constexpr std::string_view kCutMark = "\u2026";
+
 // The fields of a property that a node keeps (all but the children link),
-// as views into the tree's text store. `data` is the shown value.
+// as views into the tree's node store. `data` is the shown value. The
+// fields every refresh reads come first.
 struct TVarItem {
   std::string_view name;
   std::string_view fullname;
+  std::string_view data;
   std::string_view datatype;
+  std::string_view numchildren;
+  std::string_view pagesize;
   std::string_view classname;
-  bool constant = false;
-  bool haschildren = false;
   std::string_view size;
   std::string_view page;
-  std::string_view pagesize;
   std::string_view address;
   std::string_view key;
-  std::string_view numchildren;
-  std::string_view data;
+  bool constant = false;
+  bool haschildren = false;
   // The engine sent only part of the value (max_data); data ends in "…".
   bool truncated = false;
 };
 
+struct TVarNode;
+
+// A node's children, in the memory of the tree's node store, which goes
+// with the store: a node needs no destructor, and a store of any size is
+// released at once. Only the store adds to a list.
+class TNodeList {
+ public:
+  using iterator = TVarNode**;
+  using const_iterator = TVarNode* const*;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TVarNode*& operator[](size_t i) { return data_[i]; }
+  TVarNode* operator[](size_t i) const { return data_[i]; }
+  TVarNode* back() const { return data_[size_ - 1]; }
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  std::reverse_iterator<const_iterator> rbegin() const { return std::reverse_iterator<const_iterator>(end()); }
+  std::reverse_iterator<const_iterator> rend() const { return std::reverse_iterator<const_iterator>(begin()); }
+  void pop_back() { --size_; }
+  // Forgets the list; its memory stays with the store.
+  void clear() { *this = TNodeList(); }
+
+ private:
+  friend class TNodeStore;
+  TVarNode** data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
+
 struct TVarNode {
-  TVarItem item;
   bool changed = false;  // painted red
   // The engine has children that it did not send; they are loaded when the
   // tree asks for them, once.
@@ -46,10 +82,17 @@ struct TVarNode {
   // Opening it loads the next page into the node. It is never sorted, never
   // compared and never red.
   bool more = false;
-  TVarNode* parent = nullptr;
   int row = 0;    // position among its siblings as shown
   int order = 0;  // position in the property list it was built from
-  std::vector<TVarNode*> children;
+  TVarNode* parent = nullptr;
+  // std::hash of item.fullname: the compare list is saved from the nodes
+  // and searched by their names, each name hashed once.
+  size_t hash = 0;
+  // Set by SaveCompareData: index + 1 of the first record of the node's
+  // full name, 0 for none.
+  uint32_t record = 0;
+  TNodeList children;
+  TVarItem item;
 };
 
 enum class TNodeStates { Empty, Expanded };
@@ -62,19 +105,54 @@ struct TNodeCompareData {
   std::string_view data;
 };
 
-// Texts appended into large blocks: nodes are built and dropped by the
-// ten thousand, and one allocation per text would dominate both.
-class TTextStore {
+// Memory handed out in order and taken back all at once. Reset keeps the
+// blocks the last fill used: the next refresh, mostly of a similar size,
+// writes into memory already mapped instead of faulting in fresh pages.
+class TArena {
  public:
-  std::string_view Add(std::string_view text);
-  // Room for n characters, kept; the caller fills them.
-  char* Reserve(size_t n);
-  void Clear() { blocks_.clear(); used_ = capacity_ = 0; }
+  void* Allocate(size_t n, size_t align);
+  void Reset();
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t used_ = 0;
-  size_t capacity_ = 0;
+  static constexpr size_t kFirstBlock = size_t{64} << 10;
+  static constexpr size_t kLastBlock = size_t{1} << 20;
+  // Larger requests get memory of their own, freed on Reset.
+  static constexpr size_t kLarge = kFirstBlock / 4;
+  struct TBlock {
+    std::unique_ptr<std::byte[]> data;
+    size_t size;
+  };
+  std::vector<TBlock> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> large_;
+  size_t inUse_ = 0;  // blocks_[0, inUse_) are in use, the last one filling
+  size_t used_ = 0;   // bytes used of the last block in use
+};
+
+// The nodes of one refresh, their texts and child lists, in one arena:
+// nodes are built and dropped by the ten thousand, and an allocation for
+// each would dominate both. Addresses stay fixed until Clear, and a tree of
+// any depth goes away without recursion.
+class TNodeStore {
+ public:
+  TVarNode& New();
+  size_t size() const { return count_; }
+  // The i-th node made, i < size().
+  TVarNode& At(size_t i) { return blocks_[i / kBlockNodes][i % kBlockNodes]; }
+  // Room for n characters, kept; the caller fills them.
+  char* Reserve(size_t n);
+  std::string_view Add(std::string_view text);
+  void Append(TNodeList& list, TVarNode* node);
+  // Room in list for n more nodes.
+  void Reserve(TNodeList& list, size_t n);
+  void Clear();
+
+ private:
+  // A block of nodes stays below the arena's large requests.
+  static constexpr size_t kBlockNodes = 64;
+
+  TArena arena_;
+  std::vector<TVarNode*> blocks_;  // of kBlockNodes nodes each
+  size_t count_ = 0;
 };
 
 class TVarTree {
@@ -87,7 +165,7 @@ class TVarTree {
   TVarNode& Root() { return root_; }
   const TVarNode& Root() const { return root_; }
   bool IsTopLevel(const TVarNode& node) const { return node.parent == &root_; }
-  size_t NodeCount() const { return current_.nodes.size(); }
+  size_t NodeCount() const { return current_.size(); }
 
   // Removes every node. The compare list stays, and with it the texts it
   // views.
@@ -100,12 +178,20 @@ class TVarTree {
   const TNodeCompareData* FindCompareData(std::string_view fullname) const;
   const std::vector<TNodeCompareData>& cmplist() const { return cmplist_; }
 
+  struct TSortOrder {
+    int column = 0;
+    bool descending = false;
+  };
   // Appends one node per item below parent (children of items that carry
   // them too), compared with the compare list. Nodes whose record says
   // expanded are appended to expand, in pre-order. Returns whether any new
   // node below parent is marked changed; every node above a changed one is
   // marked as well.
-  bool AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand);
+  // With an order, each list filled below the new nodes is sorted as soon as
+  // it is complete, while its nodes are fresh in memory; parent's own list
+  // keeps the order it was appended in (SortChildren sorts it).
+  bool AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand,
+               const TSortOrder* order = nullptr);
 
   // Children of node the engine has sent (the "more" row not counted).
   static int LoadedChildren(const TVarNode& node);
@@ -126,6 +212,8 @@ class TVarTree {
 
   // Sorts every sibling list below node (node's own children included).
   void Sort(TVarNode& node, int column, bool descending);
+  // Sorts node's own children only.
+  void SortChildren(TVarNode& node, int column, bool descending);
 
   static std::string_view CellText(const TVarNode& node, bool topLevel, int column);
   // -1 when a sorts before b in the given column, otherwise 1 (equal texts
@@ -137,16 +225,6 @@ class TVarTree {
   static bool ToInt32(std::string_view text, int32_t& value);
 
  private:
-  // The nodes of one refresh and the texts they view.
-  struct TStorage {
-    std::deque<TVarNode> nodes;
-    TTextStore text;
-    void Clear() {
-      nodes.clear();
-      text.Clear();
-    }
-  };
-
   TVarNode& NewNode(TVarNode& parent, const TPropertyItem& item, int order);
   // Appends the "… N more" row below node when the engine has more
   // children than node shows.
@@ -155,21 +233,32 @@ class TVarTree {
   // engine's data with each line feed turned into carriage return and line
   // feed.
   std::string_view ShownValueInto(const TPropertyItem& item);
-  void SortChildren(TVarNode& node, int column, bool descending);
+  const TNodeCompareData* FindCompareData(std::string_view fullname, size_t hash) const;
+  // The record for node, the index-th node of a rebuild. A rebuild of an
+  // unchanged list makes its nodes in the order the removed ones were made,
+  // so the removed node with that index most often has node's full name
+  // and knows its record: that spares a probe of the index, which on a
+  // large list is a cache miss each.
+  const TNodeCompareData* FindCompareData(const TVarNode& node, size_t index);
 
   TVarNode root_;
-  // Node storage: addresses stay fixed until Clear, and a tree of any depth
-  // goes away without recursion.
-  TStorage current_;
-  // The storage the compare list views, once its nodes are removed.
-  TStorage saved_;
+  TNodeStore current_;
+  // The store the compare list views, once its nodes are removed; emptied
+  // when the list is saved anew, it becomes the next refresh's store.
+  TNodeStore saved_;
   bool current_backs_cmplist_ = false;
   std::vector<TNodeCompareData> cmplist_;
   std::vector<TVarNode*> new_more_rows_;
-  // Open addressing: index + 1 of the first record of each full name, 0 for
-  // a free slot. No allocation per record.
-  std::vector<uint32_t> cmpindex_;
-  // Scratch space of the sort, kept between sibling lists.
-  struct TSortScratch;
-  std::unique_ptr<TSortScratch> scratch_;
+  // Open addressing over the first record of each full name. The upper half
+  // of the name's hash is kept in the slot, so a probe past another name
+  // rarely reads that record.
+  struct TSlot {
+    uint32_t index = 0;  // index + 1 of the record, 0 for a free slot
+    uint32_t tag = 0;
+  };
+  std::vector<TSlot> cmpindex_;
+  // Scratch space of the sort and of saving the compare list, kept between
+  // uses.
+  struct TScratch;
+  std::unique_ptr<TScratch> scratch_;
 };

@@ -175,12 +175,13 @@ TEST_F(VarPageRestoreTest, PagesWaitForARequestThatWaits) {
 // The memory of pages, without a window: what a refresh asks for again,
 // bounded in all.
 TEST(VarPageMemoryTest, WantsThePagesShownAndNoMoreThanTheCap) {
+  TNodeStore store;  // where the child lists live
   TVarNode parent;
   parent.item.fullname = "$big";
   parent.item.pagesize = "2";
   parent.item.numchildren = "100000";
   std::deque<TVarNode> kids(2 * (TVarPageMemory::kMaxPagesPerRefresh + 10));
-  for (TVarNode& k : kids) parent.children.push_back(&k);
+  for (TVarNode& k : kids) store.Append(parent.children, &k);
   TVarPageMemory memory;
   memory.Paged(parent);
   memory.Paged(parent);
@@ -188,13 +189,14 @@ TEST(VarPageMemoryTest, WantsThePagesShownAndNoMoreThanTheCap) {
 
   TVarNode fresh;  // the refresh's node: its first page only
   fresh.item = parent.item;
-  fresh.children = {&kids[0], &kids[1]};
+  store.Append(fresh.children, &kids[0]);
+  store.Append(fresh.children, &kids[1]);
   EXPECT_TRUE(memory.Wanted(fresh));
   int asked = 0;
   for (int page; (page = memory.NextWantedPage(fresh)) >= 0; ++asked) {
     ASSERT_EQ(page, asked + 1) << "pages in order";
-    fresh.children.push_back(&kids[static_cast<size_t>(2 * page)]);
-    fresh.children.push_back(&kids[static_cast<size_t>(2 * page + 1)]);
+    store.Append(fresh.children, &kids[static_cast<size_t>(2 * page)]);
+    store.Append(fresh.children, &kids[static_cast<size_t>(2 * page + 1)]);
   }
   EXPECT_EQ(asked, TVarPageMemory::kMaxPagesPerRefresh);
 

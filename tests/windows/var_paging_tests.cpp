@@ -13,6 +13,7 @@
 namespace {
 
 using vartest::Prop;
+using vartest::ParentXml;
 using vartest::PropXml;
 
 std::string PageXml(int page, int first, int last) { return vartest::ItemsPageXml(page, first, last); }
@@ -60,6 +61,32 @@ TEST_F(VarPagingTest, OpeningOrDoubleClickingTheLastRowAppendsThePagesInOrder) {
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $items -d 2 -c 1 -p 1",
                                               "property_get -n $items -d 2 -c 1 -p 2"}));
   EXPECT_TRUE(Red(Find({"$items", "41"}))) << "new since the last refresh";
+}
+
+// A later page goes below the rows the user has seen, in the engine's
+// order; what each of its elements holds is sorted like the rest.
+TEST_F(VarPagingTest, ALaterPageKeepsTheEnginesOrderAndWhatIsBelowItIsSorted) {
+  Show(Context());
+  view()->expand(Find({"$items"}));
+  std::string page;
+  for (int i = 29; i >= 15; --i) {
+    const std::string self = "$items[" + std::to_string(i) + "]";
+    page += ParentXml(std::to_string(i), self, "array", 2,
+                      PropXml("b", self + "[b]", "int", "1") + PropXml("a", self + "[a]", "int", "2"));
+  }
+  AnswerWaiting(R"(<property name="$items" fullname="$items" type="array" children="1" numchildren="42" page="1" pagesize="15">)" +
+                page + "</property>");
+  ClickExpandMark(Find({"$items", QString::fromUtf8("\u2026 27 more")}));
+  ASSERT_EQ(model()->rowCount(Find({"$items"})), 31);
+  EXPECT_EQ(Names()[14], "14");
+  EXPECT_EQ(Names()[15], "29");
+  EXPECT_EQ(Names()[29], "15");
+  EXPECT_EQ(Column(Find({"$items", "29"}), 0), (QStringList{"a", "b"}));
+  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"a", "b"}));
+  ClickHeader(0);
+  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"b", "a"})) << "descending after a click";
+  EXPECT_EQ(Names()[0], "29") << "and the page sorted in";
+  EXPECT_EQ(Names()[29], "0");
 }
 
 TEST_F(VarPagingTest, SortingKeepsTheRowOfWhatIsMissingLast) {

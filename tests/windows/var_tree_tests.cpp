@@ -2,6 +2,7 @@
 // value, the compare list, and trees deeper than any call stack.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,140 @@ TEST(VarTreeSort, EqualValuesKeepTheirOrderInBothDirections) {
   tree.Sort(tree.Root(), 1, false);  // all equal
   EXPECT_EQ(shown(), "$b1 $b2 $a1 $a2 ");
   for (size_t i = 0; i < tree.Root().children.size(); ++i) EXPECT_EQ(tree.Root().children[i]->row, static_cast<int>(i));
+}
+
+// Lists below the new nodes come sorted as soon as they are complete;
+// the parent's own list keeps the order it was given in.
+TEST(VarTreeSort, ListsBelowTheParentAreSortedWhileAddingTheParentsOwnIsNot) {
+  struct Case {
+    std::vector<std::string> names;
+    bool descending;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"1", "2", "3"}, false, "1 2 3 "},
+      {{"1", "2", "3"}, true, "3 2 1 "},
+      {{"3", "2", "1"}, false, "1 2 3 "},
+      {{"3", "2", "1"}, true, "3 2 1 "},
+      {{"2", "10", "9"}, false, "2 9 10 "},
+      {{"-5", "-10", "7"}, true, "7 -5 -10 "},
+      {{"10", "9", "abc"}, false, "9 10 abc "},
+      {{"b", "a", "c"}, true, "c b a "},
+  };
+  for (const Case& c : cases) {
+    TPropertyItems children;
+    for (const std::string& n : c.names) children.push_back(Prop(n, "$p[" + n + "]", "int", n));
+    TPropertyItems inner{Prop("z", "$q->z", "int", "1"), Prop("a", "$q->a", "int", "2")};
+    TPropertyItem p = Prop("p", "$p", "array");
+    p.haschildren = true;
+    p.numchildren = std::to_string(children.size());
+    p.children = &children;
+    TPropertyItem q = Prop("q", "$q", "object", "", "Q");
+    q.haschildren = true;
+    q.numchildren = "2";
+    q.children = &inner;
+    const TPropertyItems list{q, p};
+
+    TVarTree tree;
+    std::vector<TVarNode*> expand;
+    const TVarTree::TSortOrder order{0, c.descending};
+    tree.AddVars(tree.Root(), list, expand, &order);
+    ASSERT_EQ(tree.Root().children.size(), 2u);
+    EXPECT_EQ(tree.Root().children[0]->item.name, "q") << "the parent's own list as given";
+    std::string shown;
+    const TVarNode& pn = *tree.Root().children[1];
+    for (size_t i = 0; i < pn.children.size(); ++i) {
+      shown += std::string(pn.children[i]->item.name) + " ";
+      EXPECT_EQ(pn.children[i]->row, static_cast<int>(i));
+    }
+    EXPECT_EQ(shown, c.expected) << (c.descending ? "descending" : "ascending");
+    EXPECT_EQ(tree.Root().children[0]->children[0]->item.name, c.descending ? "z" : "a");
+  }
+}
+
+// A rebuilt node finds the record of its full name, which is the first
+// record of that name, also where the node made at its place in the refresh
+// before was a later one of the same name with another value.
+TEST(VarTreeCompareList, ARebuiltNodeComparesWithTheFirstRecordOfItsName) {
+  struct Case {
+    TPropertyItems before;
+    TPropertyItems after;
+    std::vector<bool> changed;
+  };
+  const Case cases[] = {
+      // Same place, same name, but the first $dup showed 1.
+      {{Prop("a", "$dup", "int", "1"), Prop("b", "$dup", "int", "3")},
+       {Prop("c", "$c", "int", "0"), Prop("b", "$dup", "int", "3")},
+       {true, true}},
+      {{Prop("a", "$dup", "int", "1"), Prop("b", "$dup", "int", "3")},
+       {Prop("c", "$c", "int", "0"), Prop("b", "$dup", "int", "1")},
+       {true, false}},
+      // Names moved to other places.
+      {{Prop("a", "$a", "int", "1"), Prop("b", "$b", "int", "2")},
+       {Prop("b", "$b", "int", "2"), Prop("a", "$a", "int", "1"), Prop("n", "$n", "int", "1")},
+       {false, false, true}},
+      // The same list again.
+      {{Prop("a", "$a", "int", "1"), Prop("b", "$b", "int", "2")},
+       {Prop("a", "$a", "int", "1"), Prop("b", "$b", "int", "2")},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    TVarTree tree;
+    std::vector<TVarNode*> expand;
+    tree.AddVars(tree.Root(), c.before, expand);
+    tree.SaveCompareData([](const TVarNode&) { return false; });
+    tree.Clear();
+    tree.AddVars(tree.Root(), c.after, expand);
+    ASSERT_EQ(tree.Root().children.size(), c.changed.size());
+    for (size_t i = 0; i < c.changed.size(); ++i)
+      EXPECT_EQ(tree.Root().children[i]->changed, c.changed[i]) << c.after[i].fullname << "=" << c.after[i].data;
+  }
+}
+
+// The nodes' texts live in memory that the tree reuses from one refresh to
+// the next; the compare list must still read the values of the refresh it
+// was saved from. Values of every size, small ones by the thousand.
+TEST(VarTreeCompareList, ValuesOfEverySizeCompareWithTheRefreshBeforeAcrossReusedMemory) {
+  const size_t sizes[] = {0, 1, 15, 16383, 16384, 16385, 70000, 300000};
+  auto list = [&](char fill) {
+    TPropertyItems items;
+    for (int i = 0; i < 3000; ++i) {
+      const size_t size = sizes[static_cast<size_t>(i) % std::size(sizes)];
+      std::string value(i < 200 || size < 1000 ? size : 1000, fill);
+      if (!value.empty()) value.back() = static_cast<char>('0' + i % 10);
+      items.push_back(Prop(std::to_string(i), "$v" + std::to_string(i), "string", value));
+    }
+    return items;
+  };
+  const TPropertyItems a = list('a');
+  const TPropertyItems b = list('b');
+  const TPropertyItems small{Prop("0", "$v0", "string", ""), Prop("1", "$v1", "string", "b")};
+  // The lists in turn; a value is red where the list before had no such
+  // full name or another value there.
+  const TPropertyItems* steps[] = {&a, &a, &b, &b, &a, &small, &a, &a};
+  const TPropertyItems none;
+  const TPropertyItems* before = &none;
+  TVarTree tree;
+  for (size_t s = 0; s < std::size(steps); ++s) {
+    tree.SaveCompareData([](const TVarNode&) { return false; });
+    tree.Clear();
+    std::vector<TVarNode*> expand;
+    const TPropertyItems& items = *steps[s];
+    tree.AddVars(tree.Root(), items, expand);
+    ASSERT_EQ(tree.Root().children.size(), items.size());
+    std::map<std::string, std::string> old;
+    for (const TPropertyItem& i : *before) old.emplace(i.fullname, i.data);
+    int red = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const TVarNode& n = *tree.Root().children[i];
+      ASSERT_EQ(n.item.data, items[i].data) << "step " << s << ", " << items[i].fullname;
+      const auto was = old.find(items[i].fullname);
+      ASSERT_EQ(n.changed, was == old.end() || was->second != items[i].data) << "step " << s << ", " << items[i].fullname;
+      red += n.changed;
+    }
+    EXPECT_EQ(red == 0, s == 1 || s == 3 || s == 7) << "step " << s;
+    before = &items;
+  }
 }
 
 }  // namespace
