@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 inline QByteArray ReadBytes(const QString& path) {
   QFile file(path);
@@ -53,14 +54,21 @@ struct TBoxSeen {
   bool seen = false;
   QString caption, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  // Ends the watch with the record: a box that never came must not be
+  // written into a test that is over.
+  std::shared_ptr<int> watched = std::make_shared<int>(0);
 };
 
 inline void AnswerNextBox(TBoxSeen& seen, int attempts = 200) {
-  QTimer::singleShot(20, [&seen, attempts] {
+  QTimer::singleShot(20, [&seen, watched = std::weak_ptr<int>(seen.watched), attempts] {
+    if (watched.expired()) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (box == nullptr || !box->isVisible()) continue;
-      seen = {true, box->windowTitle(), box->text(), box->icon()};
+      seen.seen = true;
+      seen.caption = box->windowTitle();
+      seen.text = box->text();
+      seen.icon = box->icon();
       box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->done(QMessageBox::Ok);
       return;
     }
