@@ -164,12 +164,18 @@ TEST_F(ValuesInTheWindow, AnArrayLongerThanAPageIsCountedAndOpenedToTheEnd) {
   for (int i = 0; i < 42; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
   EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
 
-  // The next break keeps it open.
+  // The next break keeps it open with both pages, none of them changed.
   Step(kIncrementLine);
-  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() >= 33; }))
+  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() == 42; }))
       << ChildRows(Row("$prices")).join("\n").toStdString();
   EXPECT_TRUE(tree->isExpanded(Row("$prices")));
   EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
+  rows = ChildRows(Row("$prices"));
+  for (int i = 0; i < 42; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
+  const QModelIndex prices = Row("$prices");
+  for (int i = 0; i < 42; ++i)
+    EXPECT_NE(tree->model()->index(i, 1, prices).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red))
+        << i;
 }
 
 // A note of 1,200 bytes where the engine sends 1,024: marked in the tree,
