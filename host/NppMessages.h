@@ -12,6 +12,7 @@ inline constexpr uint32_t WM_CREATE = 0x0001;
 inline constexpr uint32_t WM_NOTIFY = 0x004E;
 
 // Host messages (to NppHandle).
+inline constexpr uint32_t NPPM_GETCURRENTSCINTILLA = 2028;  // lParam an int: 0 the main view, 1 the second
 inline constexpr uint32_t NPPM_GETNBOPENFILES = 2031;
 inline constexpr uint32_t NPPM_MODELESSDIALOG = 2036;
 inline constexpr uint32_t NPPM_GETOPENFILENAMESPRIMARY = 2041;
@@ -61,6 +62,9 @@ inline constexpr uint32_t SCI_MARKERSETALPHA = 2476;
 inline constexpr uint32_t NPPN_READY = 1001;
 inline constexpr uint32_t NPPN_TBMODIFICATION = 1002;
 inline constexpr uint32_t NPPN_SHUTDOWN = 1009;
+// Another document became the one the user works in (a tab, a view, a file
+// opened); idFrom names it.
+inline constexpr uint32_t NPPN_BUFFERACTIVATED = 1010;
 
 // Editor notifications (nmhdr.hwndFrom is an editor view).
 inline constexpr uint32_t SCN_MARGINCLICK = 2010;

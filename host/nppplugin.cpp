@@ -126,6 +126,12 @@ bool TNppPlugin::DoOpen(const QString& filename, int Line) const {
   return true;
 }
 
+bool TNppPlugin::CurrentIsInMainView() const {
+  int view = 0;
+  SendToNpp(npp::NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&view));
+  return view == 0;
+}
+
 QString TNppPlugin::GetPluginsConfigDir() const {
   return HostText(npp::NPPM_GETPLUGINSCONFIGDIR, 1000, 1001);
 }

@@ -38,6 +38,9 @@ class TNppPlugin {
   QString GetWord() const;
   bool DoOpen(const QString& filename) const;
   bool DoOpen(const QString& filename, int Line) const;
+  // Whether the current document is the one the main view shows, which
+  // SendToEditor reaches (not one of the second view).
+  bool CurrentIsInMainView() const;
   QString GetPluginsConfigDir() const;
   // Major version in the high word, minor in the low word.
   uint32_t GetNppVersion() const;

@@ -248,7 +248,8 @@ void EditorView::RememberPlace() {
 }
 
 void EditorView::Show(int index) {
-  if (index != shown_) {
+  const bool other = index != shown_;
+  if (other) {
     RememberPlace();
     shown_ = -1;
     TDocument& d = documents_[index];
@@ -262,8 +263,11 @@ void EditorView::Show(int index) {
     editor_->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(d.FirstLine));
     shown_ = index;
   }
-  const QSignalBlocker block(tabs_);
-  tabs_->setCurrentIndex(index);
+  {
+    const QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(index);
+  }
+  if (other) emit CurrentChanged();
 }
 
 void EditorView::ApplyLexer(TLexerKind kind) {

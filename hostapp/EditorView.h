@@ -63,6 +63,8 @@ class EditorView : public QWidget {
 
  signals:
   void DocumentsChanged();
+  // Another document is shown.
+  void CurrentChanged();
   // The user asks, from the tab bar, to move or close a document.
   void MoveRequested(int index);
   void CloseRequested(int index);

@@ -1,5 +1,7 @@
 #include "hostapp/EditorViews.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,9 @@ EditorViews::EditorViews(QWidget* parent)
   for (EditorView* view : {primary_, second_}) {
     connect(view, &EditorView::MoveRequested, this, [this, view](int index) { MoveToOther(*view, index); });
     connect(view, &EditorView::DocumentsChanged, this, [this, view] { DocumentsChanged(*view); });
+    connect(view, &EditorView::CurrentChanged, this, [this, view] {
+      if (view == active_) NotifyIfActivated();
+    });
   }
   focusLink_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (EditorView* view : {primary_, second_})
@@ -34,7 +39,18 @@ EditorViews::EditorViews(QWidget* parent)
 // become a plain QWidget, which Qt's own disconnect comes too late for.
 EditorViews::~EditorViews() { disconnect(focusLink_); }
 
-void EditorViews::SetActive(EditorView& view) { active_ = &view; }
+void EditorViews::SetActive(EditorView& view) {
+  active_ = &view;
+  NotifyIfActivated();
+}
+
+void EditorViews::NotifyIfActivated() {
+  const QString path = active_->CurrentPath();
+  if (active_ == announcedView_ && path == announcedPath_) return;
+  announcedView_ = active_;
+  announcedPath_ = path;
+  if (!path.isEmpty()) emit DocumentActivated();
+}
 
 void EditorViews::SetFileLimits(const TFileLimits& limits) {
   for (EditorView* view : {primary_, second_}) view->SetFileLimits(limits);
@@ -57,6 +73,10 @@ bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {
     return true;
   }
   if (!view.Open(path, error)) return false;
+  // The keyboard goes with it, as for a document switched to: the active
+  // view is the one with the focus, and a click back into the other view
+  // must be a change of focus.
+  view.Editor()->setFocus();
   SetActive(view);
   return true;
 }

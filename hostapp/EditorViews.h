@@ -32,13 +32,23 @@ class EditorViews : public QSplitter {
   // What is not opened.
   void SetFileLimits(const TFileLimits& limits);
 
+ signals:
+  // The document the user works in is another one: a tab chosen, the other
+  // view taken, a file opened or closed.
+  void DocumentActivated();
+
  private:
   void SetActive(EditorView& view);
   void DocumentsChanged(EditorView& view);
+  void NotifyIfActivated();
 
   EditorView* primary_;
   EditorView* second_;
   EditorView* active_;
   QLabel* noFile_;
   QMetaObject::Connection focusLink_;
+  // The view and document last announced, so a focus change inside the
+  // same document announces nothing.
+  const EditorView* announcedView_ = nullptr;
+  QString announcedPath_;
 };

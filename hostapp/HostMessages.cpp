@@ -47,6 +47,9 @@ LRESULT HostMessages::Answer(UINT msg, WPARAM wParam, LPARAM lParam) {
       QString error;
       return views_.ShowInPrimary(QString::fromUtf16(text), error) ? 0 : 1;
     }
+    case npp::NPPM_GETCURRENTSCINTILLA:
+      if (lParam != 0) *reinterpret_cast<int*>(lParam) = &views_.Active() == &views_.Second() ? 1 : 0;
+      return 1;
     case npp::NPPM_GETFULLCURRENTPATH:
       return WriteWholeText(text, Capacity(wParam, CurrentPathUnits), views_.Active().CurrentPath());
     case npp::NPPM_GETCURRENTWORD: return CurrentWord(Capacity(wParam, CurrentWordUnits), text);

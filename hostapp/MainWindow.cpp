@@ -81,6 +81,8 @@ MainWindow::MainWindow(const THostOptions& options)
 
   ConnectNotifications(views_->Primary());
   ConnectNotifications(views_->Second());
+  activation_ = connect(views_, &EditorViews::DocumentActivated, this,
+                        [this] { plugins_->Notify(npp::NPPN_BUFFERACTIVATED); });
   resize(1000, 700);
 }
 
@@ -221,6 +223,8 @@ void MainWindow::ForwardEditorNotification(const EditorView& from, uint32_t code
 void MainWindow::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The views close their documents after the modules are gone.
+  disconnect(activation_);
   SaveSession();
   plugins_->Notify(npp::NPPN_SHUTDOWN);
   // Nothing may call into a module once it is gone.

@@ -84,4 +84,5 @@ class MainWindow : public QMainWindow {
   TNppData nppData_{};
   std::unique_ptr<PluginHost> plugins_;
   bool shutDown_ = false;
+  QMetaObject::Connection activation_;
 };

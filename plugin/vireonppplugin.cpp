@@ -93,6 +93,7 @@ void TVireoNppPlugin::BeNotified(TSciNotification* sn) {
   if (sn->nmhdr.hwndFrom == NppData.NppHandle) {
     if (code == npp::NPPN_TBMODIFICATION) ToolbarModification();
     if (code == npp::NPPN_SHUTDOWN) HideDebugger();
+    if (code == npp::NPPN_BUFFERACTIVATED && IsCompatible && MainForm) MainForm->DocumentShown();
   }
   if (!IsCompatible) return;
   switch (code) {

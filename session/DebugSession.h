@@ -11,6 +11,7 @@
 // it and gives it its list item.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ class TDebugSession {
   // --- source navigation and breakpoints ---
   void GotoLine(const std::string& filename, int line);
   void ToggleBreakpoint(const std::string& filename, int line);
+  // The editor shows another document (or the one it showed when the
+  // window was made): each line breakpoint of it gets its marker. The first
+  // time, its markers are made anew where they are.
+  void DocumentShown();
   void BitBtnBreakpointClick();
   void BitBtnRunToClick();
   void SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& list);
@@ -99,6 +104,9 @@ class TDebugSession {
   // earlier list, or a new one.
   int MarkerFor(const TBreakpoint& bp);
   void ForgetMarkersOf(const std::string& filename);
+  // The line the breakpoint shows on in the current document: its marker's,
+  // else its own.
+  int ShownLine(const TBreakpoint& bp);
 
   IDebuggerPlugin& plugin_;
   IEditorPort& editor_;
@@ -124,4 +132,6 @@ class TDebugSession {
     int handle = 0;
   };
   std::vector<TLooseMarker> loose_markers_;
+  // Documents whose markers this controller has made anew once.
+  std::set<std::string> marked_files_;
 };

@@ -30,10 +30,59 @@ void TDebugSession::GotoLine(const std::string& filename, int line) {
   }
 }
 
+int TDebugSession::ShownLine(const TBreakpoint& bp) {
+  const int line = bp.sci_handler > 0 ? editor_.MarkerLineFromHandle(bp.sci_handler) : 0;
+  return line > 0 ? line : bp.lineno;
+}
+
+void TDebugSession::DocumentShown() {
+  if (!editor_.CurrentInMainView()) return;
+  std::string filename;
+  int caret = 0;
+  editor_.GetFileLine(filename, caret);
+  if (filename.empty()) return;
+  const TBreakpoints& list = views_.Breakpoints();
+  // Every look-up comes before any marker is added: a handle of a document
+  // closed since may name one of the new markers.
+  std::vector<std::pair<size_t, int>> wanted;
+  if (marked_files_.insert(filename).second) {
+    // The first showing in this window's life: the document's markers are
+    // made anew, where they are now. Markers of an earlier debugger window
+    // name no breakpoint of this one.
+    for (size_t i = 0; i < list.size(); ++i)
+      if (IsLineBreakpointAt(list[i], filename)) wanted.emplace_back(i, ShownLine(list[i]));
+    std::vector<int> loose_lines;
+    for (const TLooseMarker& m : loose_markers_)
+      if (m.filename == filename) loose_lines.push_back(editor_.MarkerLineFromHandle(m.handle));
+    ForgetMarkersOf(filename);
+    editor_.MarkerDeleteAll(kBreakpointMarker);
+    for (int line : loose_lines)
+      if (line > 0) loose_markers_.push_back({filename, editor_.MarkerAdd(line, kBreakpointMarker)});
+  } else {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const TBreakpoint& bp = list[i];
+      if (IsLineBreakpointAt(bp, filename) && (bp.sci_handler <= 0 || editor_.MarkerLineFromHandle(bp.sci_handler) == 0))
+        wanted.emplace_back(i, bp.lineno);
+    }
+  }
+  for (const auto& [index, line] : wanted) {
+    TBreakpoint bp = list[index];
+    TBreakpoint at = bp;
+    at.lineno = line;
+    bp.sci_handler = MarkerFor(at);
+    views_.ChangeBreakpoint(index, bp);
+  }
+}
+
 void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
   const TBreakpoints& list = views_.Breakpoints();
+  std::string current;
+  int caret = 0;
+  editor_.GetFileLine(current, caret);
+  // In the current document a breakpoint is where its marker is, which
+  // follows the lines typed above it.
   auto found = std::find_if(list.begin(), list.end(), [&](const TBreakpoint& bp) {
-    return IsLineBreakpointAt(bp, filename) && bp.lineno == line;
+    return IsLineBreakpointAt(bp, filename) && (filename == current ? ShownLine(bp) : bp.lineno) == line;
   });
   const bool exists = found != list.end();
   TBreakpoint bp;
@@ -93,6 +142,8 @@ void TDebugSession::SendKnownBreakpoints(TDbgpWinSocket& s) {
     TBreakpoint bp = list[i];
     auto file = std::find_if(open.begin(), open.end(), [&](const std::string& f) { return SameFileNoCase(f, bp.filename); });
     if (bp.sci_handler != 0 && file != open.end() && editor_.DoOpen(*file)) {
+      // Showing the document may have given the entry its marker anew.
+      bp = list[i];
       // Breakpoints follow the lines they were set on while the file was edited.
       const int line = editor_.MarkerLineFromHandle(bp.sci_handler);
       if (line > 0 && line != bp.lineno) {
@@ -125,6 +176,8 @@ void TDebugSession::SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& r
     if (list[i].sci_handler != 0 || list[i].breakpointtype != TBreakpointType::btLine) continue;
     auto file = std::find_if(open.begin(), open.end(), [&](const std::string& f) { return SameFileNoCase(f, list[i].filename); });
     if (file == open.end() || !editor_.DoOpen(*file)) continue;
+    // Showing the document has given it one.
+    if (list[i].sci_handler != 0) continue;
     TBreakpoint bp = list[i];
     bp.sci_handler = MarkerFor(bp);
     views_.ChangeBreakpoint(i, bp);

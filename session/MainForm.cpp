@@ -120,6 +120,7 @@ void TNppDockingForm1::BitBtnStopClick() { DoResume(TRun::Stop); }
 void TNppDockingForm1::BitBtnRunToClick() { session_->BitBtnRunToClick(); }
 void TNppDockingForm1::BitBtnBreakpointClick() { session_->BitBtnBreakpointClick(); }
 void TNppDockingForm1::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
+void TNppDockingForm1::DocumentShown() { session_->DocumentShown(); }
 void TNppDockingForm1::DoEval() { session_->DoEval(); }
 void TNppDockingForm1::DoEval(const std::string& expression) { session_->DoEval(expression); }
 void TNppDockingForm1::UpdateConfig() { session_->UpdateConfig(); }

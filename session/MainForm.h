@@ -65,6 +65,8 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void BitBtnBreakpointClick();
   // Set or remove a line breakpoint; line counts from 1.
   void ToggleBreakpoint(const std::string& filename, int line);
+  // The editor shows another document: it gets its breakpoints' markers.
+  void DocumentShown();
   // The eval prompt, filled with the word at the caret.
   void DoEval();
   // Sends an eval of the expression to the active engine.

@@ -62,6 +62,8 @@ void TNppDockingForm1::RestoreSession() {
     DebugWatchForm->watches.push_back(std::move(watch));
   }
   restoring_ = false;
+  // The document on screen now gets its markers; the others when shown.
+  session_->DocumentShown();
   if (!saved.watches.empty()) DebugWatchForm->DoChange();
 }
 

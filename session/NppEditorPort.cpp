@@ -32,6 +32,8 @@ bool TNppEditorPort::DoOpen(const std::string& filename, int line) {
   return host_.DoOpen(QString::fromStdString(filename), static_cast<int>(EditorLine(line)));
 }
 
+bool TNppEditorPort::CurrentInMainView() { return host_.CurrentIsInMainView(); }
+
 int TNppEditorPort::MarkerAdd(int line, int marker) {
   const LRESULT handle = host_.SendToEditor(npp::SCI_MARKERADD, EditorLine(line), marker);
   return handle < 0 ? 0 : static_cast<int>(handle);  // -1: the editor set none

@@ -17,6 +17,7 @@ class TNppEditorPort : public IEditorPort {
   std::string GetWord() override;
   bool DoOpen(const std::string& filename) override;
   bool DoOpen(const std::string& filename, int line) override;
+  bool CurrentInMainView() override;
   int MarkerAdd(int line, int marker) override;
   void MarkerDelete(int line, int marker) override;
   void MarkerDeleteAll(int marker) override;

@@ -23,6 +23,9 @@ class IEditorPort {
   virtual bool DoOpen(const std::string& filename) = 0;
   // The same, then moves the caret to the line.
   virtual bool DoOpen(const std::string& filename, int line) = 0;
+  // Whether the markers below reach the current document: the main view
+  // shows it, not the second view.
+  virtual bool CurrentInMainView() = 0;
   // Markers of the current document. MarkerAdd returns the marker's handle,
   // which the editor keeps on its line while the text is edited.
   virtual int MarkerAdd(int line, int marker) = 0;

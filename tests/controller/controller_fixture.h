@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,12 +42,19 @@ class FakeEditor : public IEditorPort {
   }
   std::vector<std::string> GetOpenFiles() override { return open; }
   std::string GetWord() override { return word; }
+  // Set, called whenever another document is shown, as the host tells of it.
+  std::function<void()> on_shown;
   bool DoOpen(const std::string& filename) override {
     if (std::find(unopenable.begin(), unopenable.end(), filename) != unopenable.end()) return false;
     if (std::find(open.begin(), open.end(), filename) == open.end()) open.push_back(filename);
+    const bool other = current != filename;
     current = filename;
+    if (other && on_shown) on_shown();
     return true;
   }
+  // Whether the current document is in the main view, which the markers reach.
+  bool main_view = true;
+  bool CurrentInMainView() override { return main_view; }
   bool DoOpen(const std::string& filename, int line) override {
     if (!DoOpen(filename)) return false;
     caret = line;

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QToolBar>
+#include <functional>
 
 #include "HostFixture.h"
 #include "host/NppMessages.h"
@@ -185,6 +187,65 @@ TEST_F(PluginInHost, MarginClicksOfTheSecondViewComeFromItsHandle) {
   ClickMargin(views.Second(), 1, Qt::ControlModifier);
   EXPECT_EQ(Log().filter("notify 2010").join('|').toStdString(),
             QStringLiteral("notify 2010 from=second position=%1 modifiers=2 margin=1").arg(line1).toStdString());
+}
+
+// The plugin hears of every change of the document the user works in (a
+// file opened, a tab chosen, the other view clicked, a document moved), once
+// per change, and asks the host which view that is.
+TEST_F(PluginInHost, EachDocumentTheUserTurnsToIsAnnouncedOnce) {
+  const QString other = dir_.filePath("other.php");
+  const QString third = dir_.filePath("third.php");
+  WriteFile(other, "<?php\necho 1;\n");
+  WriteFile(third, "<?php\necho 3;\n");
+  StartHost();
+  // The keyboard focus follows clicks only in the active window.
+  host_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_.get()));
+  EditorViews& views = host_->Views();
+  const auto activations = [&] { return Log().filter("notify 1010").size(); };
+  const auto currentView = [&] {
+    int view = -1;
+    Send(npp::NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&view));
+    return view;
+  };
+  EXPECT_EQ(currentView(), 0);
+  qsizetype seen = activations();
+  QString error;
+  struct TStep {
+    const char* what;
+    std::function<void()> act;
+    int announced;
+    int view;
+  };
+  const std::vector<TStep> steps = {
+      {"a file opened", [&] { ASSERT_TRUE(views.Open(views.Primary(), other, error)); }, 1, 0},
+      {"the first tab clicked",
+       [&] {
+         QTabBar* tabs = views.Primary().Tabs();
+         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+       },
+       1, 0},
+      {"the same tab clicked again",
+       [&] {
+         QTabBar* tabs = views.Primary().Tabs();
+         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+       },
+       0, 0},
+      {"a click into the same editor", [&] { QTest::mouseClick(views.Primary().Editor()->viewport(), Qt::LeftButton); }, 0, 0},
+      {"a file opened in the second view", [&] { ASSERT_TRUE(views.Open(views.Second(), third, error)); }, 1, 1},
+      {"a click into the primary view", [&] { QTest::mouseClick(views.Primary().Editor()->viewport(), Qt::LeftButton); }, 1, 0},
+      // The primary view shows its next document, then the second view
+      // takes the moved one up.
+      {"a document moved to the second view", [&] { views.MoveToOther(views.Primary(), 0); }, 2, 1},
+  };
+  for (const TStep& step : steps) {
+    step.act();
+    QTest::qWait(20);
+    EXPECT_EQ(activations() - seen, step.announced) << step.what;
+    EXPECT_EQ(currentView(), step.view) << step.what;
+    EXPECT_EQ(Log().filter("notify 1010").value(activations() - 1), "notify 1010 from=main") << step.what;
+    seen = activations();
+  }
 }
 
 TEST_F(PluginInHost, DwellStartReachesThePluginFromTheViewItHappenedIn) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
+#include <QTabBar>
 #include <QTcpSocket>
 #include <QToolBar>
 
@@ -335,4 +336,88 @@ TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
   EXPECT_TRUE(box.text.contains("twelve")) << box.text.toStdString();
   EXPECT_EQ(ReadBytes(configDir + "/vireo-session.ini.bad"), damaged);
   EXPECT_TRUE(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2).isEmpty());
+}
+
+namespace {
+
+constexpr int kBreakpointMarker = 4;
+
+// The 1-based lines of the primary view's current document that carry the
+// breakpoint marker.
+std::vector<int> BreakpointLines(QsciScintilla* editor) {
+  std::vector<int> lines;
+  const long n = editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+  for (long l = 0; l < n; ++l)
+    if (editor->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(l)) & (1 << kBreakpointMarker))
+      lines.push_back(static_cast<int>(l) + 1);
+  return lines;
+}
+
+}  // namespace
+
+// Breakpoints of the last session, before any engine: the document on
+// screen shows its markers once the debugger is open, a file opened later
+// shows its own, switching tabs adds none twice, and a restored breakpoint
+// goes by Ctrl+F9 on its line or a Ctrl+click in the margin, leaving no
+// marker and no entry behind.
+TEST_F(VireoInHost, RestoredBreakpointsAreMarkedWhereTheirDocumentsAreShown) {
+  const QString other = dir.filePath(QStringLiteral("other.php"));
+  WriteBytes(other, "<?php\n$gamma = 3;\necho $gamma;\n");
+  QByteArray session;
+  int section = 0;
+  for (const auto& [file, line] : std::vector<std::pair<QString, int>>{{sample, 3}, {other, 2}, {sample, 4}})
+    session += "[Breakpoint" + QByteArray::number(section++) + "]\ntype=line\nfile=" + file.toUtf8() +
+               "\nline=" + QByteArray::number(line) + "\nenabled=1\nhit_condition=>=\n";
+  WriteBytes(configDir + "/vireo-session.ini", session);
+  WriteIni(PortIni(FreePort()));
+  Start();
+  EXPECT_TRUE(BreakpointLines(Editor()).empty()) << "no markers before the debugger is opened";
+  Choose(0);
+  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1");
+  ASSERT_EQ(ColumnTexts(breakpoints, 2).size(), 3);
+  EXPECT_EQ(BreakpointLines(Editor()), (std::vector<int>{3, 4}));
+
+  // File > Open, as the user types the name into the dialog.
+  bool opened = false;
+  WhenModalWhere([](QWidget& w) { return w.inherits("QFileDialog"); }, [&](QWidget& dialog) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, other);
+    QTest::keyClick(name, Qt::Key_Return);
+    opened = true;
+  });
+  Press(QKeyCombination(Qt::CTRL, Qt::Key_O));
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host->Views().Primary().CurrentPath() == other; }, 5000));
+  EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{2});
+
+  QTabBar* tabs = host->Views().Primary().Tabs();
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [index, lines] : std::vector<std::pair<int, std::vector<int>>>{{0, {3, 4}}, {1, {2}}}) {
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+      EXPECT_EQ(BreakpointLines(Editor()), lines) << "tab " << index << ", round " << round;
+    }
+  }
+
+  // Ctrl+F9 on line 2 of other.php, the tab shown now.
+  Editor()->setCursorPosition(1, 0);
+  Press(QKeyCombination(Qt::CTRL, Qt::Key_F9));
+  EXPECT_TRUE(BreakpointLines(Editor()).empty());
+  EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 2);
+
+  // A Ctrl+click beside line 3 of sample.php.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+  QsciScintilla* editor = Editor();
+  const long pos = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2UL);
+  const int x = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) +
+                                 editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL) / 2);
+  const int y = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) +
+                                 editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) / 2);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, y));
+  EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{4});
+  EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 1);
+  // And again: a new breakpoint, one marker.
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, y));
+  EXPECT_EQ(BreakpointLines(Editor()), (std::vector<int>{3, 4}));
+  EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 2);
 }

@@ -1,0 +1,149 @@
+// Breakpoints that no engine has listed (restored from the last session or
+// set before an engine came) get their markers when their document is shown,
+// one per breakpoint however often it is shown, and a toggle on the line
+// where the marker is takes the breakpoint away.
+#include "controller_fixture.h"
+#include "session/SessionTables.h"
+
+namespace {
+
+using Lines = std::vector<int>;
+
+const std::string kA = "/tmp/A.php";
+const std::string kB = "/tmp/B.php";
+
+class DocumentMarkersTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    editor.open = {kA, kB};
+    editor.current = kA;
+    editor.on_shown = [this] { session.DocumentShown(); };
+    // As restored: local ids, no markers.
+    for (const auto& [file, line] : std::vector<std::pair<std::string, int>>{{kA, 3}, {kA, 5}, {kB, 2}})
+      views.AddBreakpoint(LineBreakpoint(file, line));
+    TBreakpoint call;
+    call.breakpointtype = TBreakpointType::btCall;
+    call.filename = kA;
+    call.lineno = 8;
+    views.AddBreakpoint(call);
+  }
+  static TBreakpoint LineBreakpoint(const std::string& file, int line) {
+    TBreakpoint bp;
+    bp.breakpointtype = TBreakpointType::btLine;
+    bp.filename = file;
+    bp.lineno = line;
+    bp.state = true;
+    return bp;
+  }
+  Lines Markers(const std::string& file) { return editor.Lines(file, kBreakpointMarker); }
+  size_t LineEntries(const std::string& file, int line) const {
+    return static_cast<size_t>(std::count_if(views.breakpoints.begin(), views.breakpoints.end(), [&](const TBreakpoint& bp) {
+      return bp.breakpointtype == TBreakpointType::btLine && bp.filename == file && bp.lineno == line;
+    }));
+  }
+};
+
+// Whatever order the documents are shown in, each line breakpoint has one
+// marker, on its line, and only line breakpoints have one.
+TEST_F(DocumentMarkersTest, EachShowingGivesTheMissingMarkersOnly) {
+  const std::vector<std::vector<std::string>> orders = {{kA}, {kA, kB}, {kB, kA, kB}, {kA, kB, kA, kB, kA}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    editor.markers.clear();
+    for (TBreakpoint& bp : views.breakpoints) bp.sci_handler = 0;
+    editor.current = order.front();
+    session.DocumentShown();
+    for (size_t i = 1; i < order.size(); ++i) editor.DoOpen(order[i]);
+    EXPECT_EQ(Markers(kA), (Lines{3, 5}));
+    EXPECT_EQ(Markers(kB), std::find(order.begin(), order.end(), kB) != order.end() ? Lines{2} : Lines{});
+    for (const TBreakpoint& bp : views.breakpoints) {
+      if (bp.breakpointtype != TBreakpointType::btLine) {
+        EXPECT_EQ(bp.sci_handler, 0);
+      }
+    }
+  }
+}
+
+TEST_F(DocumentMarkersTest, NothingReachesADocumentOfTheSecondView) {
+  editor.main_view = false;
+  session.DocumentShown();
+  EXPECT_TRUE(Markers(kA).empty());
+  for (const TBreakpoint& bp : views.breakpoints) EXPECT_EQ(bp.sci_handler, 0);
+  // Taken into the main view later, it gets them then.
+  editor.main_view = true;
+  session.DocumentShown();
+  EXPECT_EQ(Markers(kA), (Lines{3, 5}));
+}
+
+// Markers left in a document by an earlier debugger window name no
+// breakpoint of this one; the first showing makes them anew.
+TEST_F(DocumentMarkersTest, FirstShowingReplacesMarkersOfAnEarlierWindow) {
+  editor.markers[kA] = {{900, kBreakpointMarker, 3}, {901, kBreakpointMarker, 9}, {902, kCurrentLineMarker, 4}};
+  session.DocumentShown();
+  EXPECT_EQ(Markers(kA), (Lines{3, 5}));
+  EXPECT_EQ(editor.Lines(kA, kCurrentLineMarker), Lines{4});
+}
+
+// A document closed and opened again has lost its markers; showing it
+// gives them back, also where old handles name the new markers.
+TEST_F(DocumentMarkersTest, ADocumentOpenedAgainGetsItsMarkersBack) {
+  session.DocumentShown();
+  editor.DoOpen(kB);
+  editor.DoOpen(kA);
+  editor.markers.erase(kA);
+  editor.next_handle = 1;
+  editor.DoOpen(kB);
+  editor.DoOpen(kA);
+  EXPECT_EQ(Markers(kA), (Lines{3, 5}));
+}
+
+// Toggling the line of a restored breakpoint takes it away; toggling where
+// its marker went after lines were typed above it does too.
+TEST_F(DocumentMarkersTest, ToggleOnTheMarkersLineTakesTheBreakpointAway) {
+  struct TCase {
+    const char* what;
+    int inserted;  // lines typed above line 1
+    int toggled;
+  };
+  for (const TCase& c : {TCase{"as restored", 0, 3}, TCase{"after typing", 2, 5}}) {
+    SCOPED_TRACE(c.what);
+    views.breakpoints.clear();
+    editor.markers.clear();
+    for (int line : {3, 5}) views.AddBreakpoint(LineBreakpoint(kA, line));
+    views.AddBreakpoint(LineBreakpoint(kB, 2));
+    session.DocumentShown();
+    for (int i = 0; i < c.inserted; ++i) editor.InsertLineAbove(kA, 1);
+    session.ToggleBreakpoint(kA, c.toggled);
+    EXPECT_EQ(views.breakpoints.size(), 2u);
+    EXPECT_EQ(LineEntries(kA, 3), 0u) << "the breakpoint of line 3 is gone";
+    EXPECT_EQ(Markers(kA), Lines{5 + c.inserted});
+    // Again on the same line: a new breakpoint with one marker.
+    session.ToggleBreakpoint(kA, c.toggled);
+    EXPECT_EQ(views.breakpoints.size(), 3u);
+    EXPECT_EQ(views.breakpoints.back().lineno, c.toggled);
+    EXPECT_EQ(Markers(kA), (Lines{c.toggled, 5 + c.inserted}));
+  }
+}
+
+// Showing a document inside the controller's own switches (the engine's
+// list, a stop) leaves one marker per breakpoint all the same.
+TEST_F(DocumentMarkersTest, ListRepliesAndStopsInOtherDocumentsAddNoSecondMarker) {
+  session.DocumentShown();
+  FakeEngine& e = Connect();
+  e.Send(InitXml(kA));
+  e.Send(StatusXml("run", 5, "break"));
+  e.Take();
+  editor.DoOpen(kA);
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"20\">"
+         "<breakpoint type=\"line\" filename=\"file:///tmp/A.php\" lineno=\"3\" state=\"enabled\" id=\"1\"/>"
+         "<breakpoint type=\"line\" filename=\"file:///tmp/B.php\" lineno=\"2\" state=\"enabled\" id=\"2\"/>"
+         "<breakpoint type=\"line\" filename=\"file:///tmp/B.php\" lineno=\"7\" state=\"enabled\" id=\"3\"/>"
+         "</response>");
+  EXPECT_EQ(editor.current, kA) << "back in the document the user was in";
+  EXPECT_EQ(Markers(kB), (Lines{2, 7}));
+  session.GotoLine(kB, 7);
+  EXPECT_EQ(Markers(kB), (Lines{2, 7}));
+  EXPECT_EQ(Markers(kA), (Lines{3, 5})) << "the old markers of A stay until A is shown at a stop";
+}
+
+}  // namespace
