@@ -44,10 +44,17 @@ uint32_t Utf16Rank(char32_t cp) {
   return 0xD800 + (cp - 0x10000);
 }
 
+// The first bytes of each text are kept in the key: most comparisons are
+// decided there, without reading the texts, which a sort of a large list
+// reads in no order.
+constexpr size_t kHead = 8;
+
 struct TSortKey {
   std::string_view text;
   bool isInt = false;
   int32_t value = 0;
+  uint8_t headSize = 0;  // min(kHead, text.size())
+  char head[kHead];
 };
 
 std::string_view SortText(const TVarNode& node, int column) {
@@ -63,13 +70,32 @@ TSortKey KeyOf(const TVarNode& node, int column) {
   TSortKey k;
   k.text = SortText(node, column);
   k.isInt = TVarTree::ToInt32(k.text, k.value);
+  k.headSize = static_cast<uint8_t>(std::min(kHead, k.text.size()));
+  std::copy_n(k.text.data(), k.headSize, k.head);
   return k;
+}
+
+// Whether the heads of two texts order them as the whole texts do: the
+// texts differ inside both heads, and the character they differ in (up to
+// four bytes from where it starts) lies inside both heads or a head is the
+// whole text; or one head is a prefix of the other, the shorter is its
+// whole text and the other head is longer.
+bool HeadsDecide(const TSortKey& a, const TSortKey& b) {
+  const size_t n = std::min(a.headSize, b.headSize);
+  size_t k = 0;
+  while (k < n && a.head[k] == b.head[k]) ++k;
+  const bool wholeA = a.headSize == a.text.size();
+  const bool wholeB = b.headSize == b.text.size();
+  if (k == n) return (wholeA && wholeB) || (wholeA && a.headSize < b.headSize) || (wholeB && b.headSize < a.headSize);
+  // The character starts at k or before and has at most four bytes.
+  return (wholeA || k + 3 < kHead) && (wholeB || k + 3 < kHead);
 }
 
 // "a sorts before b": the comparison's -1. The comparison gives 1 for equal
 // values, which as a sort predicate is not a strict order; this is.
 bool KeyLess(const TSortKey& a, const TSortKey& b) {
   if (a.isInt && b.isInt) return a.value < b.value;
+  if (HeadsDecide(a, b)) return TVarTree::Utf16Less({a.head, a.headSize}, {b.head, b.headSize});
   return TVarTree::Utf16Less(a.text, b.text);
 }
 

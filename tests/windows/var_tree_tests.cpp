@@ -2,6 +2,8 @@
 // value, the compare list, and trees deeper than any call stack.
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -194,6 +196,31 @@ TEST(VarTreeSort, EqualValuesKeepTheirOrderInBothDirections) {
   tree.Sort(tree.Root(), 1, false);  // all equal
   EXPECT_EQ(shown(), "$b1 $b2 $a1 $a2 ");
   for (size_t i = 0; i < tree.Root().children.size(); ++i) EXPECT_EQ(tree.Root().children[i]->row, static_cast<int>(i));
+}
+
+// Texts that agree in their first bytes and differ around where a sort
+// stops looking at the first bytes alone: the order is that of their UTF-16
+// code units, whichever of the two comes first, and equal texts give 1.
+TEST(VarTreeCompare, LongTextsCompareByUtf16CodeUnitsWhereverTheyDiffer) {
+  const std::string base = "abcdefghij";
+  std::vector<std::string> texts;
+  // Characters of one to four bytes, with the order of U+E000 and U+1F600
+  // turned round in UTF-16.
+  const char* const chars[] = {"a", "b", "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC", "\xEE\x80\x80", "\xF0\x9F\x98\x80", ""};
+  for (size_t at = 0; at <= base.size(); ++at)
+    for (const char* c : chars) {
+      texts.push_back(base.substr(0, at) + c);
+      texts.push_back(base.substr(0, at) + c + "z");
+      texts.push_back(base.substr(0, at) + c + base.substr(at));
+    }
+  for (const std::string& x : texts)
+    for (const std::string& y : texts) {
+      TVarNode a = Node(x, "", "");
+      TVarNode b = Node(y, "", "");
+      const QString qx = QString::fromUtf8(x.data(), static_cast<qsizetype>(x.size()));
+      const QString qy = QString::fromUtf8(y.data(), static_cast<qsizetype>(y.size()));
+      ASSERT_EQ(TVarTree::CompareNodes(a, b, 0), qx < qy ? -1 : 1) << x << " vs " << y;
+    }
 }
 
 // Lists below the new nodes come sorted as soon as they are complete;
