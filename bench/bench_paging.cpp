@@ -125,7 +125,8 @@ void BM_ParsePage(benchmark::State& state) {
     pugi::xml_document doc;
     doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     TPropertyItems parsed;
-    engine->sock->ParseProperties(doc.document_element(), parsed);
+    // The document outlives the list: nothing needs to keep it.
+    engine->sock->ParseProperties(doc.document_element(), parsed, std::shared_ptr<const void>());
     benchmark::DoNotOptimize(parsed.data());
     FreePropertyChildren(parsed);
   }

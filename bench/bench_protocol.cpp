@@ -252,7 +252,8 @@ void BM_ParseProperties_FreePropertyChildren(benchmark::State& state) {
   size_t items = 0;
   {
     TPropertyItems list;
-    conn.sock->ParseProperties(root, list);
+    // The document outlives every list: nothing needs to keep it.
+    conn.sock->ParseProperties(root, list, nullptr);
     items = CountItems(list);
     FreePropertyChildren(list);
   }
@@ -264,7 +265,7 @@ void BM_ParseProperties_FreePropertyChildren(benchmark::State& state) {
 
   for (auto _ : state) {
     TPropertyItems list;
-    conn.sock->ParseProperties(root, list);
+    conn.sock->ParseProperties(root, list, nullptr);
     FreePropertyChildren(list);
     benchmark::DoNotOptimize(list.data());
   }

@@ -45,13 +45,15 @@ class ParsedContext {
  public:
   explicit ParsedContext(int elements) {
     const std::string xml = LargeContextGetXml(elements);
-    pugi::xml_document doc;
-    doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    // The tree points into the document as into a packet's bytes; the list
+    // keeps it.
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     const std::string none;
     CountingMessages messages;
     IdlePump pump;
     TDbgpWinSocket parser(std::make_unique<OneShotTransport>(none), messages, pump);
-    parser.ParseProperties(doc.document_element(), list);
+    parser.ParseProperties(doc->document_element(), list, doc);
   }
   ~ParsedContext() { FreePropertyChildren(list); }
   TPropertyItems list;

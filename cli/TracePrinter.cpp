@@ -5,7 +5,7 @@ namespace {
 void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
   const std::string indent(2 * level, ' ');
   for (const TPropertyItem& item : list) {
-    const std::string& shown = item.fullname.empty() ? item.name : item.fullname;
+    const TPropertyText& shown = item.fullname.empty() ? item.name : item.fullname;
     lines.push_back(indent + shown + " [" + PropertyTypeText(item) + "] = " + TraceValue(item));
     if (item.children) AddTraceChildren(item, level + 1, lines);
   }

@@ -88,7 +88,7 @@ void WalkProperties(const TPropertyItems& top) {
     const TPropertyItems& list = *lists.back();
     lists.pop_back();
     for (const TPropertyItem& item : list) {
-      for (const std::string* s : {&item.name, &item.fullname, &item.datatype, &item.classname,
+      for (const TPropertyText* s : {&item.name, &item.fullname, &item.datatype, &item.classname,
                                    &item.size, &item.page, &item.pagesize, &item.address, &item.key,
                                    &item.numchildren, &item.data}) {
         Touch(*s);

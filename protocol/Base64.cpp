@@ -104,6 +104,15 @@ std::string Base64Decode(std::string_view text) {
   return out;
 }
 
+size_t Base64DecodedSize(const char* text) {
+  // The decoder stops at the first character outside the alphabet (the NUL
+  // at the end among them) and keeps one byte per whole eight bits.
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  size_t n = 0;
+  while (kDecode[p[n]] >= 0) ++n;
+  return n * 6 / 8;
+}
+
 std::string BytesToText(std::string bytes) {
   size_t i = 0;
   // Fast path: most values are valid UTF-8 and are returned as they are.

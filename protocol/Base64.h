@@ -8,6 +8,9 @@
 
 std::string Base64Encode(std::string_view bytes);
 std::string Base64Decode(std::string_view text);
+// How many bytes Base64Decode gives for the NUL-terminated text, without
+// decoding it.
+size_t Base64DecodedSize(const char* text);
 
 // Turns bytes into UTF-8 text: valid UTF-8 sequences stay as they are, and
 // every other byte becomes the character of that code (U+0080..U+00FF), so

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -9,55 +10,114 @@
 namespace {
 
 bool IsText(const pugi::xml_node& node) {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+  const pugi::xml_node_type type = node.type();
+  return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
-// With extended properties on, the engine sends a name, full name or value
-// that is not plain text (a quote, a NUL byte, non-ASCII) as a child element
-// of its property instead of an attribute or the property's text.
-enum class TField { None, Name, Fullname, Value };
-
-TField FieldOf(const pugi::xml_node& node) {
-  if (node.type() != pugi::node_element) return TField::None;
-  const std::string_view n = node.name();
-  if (n == "name") return TField::Name;
-  if (n == "fullname") return TField::Fullname;
-  if (n == "value") return TField::Value;
-  return TField::None;
+// Equality with a name known at compile time, inlined: a large answer asks
+// it several times for every node and attribute.
+template <size_t N>
+bool Is(const char* text, const char (&name)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (text[i] != name[i]) return false;
+  return true;
 }
 
-// A value as text, and how many bytes of it the engine sent.
+// What a child node of a property element is. With extended properties on,
+// the engine sends a name, full name or value that is not plain text (a
+// quote, a NUL byte, non-ASCII) as a child element of its property instead
+// of an attribute or the property's text.
+enum class TNode { Property, Name, Fullname, Value, Other };
+
+TNode Classify(const pugi::xml_node& node) {
+  if (node.type() != pugi::node_element) return TNode::Other;
+  const char* n = node.name();
+  switch (n[0]) {
+    case 'p': return Is(n, "property") ? TNode::Property : TNode::Other;
+    case 'n': return Is(n, "name") ? TNode::Name : TNode::Other;
+    case 'f': return Is(n, "fullname") ? TNode::Fullname : TNode::Other;
+    case 'v': return Is(n, "value") ? TNode::Value : TNode::Other;
+    default: return TNode::Other;
+  }
+}
+
+bool IsField(TNode kind) { return kind == TNode::Name || kind == TNode::Fullname || kind == TNode::Value; }
+
+bool IsOne(const char* v) { return v[0] == '1' && v[1] == '\0'; }
+
+// A value as the tree keeps it (a view into the packet, decoded when first
+// read), and how many bytes of it the engine sent.
 struct TValue {
-  std::string text;
+  TPropertyText text;
   size_t bytes = 0;
 };
 
-// The text of the element's first child when that is text, decoded when the
-// element says it is Base64.
-TValue ValueOf(const pugi::xml_node& element, bool base64) {
+// The text of the element's first child when that is text, Base64 when the
+// element says so. The bytes are counted only where a size asks for them.
+TValue ValueOf(const pugi::xml_node& element, bool base64, bool count) {
   const pugi::xml_node first = element.first_child();
   if (!first || !IsText(first)) return {};
-  if (!base64) {
-    std::string text = first.value();
-    const size_t bytes = text.size();
-    return {std::move(text), bytes};
+  const char* v = first.value();
+  if (base64) return {TPropertyText::Base64(v), count ? Base64DecodedSize(v) : 0};
+  if (!count) return {TPropertyText::Borrowed(v), 0};
+  const size_t bytes = std::strlen(v);
+  return {TPropertyText::Borrowed(v, bytes), bytes};
+}
+
+bool IsBase64(const pugi::xml_node& element) { return Is(element.attribute("encoding").value(), "base64"); }
+
+// Reads one attribute into the item; the first letter picks the few names
+// to compare, since a large answer has several attributes per property.
+void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base64, bool& is_static) {
+  switch (n[0]) {
+    case 'n':
+      if (Is(n, "name")) item.name = TPropertyText::Borrowed(v);
+      else if (Is(n, "numchildren")) item.numchildren = TPropertyText::Borrowed(v);
+      break;
+    case 'f':
+      if (Is(n, "fullname")) item.fullname = TPropertyText::Borrowed(v);
+      else if (Is(n, "facet")) is_static = std::strstr(v, "static") != nullptr;
+      break;
+    case 't':
+      if (Is(n, "type")) item.datatype = TPropertyText::Borrowed(v);
+      break;
+    case 'c':
+      if (Is(n, "children")) item.haschildren = IsOne(v);
+      else if (Is(n, "classname")) item.classname = TPropertyText::Borrowed(v);
+      else if (Is(n, "constant")) item.constant = IsOne(v);
+      break;
+    case 's':
+      if (Is(n, "size")) item.size = TPropertyText::Borrowed(v);
+      break;
+    case 'p':
+      if (Is(n, "page")) item.page = TPropertyText::Borrowed(v);
+      else if (Is(n, "pagesize")) item.pagesize = TPropertyText::Borrowed(v);
+      break;
+    case 'a':
+      if (Is(n, "address")) item.address = TPropertyText::Borrowed(v);
+      break;
+    case 'k':
+      if (Is(n, "key")) item.key = TPropertyText::Borrowed(v);
+      break;
+    case 'e':
+      if (Is(n, "encoding")) base64 = Is(v, "base64");
+      break;
+    default: break;
   }
-  std::string raw = Base64Decode(first.value());
-  const size_t bytes = raw.size();
-  return {BytesToText(std::move(raw)), bytes};
 }
 
-bool IsBase64(const pugi::xml_node& element) {
-  return std::string_view(element.attribute("encoding").value()) == "base64";
-}
-
-// Every child node is an item of the level except the property's own field
-// elements.
-size_t CountItemNodes(const pugi::xml_node& node) {
-  size_t n = 0;
-  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-    if (FieldOf(c) == TField::None) ++n;
-  return n;
+// Gives every text of the tree below list bytes of its own.
+void OwnTexts(TPropertyItems& list) {
+  std::vector<TPropertyItems*> lists{&list};
+  for (size_t i = 0; i < lists.size(); ++i) {
+    for (TPropertyItem& item : *lists[i]) {
+      for (TPropertyText* t : {&item.name, &item.fullname, &item.datatype, &item.classname, &item.size,
+                               &item.page, &item.pagesize, &item.address, &item.key, &item.numchildren,
+                               &item.data})
+        *t = TPropertyText(*t);
+      if (item.children) lists.push_back(item.children);
+    }
+  }
 }
 
 // A key inside a double-quoted index, escaped as the engine escapes its own
@@ -126,6 +186,25 @@ bool IsVariablePath(std::string_view s) {
 }
 
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
+  if (xml && element.root() == *xml) {
+    ParseProperties(element, list, xml_storage);
+    return;
+  }
+  // A document of somebody else's: nothing here keeps its bytes.
+  ParseProperties(element, list, nullptr);
+  OwnTexts(list);
+}
+
+void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
+                                     std::shared_ptr<const void> storage) {
+  // Items the list already held may point into other storage; it stays.
+  if (list.empty() || !list.storage) {
+    list.storage = std::move(storage);
+  } else if (list.storage != storage) {
+    using TBoth = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
+    list.storage = std::make_shared<TBoth>(std::move(list.storage), std::move(storage));
+  }
+
   // The engine nests properties as deep as it likes; an explicit stack keeps
   // a deep tree from exhausting the call stack.
   struct TLevel {
@@ -135,29 +214,32 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     const TPropertyItem* parent;
   };
   std::vector<TLevel> levels;
-  const size_t count = CountItemNodes(element);
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
-  const size_t reused = std::min(list.size(), count);
-  list.resize(count);
+  const size_t reused = list.size();
   levels.push_back({element.first_child(), &list, 0, nullptr});
 
   while (!levels.empty()) {
     TLevel& level = levels.back();
     const pugi::xml_node node = level.next;
     if (!node) {
+      // One item per node of the level, also where the caller's list was longer.
+      level.list->resize(level.index);
       levels.pop_back();
       continue;
     }
     level.next = node.next_sibling();
+    const TNode kind = Classify(node);
     // The fields of the parent were read with it.
-    if (FieldOf(node) != TField::None) continue;
+    if (IsField(kind)) continue;
     const size_t index = level.index++;
+    TPropertyItems& items = *level.list;
+    if (index == items.size()) items.emplace_back();
     // Any other node that is not a property (an error element, the value
     // text of a property that claims children) keeps its item as it was,
     // and the properties after it are still read.
-    if (node.type() != pugi::node_element || std::string_view(node.name()) != "property") continue;
-    TPropertyItem& item = (*level.list)[index];
+    if (kind != TNode::Property) continue;
+    TPropertyItem& item = items[index];
     if (level.list == &list && index < reused) item = TPropertyItem();
     const TPropertyItem* parent = level.parent;
 
@@ -165,40 +247,26 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     // scan of the list per field, which shows on large contexts.
     bool base64 = false;
     bool is_static = false;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      const std::string_view n = a.name();
-      const char* v = a.value();
-      if (n == "name") item.name = v;
-      else if (n == "fullname") item.fullname = v;
-      else if (n == "type") item.datatype = v;
-      else if (n == "classname") item.classname = v;
-      else if (n == "constant") item.constant = std::string_view(v) == "1";
-      else if (n == "children") item.haschildren = std::string_view(v) == "1";
-      else if (n == "size") item.size = v;
-      else if (n == "page") item.page = v;
-      else if (n == "pagesize") item.pagesize = v;
-      else if (n == "address") item.address = v;
-      else if (n == "key") item.key = v;
-      else if (n == "numchildren") item.numchildren = v;
-      else if (n == "encoding") base64 = std::string_view(v) == "base64";
-      else if (n == "facet") is_static = std::string_view(v).find("static") != std::string_view::npos;
-    }
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+      ReadAttribute(a.name(), a.value(), item, base64, is_static);
 
     const pugi::xml_node first = node.first_child();
-    TValue value = ValueOf(node, base64);
+    const bool count = !item.size.empty();
+    TValue value = ValueOf(node, base64, count);
+    // The engine sends a property's own fields before its children; the
+    // children are not walked twice for them.
     for (pugi::xml_node c = first; c; c = c.next_sibling()) {
-      switch (FieldOf(c)) {
-        case TField::Name: item.name = ValueOf(c, IsBase64(c)).text; break;
-        case TField::Fullname: item.fullname = ValueOf(c, IsBase64(c)).text; break;
-        case TField::Value: value = ValueOf(c, IsBase64(c)); break;
-        case TField::None: break;
-      }
+      const TNode field = Classify(c);
+      if (field == TNode::Property) break;
+      if (field == TNode::Name) item.name = ValueOf(c, IsBase64(c), false).text;
+      else if (field == TNode::Fullname) item.fullname = ValueOf(c, IsBase64(c), false).text;
+      else if (field == TNode::Value) value = ValueOf(c, IsBase64(c), count);
     }
     item.data = std::move(value.text);
     int size = 0;
-    item.truncated = !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > value.bytes;
+    item.truncated = count && ToInt(item.size, size) && static_cast<size_t>(size) > value.bytes;
 
-    if (item.name.empty()) item.name = "?";
+    if (item.name.empty()) item.name = TPropertyText::Borrowed("?");
 
     if (item.fullname.empty()) {
       // A name is derived only from a parent that has one: below a result
@@ -216,7 +284,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 
     item.children = nullptr;
     if (item.haschildren) {
-      item.children = new TPropertyItems(CountItemNodes(node));
+      item.children = new TPropertyItems();
       levels.push_back({first, item.children, 0, &item});
     }
   }

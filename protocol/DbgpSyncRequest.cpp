@@ -107,7 +107,7 @@ std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request,
     list[0].data = result;
     return result;
   }
-  ParseProperties(doc.document_element(), list);
+  ParseProperties(doc.document_element(), list, answer->storage);
   return result;
 }
 
@@ -147,12 +147,13 @@ constexpr size_t kTipValueBytes = 120;
 // The value as the tip shows it; a value shown in part, by the engine or
 // here, ends in the mark with its whole size.
 std::string TipValue(const TPropertyItem& item) {
-  const std::string& d = item.data;
-  if (d.size() <= kTipValueBytes) return d + PropertyCutText(item);
+  const std::string_view d = item.data;
+  if (d.size() <= kTipValueBytes) return std::string(d) + PropertyCutText(item);
   size_t end = kTipValueBytes;
   // Never inside a UTF-8 sequence.
   while (end > 0 && (static_cast<unsigned char>(d[end]) & 0xC0) == 0x80) --end;
-  return d.substr(0, end) + PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size);
+  return std::string(d.substr(0, end)) +
+         PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size.str());
 }
 
 }  // namespace

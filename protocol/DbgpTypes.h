@@ -1,13 +1,16 @@
 // Value records and callback types that carry debugger data between a
-// connection and the rest of Vireo. Text is UTF-8 in std::string.
+// connection and the rest of Vireo. Text is UTF-8, in std::string or, in
+// property records, TPropertyText.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The mapping rows a connection is configured with travel with these records.
 #include "mapping/MapRows.h"
+#include "protocol/PropertyText.h"
 
 class TDbgpWinSocket;
 
@@ -35,28 +38,37 @@ struct TInit {
 };
 
 struct TPropertyItem;
-using TPropertyItems = std::vector<TPropertyItem>;
+class TPropertyItems;
 // A child list belongs to the item that points to it and is released only by
 // FreePropertyChildren; copying an item copies the link, not the subtree.
 using PPropertyItems = TPropertyItems*;
 
 struct TPropertyItem {
-  std::string name;
-  std::string fullname;
-  std::string datatype;
-  std::string classname;
+  TPropertyText name;
+  TPropertyText fullname;
+  TPropertyText datatype;
+  TPropertyText classname;
   bool constant = false;
   bool haschildren = false;
-  std::string size;
-  std::string page;
-  std::string pagesize;
-  std::string address;
-  std::string key;
-  std::string numchildren;
-  std::string data;
+  TPropertyText size;
+  TPropertyText page;
+  TPropertyText pagesize;
+  TPropertyText address;
+  TPropertyText key;
+  TPropertyText numchildren;
+  TPropertyText data;
   PPropertyItems children = nullptr;
   // The engine sent fewer bytes of the value than its size says (max_data).
   bool truncated = false;
+};
+
+// A list of property records. A parsed list also holds the bytes its tree's
+// texts point into (storage), as long as the list or a copy of it lives;
+// a list built by code needs none.
+class TPropertyItems : public std::vector<TPropertyItem> {
+ public:
+  using std::vector<TPropertyItem>::vector;
+  std::shared_ptr<const void> storage;
 };
 
 // The children the engine has (numchildren), or those it sent when it did not

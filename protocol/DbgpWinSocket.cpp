@@ -8,13 +8,18 @@ namespace {
 // and transaction id back, also when it leaves by an exception.
 class TPacketScope {
  public:
-  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc)
-      : sock_(sock), outer_xml_(sock.xml), outer_transaction_(sock.Transaction_id) {
+  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc, std::shared_ptr<const void> storage)
+      : sock_(sock),
+        outer_xml_(sock.xml),
+        outer_storage_(std::move(sock.xml_storage)),
+        outer_transaction_(sock.Transaction_id) {
     sock_.xml = &doc;
+    sock_.xml_storage = std::move(storage);
     sock_.Transaction_id.clear();
   }
   ~TPacketScope() {
     sock_.xml = outer_xml_;
+    sock_.xml_storage = std::move(outer_storage_);
     sock_.Transaction_id = std::move(outer_transaction_);
   }
   TPacketScope(const TPacketScope&) = delete;
@@ -23,6 +28,7 @@ class TPacketScope {
  private:
   TDbgpWinSocket& sock_;
   pugi::xml_document* outer_xml_;
+  std::shared_ptr<const void> outer_storage_;
   std::string outer_transaction_;
 };
 
@@ -167,13 +173,13 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
   // The document is parsed in the packet's own bytes, held beside it, so
   // that a waiting request can take both over without a copy.
   auto answer = std::make_unique<TAwaitedAnswer>();
-  answer->storage = std::move(packet.storage);
+  answer->storage = std::make_shared<std::string>(std::move(packet.storage));
   pugi::xml_document& doc = answer->doc;
-  TPacketScope scope(*this, doc);
+  TPacketScope scope(*this, doc, answer->storage);
 
   // Xdebug declares iso-8859-1 but sends UTF-8.
   const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-      answer->storage.data() + packet.offset, packet.length, pugi::parse_default, pugi::encoding_utf8);
+      answer->storage->data() + packet.offset, packet.length, pugi::parse_default, pugi::encoding_utf8);
   if (!parsed && parsed.status != pugi::status_no_document_element)
     throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
                         parsed.description() + " at byte " + std::to_string(parsed.offset));

@@ -121,7 +121,14 @@ class TDbgpWinSocket : public TPathMapper {
   void WhenNoRequestWaits(std::function<void()> job);
 
   // Fills list from the property elements among the children of element.
+  // The texts of the tree point into element's document when that is the
+  // packet being handled (xml), whose bytes the list then keeps; for any
+  // other document they are copies.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
+  // The same for a document whose bytes storage keeps alive: the list holds
+  // storage, so its tree points into them without a copy.
+  void ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
+                       std::shared_ptr<const void> storage);
   // "DBGP Error: ..." for a document whose root's first child is an error
   // element, otherwise empty text.
   static std::string GetErrorText(const pugi::xml_document& doc);
@@ -131,6 +138,8 @@ class TDbgpWinSocket : public TPathMapper {
   // --- fields ---
   // Document of the packet being handled; null between packets.
   pugi::xml_document* xml = nullptr;
+  // Holds the bytes of xml's document while it is handled; null between packets.
+  std::shared_ptr<const void> xml_storage;
   int TransID = 1;
   std::string lastEval;
   // The stack depth that the context reply being handled was asked for; -1
@@ -168,8 +177,9 @@ class TDbgpWinSocket : public TPathMapper {
     size_t length = 0;
   };
   // An answer parsed in place: the document points into storage.
+  // The bytes are shared with the property trees parsed from them.
   struct TAwaitedAnswer {
-    std::string storage;
+    std::shared_ptr<std::string> storage;
     pugi::xml_document doc;
   };
   // The length field (at most ten digits) and the two NULs around the XML.
