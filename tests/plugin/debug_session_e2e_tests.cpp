@@ -3,7 +3,6 @@
 // Ctrl+click in the margin, the watches window's popup menu and the mouse
 // resting over a variable. The menu states are checked at every step.
 #include <QBrush>
-#include <QLineEdit>
 #include <QTreeView>
 #include <algorithm>
 
@@ -16,26 +15,6 @@ class DebugSession : public EngineInHost {
   void SetUp() override {
     EngineInHost::SetUp();
     UseScript(QStringLiteral(VIREO_EXAMPLE_SCRIPT));
-  }
-
-  // The watches window, opened from the menu.
-  QWidget* Watches() const { return ToolWindowOf("TDebugWatchFrom"); }
-
-  void AddWatch(const QString& expression) {
-    Choose(15);  // &Watches
-    QWidget* watches = Watches();
-    ASSERT_NE(watches, nullptr);
-    auto* tree = Child<QTreeView>(*watches, "VirtualStringTree1");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
-    bool typed = false;
-    WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Add watch"; }, [&](QWidget& dialog) {
-      QTest::keyClicks(Child<QLineEdit>(dialog, "Expression"), expression);
-      Click(Child<QPushButton>(dialog, "Button1"));
-      typed = true;
-    });
-    ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("AddWatch1")))
-        << "the popup menu has no add-watch entry";
-    ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the add-watch dialog did not come";
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -106,6 +107,27 @@ class EngineInHost : public VireoInHost {
   // debugger window.
   QWidget* ToolWindowOf(const char* className, const QString& caption = {}) const {
     return ToolWindow(DebuggerWindow(), className, caption);
+  }
+
+  // The watches window, opened from the menu.
+  QWidget* Watches() const { return ToolWindowOf("TDebugWatchFrom"); }
+
+  // A watch added from the watches window's popup menu and its dialog.
+  void AddWatch(const QString& expression) {
+    Choose(15);  // &Watches
+    QWidget* watches = Watches();
+    ASSERT_NE(watches, nullptr);
+    auto* tree = Child<QAbstractItemView>(*watches, "VirtualStringTree1");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    bool typed = false;
+    WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Add watch"; }, [&](QWidget& dialog) {
+      QTest::keyClicks(Child<QLineEdit>(dialog, "Expression"), expression);
+      Click(Child<QPushButton>(dialog, "Button1"));
+      typed = true;
+    });
+    ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("AddWatch1")))
+        << "the popup menu has no add-watch entry";
+    ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the add-watch dialog did not come";
   }
 
   // Runs fn on the next popup menu of that object name to be shown.

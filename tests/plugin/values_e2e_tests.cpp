@@ -4,6 +4,7 @@
 // set in place, and the script's output while it runs.
 #include <QBrush>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -137,32 +138,37 @@ class ValuesInTheWindow : public EngineInHost {
     ASSERT_TRUE(WaitUntil([&] { return php.state() == QProcess::NotRunning; })) << "the script did not end";
   }
 
-  QTreeView* tree = nullptr;
+  // $prices opened by the keyboard: the first page and the row for the
+  // rest; then a double-click on that row loads the last page below the
+  // first, in the engine's order.
+  void OpenPricesToTheEnd() {
+    ASSERT_TRUE(WaitUntil([&] { return Row("$prices").isValid(); })) << Rows(*tree).join("\n").toStdString();
+    EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
+    ClickRow(Row("$prices"));
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() == 33; }))
+        << ChildRows(Row("$prices")).join("\n").toStdString();
+    QStringList rows = ChildRows(Row("$prices"));
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
+    EXPECT_TRUE(rows[32].startsWith(QStringLiteral("\u2026 10 more"))) << rows[32].toStdString();
+
+    DoubleClick(*tree->viewport(), PointAtCell(Row("\u2026 10 more", Row("$prices")), 0));
+    ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() == 42; }))
+        << ChildRows(Row("$prices")).join("\n").toStdString();
+    rows = ChildRows(Row("$prices"));
+    for (int i = 0; i < 42; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
+    EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
+  }
+
+  QTreeView* tree = nullptr;  // the variable tree the test looks at
 };
 
 // 42 prices in pages of 32: the count, the row for the rest, and the rest
 // in the engine's order once the user opens that row.
 TEST_F(ValuesInTheWindow, AnArrayLongerThanAPageIsCountedAndOpenedToTheEnd) {
   ASSERT_NO_FATAL_FAILURE(StartStoppedAtReceipt());
-  ASSERT_TRUE(WaitUntil([&] { return Row("$prices").isValid(); }));
-  EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
-
-  // Opened by the keyboard: the first page and the row for the rest.
-  ClickRow(Row("$prices"));
-  QTest::keyClick(tree, Qt::Key_Right);
-  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() == 33; }))
-      << ChildRows(Row("$prices")).join("\n").toStdString();
-  QStringList rows = ChildRows(Row("$prices"));
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
-  EXPECT_TRUE(rows[32].startsWith(QStringLiteral("\u2026 10 more"))) << rows[32].toStdString();
-
-  // A double-click on that row loads the last page below the first.
-  DoubleClick(*tree->viewport(), PointAtCell(Row("\u2026 10 more", Row("$prices")), 0));
-  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$prices")).size() == 42; }))
-      << ChildRows(Row("$prices")).join("\n").toStdString();
-  rows = ChildRows(Row("$prices"));
-  for (int i = 0; i < 42; ++i) EXPECT_EQ(rows[i], QStringLiteral("%1 | %2 | int").arg(i).arg((i + 1) * 10)) << i;
-  EXPECT_EQ(Cell(Row("$prices"), 2), "array (42)");
+  ASSERT_NO_FATAL_FAILURE(OpenPricesToTheEnd());
+  QStringList rows;
 
   // The next break keeps it open with both pages, none of them changed.
   Step(kIncrementLine);
@@ -176,6 +182,39 @@ TEST_F(ValuesInTheWindow, AnArrayLongerThanAPageIsCountedAndOpenedToTheEnd) {
   for (int i = 0; i < 42; ++i)
     EXPECT_NE(tree->model()->index(i, 1, prices).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red))
         << i;
+}
+
+// The same pages in the other variable trees: a watch on $prices, and the
+// eval of $prices by Ctrl+F7 on the word in the editor.
+TEST_F(ValuesInTheWindow, TheWatchAndTheEvalResultArePagedToTheEndToo) {
+  ASSERT_NO_FATAL_FAILURE(StartStoppedAtReceipt());
+  ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$prices")));
+  tree = Child<QTreeView>(*Watches(), "VirtualStringTree1");
+  ASSERT_NO_FATAL_FAILURE(OpenPricesToTheEnd());
+
+  // The caret in $prices of line 5, Ctrl+F7, the expression typed over
+  // the word the prompt offers, and OK.
+  Editor()->setCursorPosition(4, 3);
+  bool asked = false;
+  WhenModal(QStringLiteral("DebugEvalForm1"), [&](QWidget& prompt) {
+    asked = true;
+    QComboBox* expression = Child<QComboBox>(prompt, "ComboBox1");
+    expression->lineEdit()->selectAll();
+    QTest::keyClicks(expression->lineEdit(), "$prices");
+    Click(Child<QPushButton>(prompt, "Button1"));
+  });
+  // No message may come: an error from the engine would be one.
+  TBoxSeen box;
+  AnswerNextBox(box, 1000);
+  Press(QKeyCombination(Qt::CTRL | Qt::Key_F7));
+  ASSERT_TRUE(WaitUntil([&] { return asked; })) << "no eval prompt";
+  QWidget* eval = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (eval = host->findChild<QWidget*>(QStringLiteral("EvalVarForm"))) != nullptr; }))
+      << "no eval result window";
+  tree = Child<QTreeView>(*eval, "VirtualStringTree1");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  ASSERT_NO_FATAL_FAILURE(OpenPricesToTheEnd());
+  EXPECT_FALSE(box.seen) << box.text.toStdString();
 }
 
 // A note of 1,200 bytes where the engine sends 1,024: marked in the tree,
