@@ -262,32 +262,39 @@ TEST_F(ValuesInTheWindow, AStringLongerThanTheEngineSendsIsMarkedAndFetchedWhole
 // goes on with what was set.
 TEST_F(ValuesInTheWindow, SetValueByF2AndPopupShowsTheEnginesAnswerOrItsError) {
   ASSERT_NO_FATAL_FAILURE(StartStoppedAtReceipt());
+  // An element too: $prices opened.
+  ClickRow(Row("$prices"));
+  QTest::keyClick(tree, Qt::Key_Right);
+  ASSERT_TRUE(WaitUntil([&] { return Row("3", Row("$prices")).isValid(); }));
   struct {
+    const char* parent;  // null at the top level
     const char* name;
     TEditBy how;
     const char* typed;
     const char* shown;  // the engine's answer; empty for an error
   } const cases[] = {
-      {"$count", TEditBy::F2, "41 + 1", "42"},
-      {"$note", TEditBy::PopupMenu, "\"Zoë\"", "Zoë"},
-      {"$count", TEditBy::PopupMenu, "1 +", ""},
-      {"$note", TEditBy::F2, "strlen(", ""},
+      {nullptr, "$count", TEditBy::F2, "41 + 1", "42"},
+      {nullptr, "$note", TEditBy::PopupMenu, "\"Zoë\"", "Zoë"},
+      {"$prices", "3", TEditBy::F2, "7", "7"},
+      {nullptr, "$count", TEditBy::PopupMenu, "1 +", ""},
+      {nullptr, "$note", TEditBy::F2, "strlen(", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " <- " + c.typed);
-    const QString before = Value(c.name);
+    const auto row = [&] { return c.parent ? Row(c.name, Row(c.parent)) : Row(c.name); };
+    const QString before = Cell(row(), 1);
     TBoxSeen box;
     if (*c.shown == '\0') AnswerNextBox(box, 1000);
-    ASSERT_NO_FATAL_FAILURE(SetValue(Row(c.name), c.how, QString::fromUtf8(c.typed)));
+    ASSERT_NO_FATAL_FAILURE(SetValue(row(), c.how, QString::fromUtf8(c.typed)));
     if (*c.shown != '\0') {
-      ASSERT_TRUE(WaitUntil([&] { return Value(c.name) == QString::fromUtf8(c.shown); })) << Value(c.name).toStdString();
-      EXPECT_EQ(Row(c.name).siblingAtColumn(1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+      ASSERT_TRUE(WaitUntil([&] { return Cell(row(), 1) == QString::fromUtf8(c.shown); })) << Cell(row(), 1).toStdString();
+      EXPECT_EQ(row().siblingAtColumn(1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
       // No longer cut: no mark, no size in the tip.
-      EXPECT_FALSE(Row(c.name).siblingAtColumn(1).data(Qt::ToolTipRole).isValid());
+      EXPECT_FALSE(row().siblingAtColumn(1).data(Qt::ToolTipRole).isValid());
     } else {
       ASSERT_TRUE(WaitUntil([&] { return box.seen; })) << "no message for the engine's error";
       EXPECT_TRUE(box.text.startsWith(QStringLiteral("Setting %1 failed: ").arg(c.name))) << box.text.toStdString();
-      EXPECT_EQ(Value(c.name), before);
+      EXPECT_EQ(Cell(row(), 1), before);
     }
   }
 
@@ -297,7 +304,9 @@ TEST_F(ValuesInTheWindow, SetValueByF2AndPopupShowsTheEnginesAnswerOrItsError) {
   EXPECT_EQ(Value("$count"), "43");
   EXPECT_EQ(Value("$note"), "Zoë");
   RunToTheEnd();
-  EXPECT_TRUE(php.readAll().contains("Count: 43\n"));
+  // The total without the 40 of element 3, with its 7.
+  const QByteArray printed = php.readAll();
+  EXPECT_TRUE(printed.contains("Total: 8997 \xe2\x82\xac\nCount: 43\n")) << printed.toStdString();
 }
 
 // The script's output reaches the Output window between two steps, UTF-8,
