@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -377,14 +379,21 @@ TEST_F(VireoInHost, RestoredBreakpointsAreMarkedWhereTheirDocumentsAreShown) {
   ASSERT_EQ(ColumnTexts(breakpoints, 2).size(), 3);
   EXPECT_EQ(BreakpointLines(Editor()), (std::vector<int>{3, 4}));
 
-  // File > Open, as the user types the name into the dialog.
+  // File > Open: the dialog in the file's folder, as the user picks it from
+  // the side bar, then its name typed. A whole path typed at once races the
+  // dialog's own reading of folders, which a slow run loses.
   bool opened = false;
   WhenModalWhere([](QWidget& w) { return w.inherits("QFileDialog"); }, [&](QWidget& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, other);
+    const QFileInfo target(other);
+    files->setDirectory(target.absoluteDir());
+    QTest::keyClicks(name, target.fileName());
     QTest::keyClick(name, Qt::Key_Return);
-    opened = true;
+    opened = QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000);
+    // A dialog left open would hold the test until its time runs out.
+    if (!opened) files->reject();
   });
   Press(QKeyCombination(Qt::CTRL, Qt::Key_O));
   ASSERT_TRUE(opened);
