@@ -214,9 +214,13 @@ TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
 
 // The local context refreshed at each step: an array paged to its end
 // before the step shows all of its elements after it, with only the one
-// that changed (and the array above it) red.
-TEST_F(PagedVariables, PagesLoadedBeforeAStepAreShownAfterIt) {
+// that changed (and the array above it) red; also with a watch, which the
+// same break asks the engine for beside the context.
+class PagesAcrossAStep : public PagedVariables, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PagesAcrossAStep, PagesLoadedBeforeAStepAreShownAfterIt) {
   StopInInner("refresh_local=1\n[Features]\nmax_children=15\n");
+  if (GetParam()) AddWatch(QStringLiteral("$n"));
   Choose(11);  // &Local Context
   QTreeView* local = LocalContext();
   ASSERT_NE(local, nullptr);
@@ -246,5 +250,8 @@ TEST_F(PagedVariables, PagesLoadedBeforeAStepAreShownAfterIt) {
   std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt(); });
   EXPECT_EQ(sorted.join(", ").toStdString(), expected.join(", ").toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(WatchesOrNone, PagesAcrossAStep, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithAWatch" : "WithoutWatches"; });
 
 }  // namespace
