@@ -1,4 +1,7 @@
 // Eval, contexts, watches and the settings passed to the engine.
+#include <memory>
+#include <vector>
+
 #include "config/VireoConfig.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DebugSession.h"
@@ -45,6 +48,10 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   // The answers' trees go however this is left (a view may throw).
   TPropertyTree shown;
   shown.list.reserve(expressions.size());
+  // Each answer's texts point into its own packet, which must outlive the
+  // items taken from it into shown.
+  auto packets = std::make_shared<std::vector<std::shared_ptr<const void>>>();
+  shown.list.storage = packets;
   const unsigned cancels = cancels_;
   for (const std::string& expression : expressions) {
     TPropertyTree answer;
@@ -60,6 +67,7 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
       bare.name = bare.fullname = expression;
       shown.list.push_back(bare);
     } else {
+      packets->push_back(answer.list.storage);
       shown.list.push_back(answer.list.front());
       answer.list.front().children = nullptr;  // now held by shown
     }
