@@ -273,13 +273,14 @@ TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
 
   bool hadToClose = false;
   QByteArray asked;
-  QTimer::singleShot(300, [&] {
+  // Both timers go with the engine, at the end of the test at the latest.
+  QTimer::singleShot(300, &engine, [&] {
     asked = engine.readAll();
     emit Editor()->SCN_DWELLEND(8, 0, 0);
   });
   // Should the wait not end, the engine's going ends it, so a fault fails
   // here instead of hanging.
-  QTimer::singleShot(5000, [&] {
+  QTimer::singleShot(5000, &engine, [&] {
     hadToClose = true;
     engine.abort();
   });
