@@ -291,16 +291,27 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 }
 
 void FreePropertyChildren(TPropertyItems& list) {
-  // Collect every child list first, then release them deepest first; no
-  // recursion, however deep the tree.
-  std::vector<PPropertyItems> lists;
+  // Every list is released right after the lists below it, deepest first;
+  // a small list then goes while its items are still in the cache from
+  // reading their links. No recursion, however deep the tree.
+  struct TPending {
+    PPropertyItems list;
+    bool opened;
+  };
+  std::vector<TPending> pending;
   for (TPropertyItem& item : list) {
-    if (item.children) lists.push_back(item.children);
+    if (item.children) pending.push_back({item.children, false});
     item.children = nullptr;
   }
-  for (size_t i = 0; i < lists.size(); ++i) {
-    for (const TPropertyItem& item : *lists[i])
-      if (item.children) lists.push_back(item.children);
+  while (!pending.empty()) {
+    if (pending.back().opened) {
+      delete pending.back().list;
+      pending.pop_back();
+      continue;
+    }
+    pending.back().opened = true;
+    const TPropertyItems& items = *pending.back().list;
+    for (const TPropertyItem& item : items)
+      if (item.children) pending.push_back({item.children, false});
   }
-  for (auto it = lists.rbegin(); it != lists.rend(); ++it) delete *it;
 }
