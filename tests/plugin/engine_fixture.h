@@ -15,6 +15,16 @@
 
 #include "host_fixture.h"
 
+// Notes a context-menu request reaching the widget it watches.
+class TContextMenuSeen : public QObject {
+ public:
+  bool seen = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) seen = true;
+    return false;
+  }
+};
+
 class EngineInHost : public VireoInHost {
  protected:
   static constexpr int CurrentLineMarker = 3;
@@ -157,11 +167,16 @@ class EngineInHost : public VireoInHost {
       chosen = true;
       QTest::mouseClick(&popup, Qt::LeftButton, Qt::NoModifier, popup.actionGeometry(action).center());
     });
-    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, pos);
     // Where the platform makes no menu request of the right click, the
     // request comes as the window system would send it; never both, or a
-    // second menu would stay open and take the next clicks.
-    if (!WaitFor([&] { return shown; }, 300)) {
+    // second menu would stay open and take the next clicks. Whether one came
+    // is told by the request itself, not by the menu showing in time, which
+    // a loaded machine can miss.
+    TContextMenuSeen requests;
+    view.viewport()->installEventFilter(&requests);
+    QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::NoModifier, pos);
+    view.viewport()->removeEventFilter(&requests);
+    if (!requests.seen) {
       QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, view.viewport()->mapToGlobal(pos));
       QApplication::sendEvent(view.viewport(), &menuEvent);
     }
