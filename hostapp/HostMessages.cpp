@@ -1,5 +1,7 @@
 #include "hostapp/HostMessages.h"
 
+#include <algorithm>
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -101,9 +103,18 @@ LRESULT HostMessages::AddToolbarIcon(WPARAM cmdId, LPARAM icons) {
 LRESULT HostMessages::CurrentWord(size_t capacity, char16_t* buffer) const {
   if (buffer == nullptr || capacity == 0) return 0;
   QsciScintilla& editor = *views_.Active().Editor();
-  const long pos = editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-  const long start = editor.SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(pos), 1L);
-  const long end = editor.SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(pos), 1L);
+  // The selection when there is one, as a user selects "$total" or
+  // "$cart->items" to evaluate it; otherwise the word at the caret.
+  long start = editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+  long end = editor.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+  if (start == end) {
+    const long pos = editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    start = editor.SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(pos), 1L);
+    end = editor.SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, static_cast<unsigned long>(pos), 1L);
+  }
+  // No more bytes than the buffer can take in UTF-16 units: a selection of a
+  // whole large document is not copied to be cut.
+  end = std::min(end, start + static_cast<long>(capacity) * 3);
   QByteArray word(end - start + 1, '\0');
   editor.SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, word.data());
   word.chop(1);

@@ -112,16 +112,20 @@ TEST_F(HostMessagesTest, ConfigDirNeverPastCapacity) {
   EXPECT_EQ(buffer[1], u'#');
 }
 
+// The selection when there is one, otherwise the word at the caret.
 TEST_F(HostMessagesTest, WordAtTheCaretOfTheCurrentEditor) {
   StartHost(OptionsWithoutPlugin());
   QsciScintilla* editor = host_->Views().Active().Editor();
   const struct {
     long Position;
+    long Anchor;  // the other end of the selection; -1 for none
     const char* Word;
-  } cases[] = {{8, "gamma"}, {7, "gamma"}, {12, "gamma"}, {0, ""}, {2, "php"}};
+  } cases[] = {{8, -1, "gamma"}, {7, -1, "gamma"}, {12, -1, "gamma"}, {0, -1, ""},
+               {2, -1, "php"},   {6, 12, "$gamma"}, {12, 6, "$gamma"}, {9, 9, "gamma"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Position);
     editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(c.Position));
+    if (c.Anchor >= 0) editor->SendScintilla(QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(c.Anchor));
     std::array<char16_t, CurrentWordUnits> buffer;
     buffer.fill(u'#');
     EXPECT_EQ(SendText(npp::NPPM_GETCURRENTWORD, 0, buffer.data()), 1);
