@@ -335,5 +335,32 @@ TEST_F(ValuesInTheWindow, OutputComesWhileTheScriptRunsAndGoesWithTheNextEngine)
   EXPECT_EQ(output->toPlainText(), QStringLiteral("Receipt for Zoë \u2013 42 items\n"));
 }
 
+// Two watches with children, asked one after the other: each shows its own
+// list, when added and again at the next stop.
+TEST_F(ValuesInTheWindow, EachWatchKeepsItsOwnChildrenWhenTheNextIsAsked) {
+  constexpr int kReadyLine = 7;
+  constexpr int kDoneLine = 8;
+  UseScript(QStringLiteral(VIREO_TWO_LISTS_SCRIPT));
+  WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\nrefresh_local=1\n");
+  Start();
+  Choose(0);  // &Debugger
+  ASSERT_NE(DebuggerWindow(), nullptr);
+  ClickBreakpoint(kReadyLine);
+  StartEngine();
+  ASSERT_TRUE(StoppedAt(kReadyLine)) << "the engine did not stop at the first echo";
+  ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$one")));
+  ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$two")));
+  tree = Child<QTreeView>(*Watches(), "VirtualStringTree1");
+  ASSERT_NE(tree, nullptr);
+  const auto lists = [&] {
+    return ChildRows(Row("$one")).join(", ") + " / " + ChildRows(Row("$two")).join(", ");
+  };
+  const QString expected = QStringLiteral(
+      "0 | apple | string, 1 | lemon | string / 0 | melon | string, 1 | grape | string");
+  ASSERT_TRUE(WaitUntil([&] { return lists() == expected; })) << lists().toStdString();
+  Step(kDoneLine);
+  ASSERT_TRUE(WaitUntil([&] { return lists() == expected; })) << lists().toStdString();
+}
+
 }  // namespace
 
