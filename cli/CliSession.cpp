@@ -105,6 +105,10 @@ void TCliSession::BindTrace(TDbgpWinSocket& sock) {
 }
 
 void TCliSession::EngineReady(TDbgpWinSocket& sock) {
+  // First, so that every name and value the engine sends is exact: names
+  // with quotes or binary keys, and values with NUL bytes, arrive whole only
+  // as extended properties.
+  sock.EnableExtendedProperties();
   // With resolved breakpoints the engine's list tells where a breakpoint
   // really is, which is what .break reports.
   sock.SetFeature("resolved_breakpoints", "1");

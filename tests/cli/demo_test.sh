@@ -42,9 +42,10 @@ check() {  # check SCRIPT
   local expected=(
     "Accept: 127.0.0.1"
     "> .break $script 7"
-    "Send: feature_set -i 1 -n resolved_breakpoints -v 1"
-    "Send: stdout -i 2 -c 1"
-    "Send: breakpoint_set -i 4 -t line -f $uri -n 7"
+    "Send: feature_set -i 1 -n extended_properties -v 1"
+    "Send: feature_set -i 2 -n resolved_breakpoints -v 1"
+    "Send: stdout -i 3 -c 1"
+    "Send: breakpoint_set -i 5 -t line -f $uri -n 7"
     "break: stopped=0 state=dsBreak at $script:7"
     "break: stopped=0 state=dsBreak at $script:16"
     "break: stopped=0 state=dsBreak at $script:17"
