@@ -18,7 +18,7 @@ std::string TraceValue(const TPropertyItem& item) { return TraceEscape(item.data
 std::string TraceMore(const TPropertyItem& item, int loaded) {
   const int more = PropertyChildTotal(item) - loaded;
   if (more <= 0) return {};
-  std::string line = "\u2026 " + std::to_string(more) + " more";
+  std::string line = PropertyMoreText(more);
   const int page = PropertyNextPage(item, loaded);
   if (page >= 0) line += " (page " + std::to_string(page) + ")";
   return line;

@@ -50,6 +50,8 @@ std::string PropertyTypeText(const TPropertyItem& item) {
 
 std::string PropertyCutNote(const std::string& size) { return "\u2026 (cut, " + size + " bytes in all)"; }
 
+std::string PropertyMoreText(int more) { return "\u2026 " + std::to_string(more) + " more"; }
+
 std::string PropertyCutText(const TPropertyItem& item) {
   return item.truncated ? PropertyCutNote(item.size) : std::string();
 }

@@ -86,6 +86,8 @@ std::string PropertyTypeText(const TPropertyItem& item);
 std::string PropertyCutNote(const std::string& size);
 // The same after a value the engine cut (max_data); empty for a whole value.
 std::string PropertyCutText(const TPropertyItem& item);
+// After the children shown, when more are left: "… 10 more".
+std::string PropertyMoreText(int more);
 
 // What a synchronous property request asks for and where it looks; a field
 // left at its default leaves the engine's own default.

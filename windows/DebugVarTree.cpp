@@ -394,7 +394,7 @@ void TVarTree::AddMoreRow(TVarNode& node) {
   // Only the engine's next page can fill it; without one there is nothing
   // to open.
   m.lazy = NextPage(node) >= 0;
-  m.item.name = current_.Add(std::string(kCutMark) + " " + std::to_string(total - loaded) + " more");
+  m.item.name = current_.Add(PropertyMoreText(total - loaded));
   m.parent = &node;
   m.row = static_cast<int>(node.children.size());
   m.order = static_cast<int>(node.children.size());
