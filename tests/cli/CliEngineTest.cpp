@@ -13,10 +13,11 @@
 #include <sstream>
 
 #include "cli/CliSession.h"
+#include "cli_fixture.h"
 
 namespace {
 
-class CliEngineTest : public testing::Test {
+class CliEngineTest : public CliSessionFixture {
  protected:
   void SetUp() override {
     QProcess php;
@@ -29,14 +30,7 @@ class CliEngineTest : public testing::Test {
     script = dir.path().toStdString() + "/values.php";
     ASSERT_TRUE(QFile::copy(VIREO_SOURCE_DIR "/tests/e2e/scripts/values.php", QString::fromStdString(script)));
 
-    TCliOptions o;
-    o.bind = QHostAddress(QHostAddress::LocalHost);
-    o.port = 0;
-    o.trace = true;
-    session = std::make_unique<TCliSession>(o, out, err);
-    session->OnFinished([this](int status) { finished = status; });
-    std::string error;
-    ASSERT_TRUE(session->Start(&error)) << error;
+    Start();
   }
   void TearDown() override {
     for (auto& p : engines) {
@@ -77,10 +71,7 @@ class CliEngineTest : public testing::Test {
 
   QTemporaryDir dir;
   std::string script;
-  std::ostringstream out, err;
-  std::unique_ptr<TCliSession> session;
   std::vector<std::unique_ptr<QProcess>> engines;
-  int finished = -1;
 };
 
 TEST_F(CliEngineTest, OneSessionAsAUserTypesIt) {

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "cli/CliSession.h"
+#include "cli_fixture.h"
 #include "support/FakeTransport.h"
 
 namespace {
@@ -67,17 +68,8 @@ class FakeEngine {
   std::function<void(const std::string&)> answer;
 };
 
-class CliSessionTest : public testing::Test {
+class CliSessionTest : public CliSessionFixture {
  protected:
-  void Start(TCliOptions o = {}) {
-    o.bind = QHostAddress(QHostAddress::LocalHost);
-    o.port = 0;
-    o.trace = true;
-    session = std::make_unique<TCliSession>(o, out, err);
-    session->OnFinished([this](int status) { finished = status; });
-    std::string error;
-    ASSERT_TRUE(session->Start(&error)) << error;
-  }
   std::unique_ptr<FakeEngine> Engine(const std::string& file = "/tmp/hello.php") {
     auto engine = std::make_unique<FakeEngine>(session->Port());
     EXPECT_TRUE(engine->Connected());
@@ -100,10 +92,6 @@ class CliSessionTest : public testing::Test {
   bool Got(FakeEngine& engine, size_t count) {
     return Until([&] { return engine.commands.size() >= count; });
   }
-
-  std::ostringstream out, err;
-  std::unique_ptr<TCliSession> session;
-  int finished = -1;
 };
 
 TEST_F(CliSessionTest, PrintsListenAcceptTraceAndLogOfEachRead) {
