@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -9,10 +10,7 @@
 
 namespace {
 
-bool IsText(const pugi::xml_node& node) {
-  const pugi::xml_node_type type = node.type();
-  return type == pugi::node_pcdata || type == pugi::node_cdata;
-}
+bool IsText(pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; }
 
 // Equality with a name known at compile time, inlined: a large answer asks
 // it several times for every node and attribute.
@@ -29,8 +27,10 @@ bool Is(const char* text, const char (&name)[N]) {
 // of an attribute or the property's text.
 enum class TNode { Property, Name, Fullname, Value, Other };
 
-TNode Classify(const pugi::xml_node& node) {
-  if (node.type() != pugi::node_element) return TNode::Other;
+// The type is the caller's: it asks for it once per node, which also tells
+// an empty handle (node_null) at the end of a level.
+TNode Classify(const pugi::xml_node& node, pugi::xml_node_type type) {
+  if (type != pugi::node_element) return TNode::Other;
   const char* n = node.name();
   switch (n[0]) {
     case 'p': return Is(n, "property") ? TNode::Property : TNode::Other;
@@ -52,11 +52,11 @@ struct TValue {
   size_t bytes = 0;
 };
 
-// The text of the element's first child when that is text, Base64 when the
-// element says so. The bytes are counted only where a size asks for them.
-TValue ValueOf(const pugi::xml_node& element, bool base64, bool count) {
-  const pugi::xml_node first = element.first_child();
-  if (!first || !IsText(first)) return {};
+// The text of an element whose first child is first, of that type: the
+// child's text when it is text, Base64 when the element says so. The bytes
+// are counted only where a size asks for them.
+TValue ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base64, bool count) {
+  if (!IsText(type)) return {};
   const char* v = first.value();
   if (base64) return {TPropertyText::Base64(v), count ? Base64DecodedSize(v) : 0};
   if (!count) return {TPropertyText::Borrowed(v), 0};
@@ -64,7 +64,12 @@ TValue ValueOf(const pugi::xml_node& element, bool base64, bool count) {
   return {TPropertyText::Borrowed(v, bytes), bytes};
 }
 
-bool IsBase64(const pugi::xml_node& element) { return Is(element.attribute("encoding").value(), "base64"); }
+// The same for a field element (name, fullname, value) of a property.
+TValue FieldOf(const pugi::xml_node& field, bool count) {
+  const pugi::xml_node first = field.first_child();
+  const bool base64 = Is(field.attribute("encoding").value(), "base64");
+  return ValueOf(first, first.type(), base64, count);
+}
 
 // Reads one attribute into the item; the first letter picks the few names
 // to compare, since a large answer has several attributes per property.
@@ -165,6 +170,21 @@ bool SkipIndex(std::string_view s, size_t& pos) {
   return true;
 }
 
+// Room a child list holds at once across the levels being read: a lying
+// numchildren can cost no more than this many records of spare room.
+constexpr size_t kMaxReservedChildren = size_t{1} << 16;
+
+// How many children this answer holds for the item, as its attributes say:
+// all of them, or the one page of them that was asked for.
+size_t ChildrenSent(const TPropertyItem& item) {
+  const int64_t total = PropertyChildTotal(item);
+  const int64_t pagesize = PropertyPageSize(item);
+  if (pagesize == 0 || total <= pagesize) return static_cast<size_t>(total);
+  int page = 0;
+  if (!ToInt(item.page, page) || page < 0) page = 0;
+  return static_cast<size_t>(std::clamp<int64_t>(total - page * pagesize, 0, pagesize));
+}
+
 }  // namespace
 
 bool IsVariablePath(std::string_view s) {
@@ -212,24 +232,32 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     TPropertyItems* list;
     size_t index;
     const TPropertyItem* parent;
+    size_t reserved;
   };
   std::vector<TLevel> levels;
+  // Room reserved for the child lists of the levels still open.
+  size_t reserved = 0;
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
   const size_t reused = list.size();
-  levels.push_back({element.first_child(), &list, 0, nullptr});
+  levels.push_back({element.first_child(), &list, 0, nullptr, 0});
 
   while (!levels.empty()) {
     TLevel& level = levels.back();
     const pugi::xml_node node = level.next;
-    if (!node) {
+    const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_null) {
       // One item per node of the level, also where the caller's list was longer.
       level.list->resize(level.index);
+      // Fewer children than promised: the spare room goes back once it is
+      // more than growing the list one by one would have left.
+      if (level.reserved > 2 * level.list->size()) level.list->shrink_to_fit();
+      reserved -= level.reserved;
       levels.pop_back();
       continue;
     }
     level.next = node.next_sibling();
-    const TNode kind = Classify(node);
+    const TNode kind = Classify(node, type);
     // The fields of the parent were read with it.
     if (IsField(kind)) continue;
     const size_t index = level.index++;
@@ -251,16 +279,18 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       ReadAttribute(a.name(), a.value(), item, base64, is_static);
 
     const pugi::xml_node first = node.first_child();
+    const pugi::xml_node_type first_type = first.type();
     const bool count = !item.size.empty();
-    TValue value = ValueOf(node, base64, count);
+    TValue value = ValueOf(first, first_type, base64, count);
     // The engine sends a property's own fields before its children; the
     // children are not walked twice for them.
-    for (pugi::xml_node c = first; c; c = c.next_sibling()) {
-      const TNode field = Classify(c);
+    pugi::xml_node c = first;
+    for (pugi::xml_node_type t = first_type; t != pugi::node_null; c = c.next_sibling(), t = c.type()) {
+      const TNode field = Classify(c, t);
       if (field == TNode::Property) break;
-      if (field == TNode::Name) item.name = ValueOf(c, IsBase64(c), false).text;
-      else if (field == TNode::Fullname) item.fullname = ValueOf(c, IsBase64(c), false).text;
-      else if (field == TNode::Value) value = ValueOf(c, IsBase64(c), count);
+      if (field == TNode::Name) item.name = FieldOf(c, false).text;
+      else if (field == TNode::Fullname) item.fullname = FieldOf(c, false).text;
+      else if (field == TNode::Value) value = FieldOf(c, count);
     }
     item.data = std::move(value.text);
     int size = 0;
@@ -285,7 +315,11 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     item.children = nullptr;
     if (item.haschildren) {
       item.children = new TPropertyItems();
-      levels.push_back({first, item.children, 0, &item});
+      // One allocation for the list instead of growing it record by record.
+      const size_t room = std::min(ChildrenSent(item), kMaxReservedChildren - reserved);
+      item.children->reserve(room);
+      reserved += room;
+      levels.push_back({first, item.children, 0, &item, room});
     }
   }
 }

@@ -56,6 +56,54 @@ TEST(Base64, DecoderStopsAtTheFirstCharacterOutsideTheAlphabet) {
   for (const auto& c : cases) EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
 }
 
+// The decoded size of a value tells whether the engine cut it, so it must be
+// what decoding gives, whatever the text holds.
+TEST(Base64, DecodedSizeIsTheSizeOfWhatTheDecoderGives) {
+  const std::string block(32, 'Q');
+  const struct {
+    std::string text;
+    size_t size;
+  } cases[] = {
+      {"YQ", 1},
+      {"YWI=", 2},
+      {"=YWJj", 0},
+      {"YW\nI=", 1},
+      {"YWJj YWJj", 3},
+      {"YWJj\r\nYWJj", 3},
+      {"YWJj\tYWJj", 3},
+      {"YW-_", 1},           // the URL-safe alphabet is not this one
+      {"YW\xC3\xA9", 1},    // a byte of UTF-8 text
+      {"++//", 3},
+      {block, 24},
+      {block + "=", 24},
+      {block + "YQ", 25},
+      {block.substr(1) + "=" + block, 23},
+      {block + block.substr(1) + "\x80" + block, 47},
+      {block + block + "YWJj", 51},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Base64DecodedSize(c.text.c_str()), c.size) << testing::PrintToString(c.text);
+    EXPECT_EQ(Base64Decode(c.text).size(), c.size) << testing::PrintToString(c.text);
+  }
+}
+
+// Every byte value, in front of, inside and behind each block the size is
+// counted by, against the decoder itself.
+TEST(Base64, DecodedSizeStopsWhereTheDecoderStopsForEveryByte) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string valid;
+  while (valid.size() < 130) valid += alphabet;
+  valid.resize(130);
+  for (int b = 1; b < 256; ++b) {
+    for (const size_t at : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{63}, size_t{64},
+                            size_t{95}, size_t{96}, size_t{127}, size_t{129}}) {
+      std::string text = valid;
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(Base64DecodedSize(text.c_str()), Base64Decode(text).size()) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(BytesToText, KeepsValidUtf8AndMapsStrayBytesToLatin1Characters) {
   const CodecCase cases[] = {
       {"", ""},

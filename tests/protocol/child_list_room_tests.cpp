@@ -1,0 +1,132 @@
+// The room the parser reserves for child lists: what the engine says it sends
+// is reserved at once, and an engine whose counts lie costs a bounded amount
+// of memory, however deep or long the tree it sends.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "protocol_fixture.h"
+
+namespace {
+
+// Bytes asked of operator new while counting is on; the tests below turn it
+// on around one parse.
+std::atomic<bool> counting{false};
+std::atomic<size_t> counted{0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (counting.load(std::memory_order_relaxed)) counted.fetch_add(size, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not match the free() here against
+// the operator new it inlined at a call site.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+class ChildListRoomTest : public ProtocolTest {
+ protected:
+  ~ChildListRoomTest() override { FreePropertyChildren(list); }
+
+  void Parse(const std::string& inner) {
+    doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
+    list.clear();
+    sock->ParseProperties(doc->document_element(), list);
+  }
+
+  std::unique_ptr<pugi::xml_document> doc;
+  TPropertyItems list;
+};
+
+std::string Children(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "<property name=\"" + std::to_string(i) + "\" type=\"int\">1</property>";
+  return out;
+}
+
+TEST_F(ChildListRoomTest, ListHoldsWhatTheAnswerSendsInOneAllocation) {
+  const struct {
+    const char* attrs;
+    int sent;
+    size_t capacity;
+  } cases[] = {
+      // Counts that are no power of two: a list grown one by one would have
+      // more room than it holds.
+      {R"(numchildren="3")", 3, 3},
+      {R"(numchildren="100" page="1" pagesize="25")", 25, 25},
+      {R"(numchildren="70" page="2" pagesize="32")", 6, 6},
+      {R"(numchildren="100" pagesize="25")", 25, 25},  // no page: the first
+      {R"(numchildren="10" page="5" pagesize="4")", 0, 0},
+      // Counts that lie or say nothing: the list holds what came, with no
+      // more spare room than growing it would leave.
+      {R"(numchildren="2000000000")", 2, 2},
+      {R"(numchildren="2000000000" page="3" pagesize="2000000000")", 3, 3},
+      {R"(numchildren="2" page="-1" pagesize="1")", 2, 2},
+      {R"(numchildren="-5")", 3, 4},
+      {R"(numchildren="many")", 3, 4},
+      {"", 3, 4},
+      {R"(numchildren="2")", 5, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    Parse(std::string(R"(<property name="$a" fullname="$a" type="array" children="1" )") + c.attrs + ">" +
+          Children(c.sent) + "</property>");
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_NE(list[0].children, nullptr);
+    const TPropertyItems& children = *list[0].children;
+    ASSERT_EQ(children.size(), static_cast<size_t>(c.sent));
+    for (int i = 0; i < c.sent; ++i) EXPECT_EQ(children[i].fullname, "$a[\"" + std::to_string(i) + "\"]");
+    EXPECT_LE(children.capacity(), c.capacity);
+    FreePropertyChildren(list);
+  }
+}
+
+// Each of many levels claims a billion children and sends one: reserving what
+// each claims (or a fixed share of it per list) would ask for gigabytes.
+TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
+  constexpr int kDepth = 500;
+  std::string inner;
+  for (int i = 0; i < kDepth; ++i) inner += R"(<property name="a" type="array" children="1" numchildren="1000000000">)";
+  for (int i = 0; i < kDepth; ++i) inner += "</property>";
+  doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
+
+  counted = 0;
+  counting = true;
+  sock->ParseProperties(doc->document_element(), list);
+  counting = false;
+
+  size_t depth = 0;
+  for (const TPropertyItems* l = &list; !l->empty(); l = (*l)[0].children) {
+    ASSERT_EQ(l->size(), 1u);
+    ASSERT_NE((*l)[0].children, nullptr);
+    ++depth;
+  }
+  EXPECT_EQ(depth, static_cast<size_t>(kDepth));
+  // The spare room of all open levels together is bounded by 65,536 records.
+  EXPECT_LT(counted.load(), (size_t{1} << 17) * sizeof(TPropertyItem));
+}
+
+// Many lists one after the other, each claiming a billion children and
+// sending one: none keeps the room it was promised.
+TEST_F(ChildListRoomTest, ListsOfLyingCountsGiveTheirRoomBack) {
+  std::string inner;
+  for (int i = 0; i < 300; ++i)
+    inner += R"(<property name="a" type="array" children="1" numchildren="1000000000">)" + Children(1) +
+             "</property>";
+  Parse(inner);
+  ASSERT_EQ(list.size(), 300u);
+  for (const TPropertyItem& item : list) {
+    ASSERT_NE(item.children, nullptr);
+    EXPECT_EQ(item.children->size(), 1u);
+    EXPECT_LE(item.children->capacity(), 2u);
+  }
+}
+
+}  // namespace
