@@ -25,3 +25,12 @@ bool ToInt(std::string_view text, int& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
+
+std::string_view Utf8Head(std::string_view s, size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  const auto continues = [&](size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+  // A character has at most three bytes after its first.
+  size_t end = max_bytes;
+  while (end > 0 && max_bytes - end < 3 && continues(end)) --end;
+  return s.substr(0, continues(end) ? max_bytes : end);
+}

@@ -1,7 +1,8 @@
 // Small text helpers that the Qt-free layers share: ASCII-only case folding,
-// blank trimming and a strict decimal number.
+// blank trimming, a strict decimal number and a cut between characters.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The lower-case letter of an ASCII capital; every other byte (non-ASCII
@@ -19,3 +20,8 @@ std::string_view Trim(std::string_view s);
 // The whole text as a signed 32-bit decimal number; false for empty text,
 // anything else in it, or a value out of range (value is then unspecified).
 bool ToInt(std::string_view text, int& value);
+
+// The start of s that a cut after max_bytes bytes leaves, moved back to the
+// first byte of a UTF-8 character that the cut would split; s whole when it
+// is no longer. Bytes that are not UTF-8 are cut at max_bytes.
+std::string_view Utf8Head(std::string_view s, size_t max_bytes);

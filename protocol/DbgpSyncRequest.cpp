@@ -149,10 +149,7 @@ constexpr size_t kTipValueBytes = 120;
 std::string TipValue(const TPropertyItem& item) {
   const std::string_view d = item.data;
   if (d.size() <= kTipValueBytes) return std::string(d) + PropertyCutText(item);
-  size_t end = kTipValueBytes;
-  // Never inside a UTF-8 sequence.
-  while (end > 0 && (static_cast<unsigned char>(d[end]) & 0xC0) == 0x80) --end;
-  return std::string(d.substr(0, end)) +
+  return std::string(Utf8Head(d, kTipValueBytes)) +
          PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size.str());
 }
 

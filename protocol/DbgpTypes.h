@@ -140,6 +140,10 @@ using TBreakpoints = std::vector<TBreakpoint>;
 struct TAsyncDbgpCall {
   std::string TransID;  // awaited id as decimal text; empty when nobody waits
   std::string CallData;
+  // The captured response's text as the protocol log holds it: up to 64 KiB
+  // its exact XML, beyond that its head and "… (cut, SIZE bytes in all)".
+  // The waiting request gets the parsed answer whole, not from this text.
+  // Empty until the response arrives.
   std::string XMLData;
 };
 

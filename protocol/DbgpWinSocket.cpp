@@ -32,6 +32,24 @@ class TPacketScope {
   std::string outer_transaction_;
 };
 
+// The most of an engine's text that one protocol log line holds. The raw
+// console shows every line and keeps thousands: one line of megabytes
+// freezes it for seconds as it is added and holds its size twice over.
+constexpr size_t kLogTextBytes = size_t{64} << 10;
+
+// A protocol log line: prefix and the engine's text, or, for a longer text,
+// its head (never half a character) and the note with the text's whole size.
+// Only the head is copied.
+std::string LogLine(std::string_view prefix, std::string_view text) {
+  const std::string_view head = Utf8Head(text, kLogTextBytes);
+  const std::string note =
+      head.size() < text.size() ? PropertyCutNote(std::to_string(text.size())) : std::string();
+  std::string line;
+  line.reserve(prefix.size() + head.size() + note.size());
+  line.append(prefix).append(head).append(note);
+  return line;
+}
+
 // The decimal length field; false for anything that is not a plain
 // non-negative 32-bit number.
 bool ParseLength(std::string_view text, size_t& length) {
@@ -132,10 +150,9 @@ bool TDbgpWinSocket::CutPacket(TPacket& packet) {
   if (numeric && nul + 1 + length < pending.size() && pending[nul + 1 + length] == '\0') {
     end = nul + 1 + length;
   } else if (numeric && pending.size() < nul + 1 + length + 1) {
-    std::string line = "Error in len: " + std::to_string(pending.size()) + "<" +
-                       std::to_string(length) + ": ";
-    line.append(pending);
-    debugdata.push_back(std::move(line));
+    debugdata.push_back(LogLine("Error in len: " + std::to_string(pending.size()) + "<" +
+                                    std::to_string(length) + ": ",
+                                pending));
     return false;
   } else {
     // The length field is not a number or does not fit the data. The XML
@@ -164,10 +181,9 @@ bool TDbgpWinSocket::CutPacket(TPacket& packet) {
 }
 
 void TDbgpWinSocket::HandlePacket(TPacket& packet) {
-  std::string line;
-  line.reserve(6 + packet.length);
-  line.append("Recv: ").append(packet.storage, packet.offset, packet.length);
-  debugdata.push_back(std::move(line));
+  // Logged before the parse below rewrites the bytes in place.
+  debugdata.push_back(
+      LogLine("Recv: ", std::string_view(packet.storage).substr(packet.offset, packet.length)));
   const size_t log_line = debugdata.size() - 1;
 
   // The document is parsed in the packet's own bytes, held beside it, so
@@ -200,7 +216,8 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
         error_text.clear();
       }
       if (!AsyncDbgpCall.TransID.empty() && Transaction_id == AsyncDbgpCall.TransID) {
-        // The text is gone from the parsed bytes; the log line still has it.
+        // The text is gone from the parsed bytes; the log line still has it
+        // (or its head, for a large answer, which the tree below has whole).
         AsyncDbgpCall.XMLData.assign(debugdata[log_line], 6);
         // Nothing below reads the document any more.
         awaited_ = std::move(answer);

@@ -149,7 +149,9 @@ class TDbgpWinSocket : public TPathMapper {
   std::string last_source_request;
   std::vector<std::string> mapped_files;
   TAsyncDbgpCall AsyncDbgpCall;
-  std::vector<std::string> debugdata;  // protocol log lines not yet shown
+  // Protocol log lines not yet shown; a line holds at most 64 KiB of what
+  // the engine sent, and the size of the whole when it holds less.
+  std::vector<std::string> debugdata;
   TStackList stack;
   std::string Transaction_id;
   std::string last_response_command;

@@ -1,5 +1,5 @@
 // The text helpers the Qt-free layers share: ASCII case folding, blank
-// trimming and the strict decimal number.
+// trimming, the strict decimal number and the cut between characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +83,42 @@ TEST(ToInt, TakesOnlyAWholeSigned32BitDecimal) {
     if (c.ok) {
       EXPECT_EQ(value, c.value) << '"' << c.text << '"';
     }
+  }
+}
+
+// Which bytes a cut keeps, for cuts before, inside and after characters of
+// two, three and four bytes, and for bytes that are not UTF-8.
+TEST(Utf8Head, CutsOnlyBetweenCharacters) {
+  const struct {
+    std::string text;
+    size_t max;
+    std::string head;
+  } cases[] = {
+      {"", 0, ""},
+      {"abc", 3, "abc"},
+      {"abc", 9, "abc"},
+      {"abc", 2, "ab"},
+      {"abc", 0, ""},
+      {"a\xC3\xA9z", 3, "a\xC3\xA9"},
+      {"a\xC3\xA9z", 2, "a"},
+      {"a\xC3\xA9z", 1, "a"},
+      {"\xC3\xA9z", 1, ""},
+      {"a\xE2\x82\xACz", 2, "a"},
+      {"a\xE2\x82\xACz", 3, "a"},
+      {"a\xE2\x82\xACz", 4, "a\xE2\x82\xAC"},
+      {"a\xF0\x9F\x98\x80z", 2, "a"},
+      {"a\xF0\x9F\x98\x80z", 4, "a"},
+      {"a\xF0\x9F\x98\x80z", 5, "a\xF0\x9F\x98\x80"},
+      // More continuation bytes than a character has: not UTF-8, so the
+      // bound holds and the head is not emptied.
+      {"a\x80\x80\x80\x80\x80z", 5, "a\x80\x80\x80\x80"},
+      {"\x80\x80", 1, "\x80"},
+      // A lone first byte is kept whole as it is.
+      {"a\xC3z", 2, "a\xC3"},
+  };
+  for (const auto& c : cases) {
+    const std::string head(Utf8Head(c.text, c.max));
+    EXPECT_EQ(head, c.head) << "cut of " << c.text.size() << " bytes after " << c.max;
   }
 }
 
