@@ -44,6 +44,10 @@ class TPropertyItems;
 using PPropertyItems = TPropertyItems*;
 
 struct TPropertyItem {
+  // Provided, so that a new record in a list (emplace_back()) is built from
+  // the initializers below only, not zeroed as a whole first: a large answer
+  // builds tens of thousands of them.
+  TPropertyItem() noexcept {}
   TPropertyText name;
   TPropertyText fullname;
   TPropertyText datatype;
