@@ -71,6 +71,15 @@ TValue FieldOf(const pugi::xml_node& field, bool count) {
   return ValueOf(first, first.type(), base64, count);
 }
 
+// Sets text from a name or fullname element, and tells whether it is not
+// empty from the text as sent: asking the field itself would decode a Base64
+// name here, for every property that has one, instead of when it is read.
+bool TakeField(const pugi::xml_node& field, TPropertyText& text) {
+  TValue value = FieldOf(field, true);
+  text = std::move(value.text);
+  return value.bytes > 0;
+}
+
 // Reads one attribute into the item; the first letter picks the few names
 // to compare, since a large answer has several attributes per property.
 void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base64, bool& is_static) {
@@ -278,27 +287,35 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
       ReadAttribute(a.name(), a.value(), item, base64, is_static);
 
+    // Attributes are views of their text: these ask it decode nothing.
+    bool named = !item.name.empty();
+    bool full_named = !item.fullname.empty();
+
     const pugi::xml_node first = node.first_child();
     const pugi::xml_node_type first_type = first.type();
     const bool count = !item.size.empty();
     TValue value = ValueOf(first, first_type, base64, count);
     // The engine sends a property's own fields before its children; the
-    // children are not walked twice for them.
+    // children are not walked twice for them. When nothing but fields came
+    // before the first child property, the level below starts there, since
+    // it would only skip them again.
     pugi::xml_node c = first;
+    bool only_fields = true;
     for (pugi::xml_node_type t = first_type; t != pugi::node_null; c = c.next_sibling(), t = c.type()) {
       const TNode field = Classify(c, t);
       if (field == TNode::Property) break;
-      if (field == TNode::Name) item.name = FieldOf(c, false).text;
-      else if (field == TNode::Fullname) item.fullname = FieldOf(c, false).text;
+      if (field == TNode::Other) only_fields = false;
+      else if (field == TNode::Name) named = TakeField(c, item.name);
+      else if (field == TNode::Fullname) full_named = TakeField(c, item.fullname);
       else if (field == TNode::Value) value = FieldOf(c, count);
     }
     item.data = std::move(value.text);
     int size = 0;
     item.truncated = count && ToInt(item.size, size) && static_cast<size_t>(size) > value.bytes;
 
-    if (item.name.empty()) item.name = TPropertyText::Borrowed("?");
+    if (!named) item.name = TPropertyText::Borrowed("?");
 
-    if (item.fullname.empty()) {
+    if (!full_named) {
       // A name is derived only from a parent that has one: below a result
       // without a name (an eval of 1+2 or of a closure) there is nothing to
       // look up, and a made-up name would only earn "can not get property".
@@ -319,7 +336,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       const size_t room = std::min(ChildrenSent(item), kMaxReservedChildren - reserved);
       item.children->reserve(room);
       reserved += room;
-      levels.push_back({first, item.children, 0, &item, room});
+      levels.push_back({only_fields ? c : first, item.children, 0, &item, room});
     }
   }
 }

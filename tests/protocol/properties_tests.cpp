@@ -163,6 +163,11 @@ TEST_F(PropertiesTest, ExtendedFieldsComeFromChildElements) {
       {R"(text<fullname>$f</fullname>)", "?", "$f", "text"},
       // A byte that is no UTF-8 shows as the character of its code.
       {R"(<value encoding="base64">/w==</value>)", "?", "", "\xC3\xBF"},
+      // Base64 text that decodes to no byte is no name.
+      {R"(<name encoding="base64">Y</name><fullname encoding="base64">=</fullname>)", "?", "", ""},
+      {R"(<name encoding="base64"></name><value>v</value>)", "?", "", "v"},
+      {R"(<name>n</name><name encoding="base64">Y</name>)", "?", "", ""},
+      {R"(<name encoding="base64">Y</name><name>n</name>)", "n", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inner);
@@ -194,6 +199,20 @@ TEST_F(PropertiesTest, FieldElementsAreNoItemsOfTheLevelBelow) {
   EXPECT_EQ(Child(list[0], 1).name, std::string("x\0", 2));
   EXPECT_EQ(Child(list[0], 1).fullname, list[0].fullname + std::string("[\"x\0\"]", 6));
   EXPECT_EQ(Child(list[0], 1).data, "2");
+}
+
+// Fields are skipped by the level below, but a node of another kind in front
+// of them is one of its items, as anywhere else in a level.
+TEST_F(PropertiesTest, ANodeInFrontOfTheFieldsIsAnItemOfTheLevelBelow) {
+  Parse(R"(<property type="array" children="1" numchildren="1">text<name>n</name><fullname>$n</fullname>)"
+        R"(<property name="0" type="int">1</property></property>)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "n");
+  ASSERT_NE(list[0].children, nullptr);
+  ASSERT_EQ(list[0].children->size(), 2u);
+  EXPECT_EQ(Child(list[0], 0).name, "");
+  EXPECT_EQ(Child(list[0], 1).name, "0");
+  EXPECT_EQ(Child(list[0], 1).fullname, "$n[\"0\"]");
 }
 
 TEST_F(PropertiesTest, RealXdebugExtendedContextIsParsedFieldByField) {
