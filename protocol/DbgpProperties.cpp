@@ -179,9 +179,12 @@ bool SkipIndex(std::string_view s, size_t& pos) {
   return true;
 }
 
-// Room a child list holds at once across the levels being read: a lying
-// numchildren can cost no more than this many records of spare room.
-constexpr size_t kMaxReservedChildren = size_t{1} << 16;
+// Room reserved at once for the child lists of the levels being read: a
+// lying numchildren costs no more than this many records of spare room. A
+// longer list grows from there; reserving all of a list of tens of thousands
+// measured slower, as glibc then merges the freed small blocks of the whole
+// tree when the one large block goes.
+constexpr size_t kMaxReservedChildren = size_t{1} << 12;
 
 // How many children this answer holds for the item, as its attributes say:
 // all of them, or the one page of them that was asked for.

@@ -109,8 +109,8 @@ TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
     ++depth;
   }
   EXPECT_EQ(depth, static_cast<size_t>(kDepth));
-  // The spare room of all open levels together is bounded by 65,536 records.
-  EXPECT_LT(counted.load(), (size_t{1} << 17) * sizeof(TPropertyItem));
+  // The spare room of all open levels together is bounded by 4,096 records.
+  EXPECT_LT(counted.load(), (size_t{1} << 13) * sizeof(TPropertyItem));
 }
 
 // Many lists one after the other, each claiming a billion children and
