@@ -59,9 +59,7 @@ TValue ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base6
   if (!IsText(type)) return {};
   const char* v = first.value();
   if (base64) return {TPropertyText::Base64(v), count ? Base64DecodedSize(v) : 0};
-  if (!count) return {TPropertyText::Borrowed(v), 0};
-  const size_t bytes = std::strlen(v);
-  return {TPropertyText::Borrowed(v, bytes), bytes};
+  return {TPropertyText::Borrowed(v), count ? std::strlen(v) : 0};
 }
 
 // The same for a field element (name, fullname, value) of a property.

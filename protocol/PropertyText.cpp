@@ -1,23 +1,12 @@
 #include "protocol/PropertyText.h"
 
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
-#include <stdexcept>
 
 #include "protocol/Base64.h"
 
-TPropertyText::TPropertyText(std::string text) : kind_(TKind::Owned) {
-  u_.owned = new std::string(std::move(text));
-}
-
-TPropertyText TPropertyText::Borrowed(const char* text, size_t size) {
-  // Packets are far smaller; a size that does not fit is a caller's fault.
-  if (size >= kUnknownSize) throw std::length_error("property text of " + std::to_string(size) + " bytes");
-  TPropertyText t;
-  t.u_.text = text;
-  t.size_ = static_cast<uint32_t>(size);
-  return t;
-}
+TPropertyText::TPropertyText(std::string text) : word_(Word(new std::string(std::move(text)), TKind::Owned)) {}
 
 TPropertyText::TPropertyText(const TPropertyText& other) : TPropertyText(other.str()) {}
 
@@ -26,15 +15,16 @@ TPropertyText& TPropertyText::operator=(const TPropertyText& other) {
   return *this;
 }
 
-void TPropertyText::Decode() const {
-  std::string* decoded = new std::string(BytesToText(Base64Decode(u_.text)));
-  u_.owned = decoded;
-  kind_ = TKind::Owned;
+void TPropertyText::AddressOutOfRange(const void* address) noexcept {
+  std::fprintf(stderr,
+               "Vireo: a property text at address %p is above the user-space addresses this build supports "
+               "(below 2^62); run Vireo without address tagging or high-address mappings.\n",
+               address);
+  std::abort();
 }
 
-size_t TPropertyText::CountSize() const {
-  size_ = static_cast<uint32_t>(std::strlen(u_.text));
-  return size_;
+void TPropertyText::Decode() const {
+  word_ = Word(new std::string(BytesToText(Base64Decode(Base64Text()))), TKind::Owned);
 }
 
 std::ostream& operator<<(std::ostream& out, const TPropertyText& text) { return out << text.view(); }

@@ -3,6 +3,8 @@
 // the bytes they point into for as long as their list lives.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,28 +16,50 @@
 
 namespace {
 
+static_assert(sizeof(TPropertyText) == 8, "one word per field: a large answer has hundreds of thousands");
+
 // The same text reached each way a field can hold it; every reader sees the
-// same bytes, whatever holds them.
+// same bytes, whatever holds them. A view keeps the very address it was
+// given, also at the top of the heap and the stack, where an address has
+// its highest bits in use.
 TEST(PropertyText, EveryFormReadsAsItsText) {
   static const char kStatic[] = "plain";
   const std::string nul("a\0b", 3);
+  // The last bytes of a block large enough to be mapped apart from the
+  // small heap, and of this frame: the highest addresses this process gets.
+  std::vector<char> heap(4 << 20, 'h');
+  heap.back() = '\0';
+  const char* high_heap = &heap[heap.size() - 6];
+  char stack[] = "stack";
+  const char* encoded_high = "YWJj";
+  std::vector<char> heap_base64(heap.size(), '\0');
+  std::memcpy(&heap_base64[heap_base64.size() - 5], encoded_high, 5);
   const struct {
     const char* what;
     TPropertyText text;
     std::string expected;
+    const char* address;  // where a view must read from; null when it owns
   } cases[] = {
-      {"empty", TPropertyText(), ""},
-      {"owned", TPropertyText(std::string("owned")), "owned"},
-      {"owned with a NUL", TPropertyText(nul), nul},
-      {"borrowed", TPropertyText::Borrowed(kStatic), "plain"},
-      {"borrowed with its size", TPropertyText::Borrowed(nul.data(), nul.size()), nul},
-      {"Base64", TPropertyText::Base64("YWJj"), "abc"},
-      {"Base64 of a NUL byte", TPropertyText::Base64("AA=="), std::string(1, '\0')},
-      {"Base64 of bytes that are no UTF-8", TPropertyText::Base64("/w=="), "\xC3\xBF"},
-      {"Base64 of nothing", TPropertyText::Base64(""), ""},
+      {"empty", TPropertyText(), "", nullptr},
+      {"owned", TPropertyText(std::string("owned")), "owned", nullptr},
+      {"owned empty", TPropertyText(std::string()), "", nullptr},
+      {"owned with a NUL", TPropertyText(nul), nul, nullptr},
+      {"borrowed", TPropertyText::Borrowed(kStatic), "plain", kStatic},
+      {"borrowed empty", TPropertyText::Borrowed(kStatic + 5), "", kStatic + 5},
+      {"borrowed at the top of the heap", TPropertyText::Borrowed(high_heap), "hhhhh", high_heap},
+      {"borrowed on the stack", TPropertyText::Borrowed(stack), "stack", stack},
+      {"Base64", TPropertyText::Base64("YWJj"), "abc", nullptr},
+      {"Base64 at the top of the heap", TPropertyText::Base64(&heap_base64[heap_base64.size() - 5]), "abc", nullptr},
+      {"Base64 of a NUL byte", TPropertyText::Base64("AA=="), std::string(1, '\0'), nullptr},
+      {"Base64 of NUL bytes between text", TPropertyText::Base64("YQBiAAA="), std::string("a\0b\0\0", 5), nullptr},
+      {"Base64 of bytes that are no UTF-8", TPropertyText::Base64("/w=="), "\xC3\xBF", nullptr},
+      {"Base64 of nothing", TPropertyText::Base64(""), "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.address) {
+      ASSERT_EQ(static_cast<const void*>(c.text.c_str()), c.address);
+    }
     EXPECT_EQ(c.text.size(), c.expected.size());
     EXPECT_EQ(c.text.empty(), c.expected.empty());
     EXPECT_EQ(c.text.view(), c.expected);
@@ -47,6 +71,18 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
     out << c.text;
     EXPECT_EQ(out.str(), c.expected);
   }
+  // The heap block and the stack frame lie above 2^46, so they show a
+  // tagging that takes more than the top bits.
+  EXPECT_GE(reinterpret_cast<uintptr_t>(high_heap), uintptr_t{1} << 46);
+  EXPECT_GE(reinterpret_cast<uintptr_t>(stack), uintptr_t{1} << 46);
+}
+
+// An address the word cannot hold must stop the process rather than turn
+// into a field that reads other memory.
+TEST(PropertyTextDeathTest, AnAddressAboveUserSpaceIsRefused) {
+  const auto* above = reinterpret_cast<const char*>(uintptr_t{1} << 62);
+  EXPECT_DEATH(TPropertyText::Borrowed(above), "above the user-space addresses");
+  EXPECT_DEATH(TPropertyText::Base64(above), "above the user-space addresses");
 }
 
 TEST(PropertyText, ComparesAndJoinsLikeAString) {
@@ -88,15 +124,44 @@ TEST(PropertyText, ACopyOwnsItsBytes) {
   EXPECT_EQ(undecoded, "abc") << "decoding reads the text once and keeps the result";
 }
 
+// A move hands the text itself over, whatever holds it, and leaves an empty
+// text behind; an undecoded value decodes where it was moved to.
 TEST(PropertyText, MovingHandsTheTextOver) {
-  TPropertyText a("owned text that is longer than a short string");
-  TPropertyText b(std::move(a));
-  EXPECT_EQ(b, "owned text that is longer than a short string");
-  TPropertyText c;
-  c = std::move(b);
-  EXPECT_EQ(c, "owned text that is longer than a short string");
-  c = std::move(c);
-  EXPECT_EQ(c, "owned text that is longer than a short string");
+  static const char kView[] = "view in a packet";
+  const struct {
+    const char* what;
+    TPropertyText (*make)();
+    std::string expected;
+    bool undecoded;
+  } cases[] = {
+      {"owned", [] { return TPropertyText("owned text that is longer than a short string"); },
+       "owned text that is longer than a short string", false},
+      {"borrowed", [] { return TPropertyText::Borrowed(kView); }, kView, false},
+      {"Base64", [] { return TPropertyText::Base64("YQBi"); }, std::string("a\0b", 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPropertyText a = c.make();
+    const char* bytes = c.undecoded ? nullptr : a.c_str();
+    TPropertyText b(std::move(a));
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a, "");
+    EXPECT_EQ(b.view(), c.expected);
+    if (bytes) {
+      EXPECT_EQ(b.c_str(), bytes) << "moved, not copied";
+    }
+    TPropertyText assigned = c.make();
+    TPropertyText target("text that goes when it is assigned over, longer than a short string");
+    target = std::move(assigned);
+    EXPECT_TRUE(assigned.empty());
+    EXPECT_EQ(target.view(), c.expected);
+    TPropertyText& self = target;
+    target = std::move(self);
+    EXPECT_EQ(target.view(), c.expected);
+    TPropertyText released = c.make();
+    released.clear();
+    EXPECT_TRUE(released.empty());
+  }
 }
 
 // The size of a Base64 value without decoding it must be what the decoder
