@@ -31,19 +31,7 @@ __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::
 
 namespace {
 
-class ChildListRoomTest : public ProtocolTest {
- protected:
-  ~ChildListRoomTest() override { FreePropertyChildren(list); }
-
-  void Parse(const std::string& inner) {
-    doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
-    list.clear();
-    sock->ParseProperties(doc->document_element(), list);
-  }
-
-  std::unique_ptr<pugi::xml_document> doc;
-  TPropertyItems list;
-};
+using ChildListRoomTest = PropertyListTest;
 
 std::string Children(int n) {
   std::string out;
@@ -85,6 +73,7 @@ TEST_F(ChildListRoomTest, ListHoldsWhatTheAnswerSendsInOneAllocation) {
     for (int i = 0; i < c.sent; ++i) EXPECT_EQ(children[i].fullname, "$a[\"" + std::to_string(i) + "\"]");
     EXPECT_LE(children.capacity(), c.capacity);
     FreePropertyChildren(list);
+    list.clear();
   }
 }
 
@@ -95,7 +84,7 @@ TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
   std::string inner;
   for (int i = 0; i < kDepth; ++i) inner += R"(<property name="a" type="array" children="1" numchildren="1000000000">)";
   for (int i = 0; i < kDepth; ++i) inner += "</property>";
-  doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
+  Load(inner);
 
   counted = 0;
   counting = true;

@@ -8,19 +8,7 @@
 
 namespace {
 
-class PropertiesTest : public ProtocolTest {
- protected:
-  ~PropertiesTest() override { FreePropertyChildren(list); }
-
-  // Parses the children of a response element that holds inner.
-  void Parse(const std::string& inner) {
-    doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
-    sock->ParseProperties(doc->document_element(), list);
-  }
-
-  std::unique_ptr<pugi::xml_document> doc;
-  TPropertyItems list;
-};
+using PropertiesTest = PropertyListTest;
 
 const TPropertyItem& Child(const TPropertyItem& item, size_t i) {
   if (item.children == nullptr || item.children->size() <= i) throw std::out_of_range("no child " + item.name);

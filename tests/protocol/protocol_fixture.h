@@ -154,3 +154,23 @@ class ProtocolTest : public ::testing::Test {
   std::unique_ptr<TDbgpWinSocket> sock;
   std::vector<std::string> events;
 };
+
+// A property list parsed from a context_get answer, and the document its
+// texts point into; the list's children go with the test.
+class PropertyListTest : public ProtocolTest {
+ protected:
+  ~PropertyListTest() override { FreePropertyChildren(list); }
+
+  // Loads a response element that holds inner into doc.
+  void Load(const std::string& inner) {
+    doc = ParseXml(Xml(R"(<response command="context_get" transaction_id="1">)" + inner + "</response>"));
+  }
+  // Parses the children of such a response into list.
+  void Parse(const std::string& inner) {
+    Load(inner);
+    sock->ParseProperties(doc->document_element(), list);
+  }
+
+  std::unique_ptr<pugi::xml_document> doc;
+  TPropertyItems list;
+};
