@@ -322,12 +322,14 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
     t[kPugiCalls] = Clock::now();
     benchmark::DoNotOptimize(VisitAsOursDoes(root));
     t[kRecords] = Clock::now();
-    TPropertyItems list;
-    conn.sock->ParseProperties(root, list, nullptr);
+    auto list = std::make_unique<TPropertyItems>();
+    conn.sock->ParseProperties(root, *list, nullptr);
     const auto built = Clock::now();
-    items = CountItems(list);
+    items = CountItems(*list);
     t[kFree] = Clock::now();
-    FreePropertyChildren(list);
+    // The tree's storage goes with the list.
+    FreePropertyChildren(*list);
+    list.reset();
     t[kPhases] = Clock::now();
     for (int i = 0; i < kPhases; ++i) spent[i] += t[i + 1] - t[i];
     // Counting the items is the benchmark's, not the records'.

@@ -7,6 +7,7 @@
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
 #include "protocol/DbgpWinSocket.h"
+#include "protocol/PropertyArena.h"
 
 namespace {
 
@@ -181,7 +182,9 @@ bool SkipIndex(std::string_view s, size_t& pos) {
 // lying numchildren costs no more than this many records of spare room. A
 // longer list grows from there; reserving all of a list of tens of thousands
 // measured slower, as glibc then merges the freed small blocks of the whole
-// tree when the one large block goes.
+// tree when the one large block goes. Once an answer's counts have promised
+// this many records more than came, its lists get no more reserves and grow
+// as they fill: room given back in the arena is not used again.
 constexpr size_t kMaxReservedChildren = size_t{1} << 12;
 
 // How many children this answer holds for the item, as its attributes say:
@@ -193,6 +196,16 @@ size_t ChildrenSent(const TPropertyItem& item) {
   int page = 0;
   if (!ToInt(item.page, page) || page < 0) page = 0;
   return static_cast<size_t>(std::clamp<int64_t>(total - page * pagesize, 0, pagesize));
+}
+
+// The list also keeps what more holds alive, along with what it held.
+void HoldAlso(TPropertyItems& list, std::shared_ptr<const void> more) {
+  if (!list.storage) {
+    list.storage = std::move(more);
+  } else if (list.storage != more) {
+    using TBoth = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
+    list.storage = std::make_shared<TBoth>(std::move(list.storage), std::move(more));
+  }
 }
 
 }  // namespace
@@ -228,12 +241,10 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
                                      std::shared_ptr<const void> storage) {
   // Items the list already held may point into other storage; it stays.
-  if (list.empty() || !list.storage) {
-    list.storage = std::move(storage);
-  } else if (list.storage != storage) {
-    using TBoth = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
-    list.storage = std::make_shared<TBoth>(std::move(list.storage), std::move(storage));
-  }
+  if (list.empty()) list.storage = nullptr;
+  if (storage) HoldAlso(list, std::move(storage));
+  // Made at the first child list: most answers have none.
+  TPropertyArena* arena = nullptr;
 
   // The engine nests properties as deep as it likes; an explicit stack keeps
   // a deep tree from exhausting the call stack.
@@ -242,11 +253,15 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     TPropertyItems* list;
     size_t index;
     const TPropertyItem* parent;
+    // Room for the list, taken at its first child: a property the engine
+    // sends without its children (at max_depth) takes none.
     size_t reserved;
   };
   std::vector<TLevel> levels;
-  // Room reserved for the child lists of the levels still open.
+  // Room reserved for the child lists of the levels still open, and room
+  // promised and not used by the levels closed.
   size_t reserved = 0;
+  size_t unused = 0;
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
   const size_t reused = list.size();
@@ -261,7 +276,9 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       level.list->resize(level.index);
       // Fewer children than promised: the spare room goes back once it is
       // more than growing the list one by one would have left.
-      if (level.reserved > 2 * level.list->size()) level.list->shrink_to_fit();
+      const size_t used = level.list->size();
+      if (used > 0 && level.reserved > 2 * used) level.list->shrink_to_fit();
+      if (used > 0 && level.reserved > used) unused += level.reserved - used;
       reserved -= level.reserved;
       levels.pop_back();
       continue;
@@ -272,6 +289,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     if (IsField(kind)) continue;
     const size_t index = level.index++;
     TPropertyItems& items = *level.list;
+    if (index == 0 && level.reserved > 0) items.reserve(level.reserved);
     if (index == items.size()) items.emplace_back();
     // Any other node that is not a property (an error element, the value
     // text of a property that claims children) keeps its item as it was,
@@ -332,10 +350,15 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 
     item.children = nullptr;
     if (item.haschildren) {
-      item.children = new TPropertyItems();
+      if (!arena) {
+        auto made = std::make_shared<TPropertyArena>();
+        arena = made.get();
+        HoldAlso(list, std::move(made));
+      }
+      item.children = arena->NewList();
       // One allocation for the list instead of growing it record by record.
-      const size_t room = std::min(ChildrenSent(item), kMaxReservedChildren - reserved);
-      item.children->reserve(room);
+      const size_t room =
+          unused > kMaxReservedChildren ? 0 : std::min(ChildrenSent(item), kMaxReservedChildren - reserved);
       reserved += room;
       levels.push_back({only_fields ? c : first, item.children, 0, &item, room});
     }
@@ -343,16 +366,21 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 }
 
 void FreePropertyChildren(TPropertyItems& list) {
-  // Every list is released right after the lists below it, deepest first;
-  // a small list then goes while its items are still in the cache from
-  // reading their links. No recursion, however deep the tree.
+  // The parser's lists go with their arena, all at once, when the tree's
+  // storage goes. Lists built by code are released here, each right after
+  // the lists below it, deepest first; a small list then goes while its
+  // items are still in the cache from reading their links. No recursion,
+  // however deep the tree.
   struct TPending {
     PPropertyItems list;
     bool opened;
   };
   std::vector<TPending> pending;
+  const auto take = [&pending](const TPropertyItem& item) {
+    if (item.children && !TPropertyArena::Made(*item.children)) pending.push_back({item.children, false});
+  };
   for (TPropertyItem& item : list) {
-    if (item.children) pending.push_back({item.children, false});
+    take(item);
     item.children = nullptr;
   }
   while (!pending.empty()) {
@@ -362,8 +390,6 @@ void FreePropertyChildren(TPropertyItems& list) {
       continue;
     }
     pending.back().opened = true;
-    const TPropertyItems& items = *pending.back().list;
-    for (const TPropertyItem& item : items)
-      if (item.children) pending.push_back({item.children, false});
+    for (const TPropertyItem& item : *pending.back().list) take(item);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct TInit {
 struct TPropertyItem;
 class TPropertyItems;
 // A child list belongs to the item that points to it and is released only by
-// FreePropertyChildren; copying an item copies the link, not the subtree.
+// FreePropertyChildren; copying an item copies the link, not the subtree. The
+// parser makes its child lists in the tree's arena (TPropertyArena), which
+// the top list's storage holds.
 using PPropertyItems = TPropertyItems*;
 
 struct TPropertyItem {
@@ -67,11 +70,12 @@ struct TPropertyItem {
 };
 
 // A list of property records. A parsed list also holds the bytes its tree's
-// texts point into (storage), as long as the list or a copy of it lives;
-// a list built by code needs none.
-class TPropertyItems : public std::vector<TPropertyItem> {
+// texts point into and the arena of its child lists (storage), as long as
+// the list or a copy of it lives; a list built by code needs none. A list
+// built by code takes its room from the heap; a copy of any list does too.
+class TPropertyItems : public std::pmr::vector<TPropertyItem> {
  public:
-  using std::vector<TPropertyItem>::vector;
+  using std::pmr::vector<TPropertyItem>::vector;
   std::shared_ptr<const void> storage;
 };
 
@@ -103,8 +107,10 @@ struct TPropertyRequest {
   bool whole = false;  // -m 0: the whole value, whatever max_data says
 };
 
-// Releases every child list below the items of list, deepest first. The list
-// itself keeps its items; their children links are gone afterwards.
+// Releases every child list below the items of list, deepest first: those
+// built by code at once, the parser's with their tree's arena when the
+// storage that holds it goes. The list itself keeps its items; their
+// children links are gone afterwards.
 void FreePropertyChildren(TPropertyItems& list);
 
 // Owns a property list and every child list below its items, and releases

@@ -3,31 +3,11 @@
 // of memory, however deep or long the tree it sends.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "counting_new.h"
+#include "protocol/PropertyArena.h"
 #include "protocol_fixture.h"
-
-namespace {
-
-// Bytes asked of operator new while counting is on; the tests below turn it
-// on around one parse.
-std::atomic<bool> counting{false};
-std::atomic<size_t> counted{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  if (counting.load(std::memory_order_relaxed)) counted.fetch_add(size, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// Out of line, so that the compiler does not match the free() here against
-// the operator new it inlined at a call site.
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -116,6 +96,29 @@ TEST_F(ChildListRoomTest, ListsOfLyingCountsGiveTheirRoomBack) {
     EXPECT_EQ(item.children->size(), 1u);
     EXPECT_LE(item.children->capacity(), 2u);
   }
+}
+
+// Many small lists, each claiming as many children as fit in a block the
+// arena keeps and sending one: the room a list leaves unused cannot go back
+// to the heap before the tree goes, so what all of them leave is bounded.
+TEST_F(ChildListRoomTest, SmallListsOfLyingCountsCostBoundedMemory) {
+  constexpr size_t kLists = 3000;
+  const size_t claim = TPropertyArena::kLargeBlock / sizeof(TPropertyItem);
+  std::string inner;
+  for (size_t i = 0; i < kLists; ++i)
+    inner += R"(<property name="a" type="array" children="1" numchildren=")" + std::to_string(claim) + "\">" +
+             Children(1) + "</property>";
+  Load(inner);
+
+  counted = 0;
+  counting = true;
+  sock->ParseProperties(doc->document_element(), list);
+  counting = false;
+
+  ASSERT_EQ(list.size(), kLists);
+  for (const TPropertyItem& item : list) ASSERT_EQ(item.children->size(), 1u);
+  // Reserving every claim would take kLists blocks of 16 KiB, 48 MiB.
+  EXPECT_LT(counted.load(), size_t{4} << 20);
 }
 
 }  // namespace

@@ -274,4 +274,31 @@ TEST_F(PropertyStorageTest, AReusedListKeepsTheStorageOfItsOlderItems) {
   ExpectTree(tree.list);
 }
 
+// A child list taken from one answer's tree into another list lives as long
+// as the storage that list holds, also after the first tree is gone: the
+// watches are shown from one list made of many answers this way.
+TEST_F(PropertyStorageTest, AChildListTakenIntoAnotherListLivesWithTheStorageItHolds) {
+  TPropertyTree shown;
+  auto storages = std::make_shared<std::vector<std::shared_ptr<const void>>>();
+  shown.list.storage = storages;
+  for (int id = 1; id <= 2; ++id) {
+    pump.steps.push_back([this, id] {
+      t->Deliver(Response("command=\"property_get\" transaction_id=\"" + std::to_string(id) + "\"", kTree));
+      sock->ReadDBGP();
+    });
+    TPropertyTree answer;
+    ASSERT_EQ(sock->GetPropertyAsync("$big", answer.list), "");
+    storages->push_back(answer.list.storage);
+    shown.list.push_back(answer.list.front());
+    answer.list.front().children = nullptr;
+  }
+  Feed(Response(R"(command="step_over" transaction_id="3" status="break")"));
+  ASSERT_EQ(shown.list.size(), 2u);
+  for (const TPropertyItem& item : shown.list) {
+    TPropertyItems one;
+    one.push_back(item);
+    ExpectTree(one);
+  }
+}
+
 }  // namespace
