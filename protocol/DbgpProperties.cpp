@@ -178,11 +178,12 @@ bool SkipIndex(std::string_view s, size_t& pos) {
   return true;
 }
 
-// Room reserved at once for the child lists of the levels being read: a
-// lying numchildren costs no more than this many records of spare room. A
-// longer list grows from there; reserving all of a list of tens of thousands
-// measured slower, as glibc then merges the freed small blocks of the whole
-// tree when the one large block goes. Once an answer's counts have promised
+// Room reserved and not yet filled, over the child lists of the levels being
+// read: a lying numchildren costs no more than this many records of spare
+// room at once, and a list frees its share as it fills. A longer list grows
+// from there; reserving all of a list of tens of thousands measured slower,
+// as glibc then merges the freed small blocks of the whole tree when the one
+// large block goes. Once an answer's counts have promised
 // this many records more than came, its lists get no more reserves and grow
 // as they fill: room given back in the arena is not used again.
 constexpr size_t kMaxReservedChildren = size_t{1} << 12;
@@ -258,9 +259,9 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     size_t reserved;
   };
   std::vector<TLevel> levels;
-  // Room reserved for the child lists of the levels still open, and room
-  // promised and not used by the levels closed.
-  size_t reserved = 0;
+  // Room reserved and not yet filled in the lists of the levels still open,
+  // and room promised and not used by the levels closed.
+  size_t spare = 0;
   size_t unused = 0;
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
@@ -279,7 +280,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       const size_t used = level.list->size();
       if (used > 0 && level.reserved > 2 * used) level.list->shrink_to_fit();
       if (used > 0 && level.reserved > used) unused += level.reserved - used;
-      reserved -= level.reserved;
+      spare -= level.reserved - std::min(used, level.reserved);
       levels.pop_back();
       continue;
     }
@@ -288,6 +289,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     // The fields of the parent were read with it.
     if (IsField(kind)) continue;
     const size_t index = level.index++;
+    if (index < level.reserved) --spare;
     TPropertyItems& items = *level.list;
     if (index == 0 && level.reserved > 0) items.reserve(level.reserved);
     if (index == items.size()) items.emplace_back();
@@ -358,8 +360,8 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       item.children = arena->NewList();
       // One allocation for the list instead of growing it record by record.
       const size_t room =
-          unused > kMaxReservedChildren ? 0 : std::min(ChildrenSent(item), kMaxReservedChildren - reserved);
-      reserved += room;
+          unused > kMaxReservedChildren ? 0 : std::min(ChildrenSent(item), kMaxReservedChildren - spare);
+      spare += room;
       levels.push_back({only_fields ? c : first, item.children, 0, &item, room});
     }
   }

@@ -57,6 +57,29 @@ TEST_F(ChildListRoomTest, ListHoldsWhatTheAnswerSendsInOneAllocation) {
   }
 }
 
+// A list longer than the room reserved at once frees its share as it fills:
+// the lists below its elements get the room they say they need, not only
+// those read after the long list's room is full. Grown one by one instead,
+// each would leave copies of its room in the arena.
+TEST_F(ChildListRoomTest, ListsBelowALongListGetTheirRoom) {
+  constexpr int kLong = 5000;
+  std::string inner = R"(<property name="$big" fullname="$big" type="array" children="1" numchildren=")" +
+                      std::to_string(kLong) + "\">";
+  for (int i = 0; i < kLong; ++i)
+    inner += R"(<property name="a" type="array" children="1" numchildren="3">)" + Children(3) + "</property>";
+  Parse(inner + "</property>");
+  ASSERT_EQ(list.size(), 1u);
+  const TPropertyItems& elements = *list[0].children;
+  ASSERT_EQ(elements.size(), static_cast<size_t>(kLong));
+  size_t grown = 0;
+  for (const TPropertyItem& element : elements) {
+    ASSERT_EQ(element.children->size(), 3u);
+    grown += element.children->capacity() != 3;
+  }
+  // The first few come while the long list holds nearly all the room.
+  EXPECT_LE(grown, 8u);
+}
+
 // Each of many levels claims a billion children and sends one: reserving what
 // each claims (or a fixed share of it per list) would ask for gigabytes.
 TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
