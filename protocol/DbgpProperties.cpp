@@ -187,6 +187,11 @@ bool SkipIndex(std::string_view s, size_t& pos) {
 // this many records more than came, its lists get no more reserves and grow
 // as they fill: room given back in the arena is not used again.
 constexpr size_t kMaxReservedChildren = size_t{1} << 12;
+// A larger packet may have that room for one record per this many bytes:
+// no property element the engine sends is shorter, so a long list gets all
+// its room at once instead of being copied as it grows, and what lying
+// counts reserve stays within twice the packet's size.
+constexpr size_t kPacketBytesPerReservedChild = 64;
 
 // How many children this answer holds for the item, as its attributes say:
 // all of them, or the one page of them that was asked for.
@@ -231,7 +236,7 @@ bool IsVariablePath(std::string_view s) {
 
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
   if (xml && element.root() == *xml) {
-    ParseProperties(element, list, xml_storage);
+    ParseProperties(element, list, xml_storage, xml_storage ? xml_storage->size() : 0);
     return;
   }
   // A document of somebody else's: nothing here keeps its bytes.
@@ -240,7 +245,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 }
 
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                                     std::shared_ptr<const void> storage) {
+                                     std::shared_ptr<const void> storage, size_t packet_bytes) {
   // Items the list already held may point into other storage; it stays.
   if (list.empty()) list.storage = nullptr;
   if (storage) HoldAlso(list, std::move(storage));
@@ -263,6 +268,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
   // and room promised and not used by the levels closed.
   size_t spare = 0;
   size_t unused = 0;
+  const size_t at_once = std::max(kMaxReservedChildren, packet_bytes / kPacketBytesPerReservedChild);
   // Items the caller's list already held are overwritten as a whole when
   // their node is read; new items start empty.
   const size_t reused = list.size();
@@ -360,7 +366,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       item.children = arena->NewList();
       // One allocation for the list instead of growing it record by record.
       const size_t room =
-          unused > kMaxReservedChildren ? 0 : std::min(ChildrenSent(item), kMaxReservedChildren - spare);
+          unused > kMaxReservedChildren ? 0 : std::min(ChildrenSent(item), at_once - spare);
       spare += room;
       levels.push_back({only_fields ? c : first, item.children, 0, &item, room});
     }

@@ -107,7 +107,7 @@ std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request,
     list[0].data = result;
     return result;
   }
-  ParseProperties(doc.document_element(), list, answer->storage);
+  ParseProperties(doc.document_element(), list, answer->storage, answer->storage->size());
   return result;
 }
 

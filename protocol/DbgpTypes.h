@@ -57,6 +57,9 @@ struct TPropertyItem {
   TPropertyText classname;
   bool constant = false;
   bool haschildren = false;
+  // The engine sent fewer bytes of the value than its size says (max_data).
+  // With the flags above, in one word of the record.
+  bool truncated = false;
   TPropertyText size;
   TPropertyText page;
   TPropertyText pagesize;
@@ -65,8 +68,6 @@ struct TPropertyItem {
   TPropertyText numchildren;
   TPropertyText data;
   PPropertyItems children = nullptr;
-  // The engine sent fewer bytes of the value than its size says (max_data).
-  bool truncated = false;
 };
 
 // A list of property records. A parsed list also holds the bytes its tree's

@@ -8,7 +8,7 @@ namespace {
 // and transaction id back, also when it leaves by an exception.
 class TPacketScope {
  public:
-  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc, std::shared_ptr<const void> storage)
+  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc, std::shared_ptr<const std::string> storage)
       : sock_(sock),
         outer_xml_(sock.xml),
         outer_storage_(std::move(sock.xml_storage)),
@@ -28,7 +28,7 @@ class TPacketScope {
  private:
   TDbgpWinSocket& sock_;
   pugi::xml_document* outer_xml_;
-  std::shared_ptr<const void> outer_storage_;
+  std::shared_ptr<const std::string> outer_storage_;
   std::string outer_transaction_;
 };
 

@@ -126,9 +126,10 @@ class TDbgpWinSocket : public TPathMapper {
   // other document they are copies.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
   // The same for a document whose bytes storage keeps alive: the list holds
-  // storage, so its tree points into them without a copy.
+  // storage, so its tree points into them without a copy. The size of the
+  // packet, where known, bounds the room reserved at once for child lists.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                       std::shared_ptr<const void> storage);
+                       std::shared_ptr<const void> storage, size_t packet_bytes = 0);
   // "DBGP Error: ..." for a document whose root's first child is an error
   // element, otherwise empty text.
   static std::string GetErrorText(const pugi::xml_document& doc);
@@ -139,7 +140,7 @@ class TDbgpWinSocket : public TPathMapper {
   // Document of the packet being handled; null between packets.
   pugi::xml_document* xml = nullptr;
   // Holds the bytes of xml's document while it is handled; null between packets.
-  std::shared_ptr<const void> xml_storage;
+  std::shared_ptr<const std::string> xml_storage;
   int TransID = 1;
   std::string lastEval;
   // The stack depth that the context reply being handled was asked for; -1

@@ -80,6 +80,30 @@ TEST_F(ChildListRoomTest, ListsBelowALongListGetTheirRoom) {
   EXPECT_LE(grown, 8u);
 }
 
+// Read from the connection, the packet's size bounds the room instead: a
+// list longer than the room reserved at once in a small answer gets all its
+// room in one allocation, not copies as it grows.
+TEST_F(ChildListRoomTest, ALongListOfAPacketGetsItsRoomAtOnce) {
+  constexpr int kLong = 6000;
+  std::string elements;
+  for (int i = 0; i < kLong; ++i) {
+    const std::string n = std::to_string(i);
+    elements += R"(<property name=")" + n + R"(" fullname="$big[)" + n + R"(]" type="int"><![CDATA[)" + n +
+                "]]></property>";
+  }
+  size_t size = 0;
+  size_t capacity = 0;
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& l) {
+    size = l.at(0).children->size();
+    capacity = l[0].children->capacity();
+  });
+  Feed(Response(R"(command="context_get" transaction_id="1" context="0")",
+                R"(<property name="$big" fullname="$big" type="array" children="1" numchildren=")" +
+                    std::to_string(kLong) + "\">" + elements + "</property>"));
+  EXPECT_EQ(size, static_cast<size_t>(kLong));
+  EXPECT_EQ(capacity, static_cast<size_t>(kLong));
+}
+
 // Each of many levels claims a billion children and sends one: reserving what
 // each claims (or a fixed share of it per list) would ask for gigabytes.
 TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
