@@ -308,11 +308,17 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     const TPropertyItem* parent = level.parent;
 
     // One pass over the attributes; looking each one up by name costs a
-    // scan of the list per field, which shows on large contexts.
+    // scan of the list per field, which shows on large contexts. The empty
+    // name of the handle past the last attribute ends the pass: a parsed
+    // attribute always has a name, and asking the handle whether it is
+    // empty would be one more call per attribute.
     bool base64 = false;
     bool is_static = false;
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-      ReadAttribute(a.name(), a.value(), item, base64, is_static);
+    for (pugi::xml_attribute a = node.first_attribute();; a = a.next_attribute()) {
+      const char* n = a.name();
+      if (n[0] == '\0') break;
+      ReadAttribute(n, a.value(), item, base64, is_static);
+    }
 
     // Attributes are views of their text: these ask it decode nothing.
     bool named = !item.name.empty();
