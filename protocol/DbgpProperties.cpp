@@ -179,18 +179,17 @@ bool SkipIndex(std::string_view s, size_t& pos) {
 }
 
 // Room reserved and not yet filled, over the child lists of the levels being
-// read: a lying numchildren costs no more than this many records of spare
-// room at once, and a list frees its share as it fills. A longer list grows
-// from there; reserving all of a list of tens of thousands measured slower,
-// as glibc then merges the freed small blocks of the whole tree when the one
-// large block goes. Once an answer's counts have promised
-// this many records more than came, its lists get no more reserves and grow
-// as they fill: room given back in the arena is not used again.
+// read, is at most kMaxReservedChildren records, or one record per
+// kPacketBytesPerReservedChild bytes of a larger packet, about what the
+// engine's shortest property elements take (a null element of an array is
+// some 60 bytes). A list frees its share as it fills, so a long list gets
+// all its room in one allocation instead of being copied as it grows, the
+// lists below it still get theirs, and lying counts reserve no more than
+// about twice the packet's size at once. Once an answer's counts
+// have promised kMaxReservedChildren records more than came, its lists get
+// no more reserves and grow as they fill: room given back in the arena is
+// not used again.
 constexpr size_t kMaxReservedChildren = size_t{1} << 12;
-// A larger packet may have that room for one record per this many bytes:
-// no property element the engine sends is shorter, so a long list gets all
-// its room at once instead of being copied as it grows, and what lying
-// counts reserve stays within twice the packet's size.
 constexpr size_t kPacketBytesPerReservedChild = 64;
 
 // How many children this answer holds for the item, as its attributes say:
