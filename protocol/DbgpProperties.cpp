@@ -46,37 +46,29 @@ bool IsField(TNode kind) { return kind == TNode::Name || kind == TNode::Fullname
 
 bool IsOne(const char* v) { return v[0] == '1' && v[1] == '\0'; }
 
-// A value as the tree keeps it (a view into the packet, decoded when first
-// read), and how many bytes of it the engine sent.
-struct TValue {
-  TPropertyText text;
-  size_t bytes = 0;
-};
-
-// The text of an element whose first child is first, of that type: the
-// child's text when it is text, Base64 when the element says so. The bytes
-// are counted only where a size asks for them.
-TValue ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base64, bool count) {
+// The text of an element whose first child is first, of that type, as the
+// tree keeps it (a view into the packet, decoded when first read): the
+// child's text when it is text, Base64 when the element says so.
+TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base64) {
   if (!IsText(type)) return {};
   const char* v = first.value();
-  if (base64) return {TPropertyText::Base64(v), count ? Base64DecodedSize(v) : 0};
-  return {TPropertyText::Borrowed(v), count ? std::strlen(v) : 0};
+  return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
 }
 
 // The same for a field element (name, fullname, value) of a property.
-TValue FieldOf(const pugi::xml_node& field, bool count) {
+TPropertyText FieldOf(const pugi::xml_node& field) {
   const pugi::xml_node first = field.first_child();
   const bool base64 = Is(field.attribute("encoding").value(), "base64");
-  return ValueOf(first, first.type(), base64, count);
+  return ValueOf(first, first.type(), base64);
 }
 
 // Sets text from a name or fullname element, and tells whether it is not
-// empty from the text as sent: asking the field itself would decode a Base64
-// name here, for every property that has one, instead of when it is read.
+// empty from the bytes sent: asking whether the text is empty would decode a
+// Base64 name here, for every property that has one, instead of when it is
+// read.
 bool TakeField(const pugi::xml_node& field, TPropertyText& text) {
-  TValue value = FieldOf(field, true);
-  text = std::move(value.text);
-  return value.bytes > 0;
+  text = FieldOf(field);
+  return text.SentBytes() > 0;
 }
 
 // Reads one attribute into the item; the first letter picks the few names
@@ -325,8 +317,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 
     const pugi::xml_node first = node.first_child();
     const pugi::xml_node_type first_type = first.type();
-    const bool count = !item.size.empty();
-    TValue value = ValueOf(first, first_type, base64, count);
+    TPropertyText value = ValueOf(first, first_type, base64);
     // The engine sends a property's own fields before its children; the
     // children are not walked twice for them. When nothing but fields came
     // before the first child property, the level below starts there, since
@@ -339,11 +330,9 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
       if (field == TNode::Other) only_fields = false;
       else if (field == TNode::Name) named = TakeField(c, item.name);
       else if (field == TNode::Fullname) full_named = TakeField(c, item.fullname);
-      else if (field == TNode::Value) value = FieldOf(c, count);
+      else if (field == TNode::Value) value = FieldOf(c);
     }
-    item.data = std::move(value.text);
-    int size = 0;
-    item.truncated = count && ToInt(item.size, size) && static_cast<size_t>(size) > value.bytes;
+    item.data = std::move(value);
 
     if (!named) item.name = TPropertyText::Borrowed("?");
 

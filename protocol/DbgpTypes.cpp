@@ -52,6 +52,11 @@ std::string PropertyCutNote(const std::string& size) { return "\u2026 (cut, " + 
 
 std::string PropertyMoreText(int more) { return "\u2026 " + std::to_string(more) + " more"; }
 
+bool PropertyTruncated(const TPropertyItem& item) {
+  int size = 0;
+  return !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > item.data.SentBytes();
+}
+
 std::string PropertyCutText(const TPropertyItem& item) {
-  return item.truncated ? PropertyCutNote(item.size) : std::string();
+  return PropertyTruncated(item) ? PropertyCutNote(item.size) : std::string();
 }

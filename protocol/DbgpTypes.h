@@ -57,9 +57,6 @@ struct TPropertyItem {
   TPropertyText classname;
   bool constant = false;
   bool haschildren = false;
-  // The engine sent fewer bytes of the value than its size says (max_data).
-  // With the flags above, in one word of the record.
-  bool truncated = false;
   TPropertyText size;
   TPropertyText page;
   TPropertyText pagesize;
@@ -88,12 +85,19 @@ int PropertyPageSize(const TPropertyItem& item);
 // all are loaded or the engine pages nothing.
 int PropertyNextPage(const TPropertyItem& item, int loaded);
 
+// Whether the engine sent fewer bytes of the value than its size says
+// (max_data). Asked of the value when wanted: counting the bytes sent reads
+// the whole value, which the read of a large answer leaves to the values
+// somebody shows; a value decoded for showing keeps its count.
+bool PropertyTruncated(const TPropertyItem& item);
+
 // The type as a user reads it: an array with its count ("array (42)"), an
 // object by its class name, anything else by the engine's type.
 std::string PropertyTypeText(const TPropertyItem& item);
 // After a value shown in part: "… (cut, SIZE bytes in all)".
 std::string PropertyCutNote(const std::string& size);
-// The same after a value the engine cut (max_data); empty for a whole value.
+// The same after a value the engine cut (PropertyTruncated); empty for a
+// whole value.
 std::string PropertyCutText(const TPropertyItem& item);
 // After the children shown, when more are left: "… 10 more".
 std::string PropertyMoreText(int more);

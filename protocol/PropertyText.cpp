@@ -6,9 +6,15 @@
 
 #include "protocol/Base64.h"
 
-TPropertyText::TPropertyText(std::string text) : word_(Word(new std::string(std::move(text)), TKind::Owned)) {}
+TPropertyText::TPropertyText(std::string text) : TPropertyText(TOwned{std::move(text), 0}) {
+  Owned()->sent = Owned()->text.size();
+}
 
-TPropertyText::TPropertyText(const TPropertyText& other) : TPropertyText(other.str()) {}
+TPropertyText::TPropertyText(TOwned owned) : word_(Word(new TOwned(std::move(owned)), TKind::Owned)) {}
+
+// A copy of a value keeps how many bytes the engine sent for it, so that a
+// copied record still tells a value the engine cut.
+TPropertyText::TPropertyText(const TPropertyText& other) : TPropertyText(TOwned{other.str(), other.SentBytes()}) {}
 
 TPropertyText& TPropertyText::operator=(const TPropertyText& other) {
   if (this != &other) *this = TPropertyText(other);
@@ -23,8 +29,19 @@ void TPropertyText::AddressOutOfRange(const void* address) noexcept {
   std::abort();
 }
 
+size_t TPropertyText::SentBytes() const {
+  switch (Kind()) {
+    case TKind::Borrowed: return std::strlen(ViewText());
+    case TKind::Base64: return Base64DecodedSize(Base64Text());
+    case TKind::Owned: break;
+  }
+  return Owned()->sent;
+}
+
 void TPropertyText::Decode() const {
-  word_ = Word(new std::string(BytesToText(Base64Decode(Base64Text()))), TKind::Owned);
+  std::string bytes = Base64Decode(Base64Text());
+  const size_t sent = bytes.size();
+  word_ = Word(new TOwned{BytesToText(std::move(bytes)), sent}, TKind::Owned);
 }
 
 std::ostream& operator<<(std::ostream& out, const TPropertyText& text) { return out << text.view(); }

@@ -81,6 +81,10 @@ class TPropertyText {
     return *OwnedText();
   }
   std::string str() const { return std::string(view()); }
+  // How many bytes the engine sent for the text: those of a decoded value
+  // before any bytes that are no UTF-8 were mended, counted without
+  // decoding the value; for any other text its size.
+  size_t SentBytes() const;
   void clear() noexcept { *this = TPropertyText(); }
   operator std::string_view() const { return view(); }
   operator std::string() const { return str(); }
@@ -104,12 +108,17 @@ class TPropertyText {
 
  private:
   // Borrowed and Base64: the word is the address of text in the storage;
-  // Owned: of a std::string of the field's own. Borrowed is 0, so a view's
-  // word is its address as it is.
+  // Owned: of a TOwned of the field's own. Borrowed is 0, so a view's word
+  // is its address as it is.
   enum class TKind : uintptr_t { Borrowed = 0, Owned = 1, Base64 = 2 };
   static constexpr unsigned kKindShift = 62;
   static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kKindShift) - 1;
 
+  struct TOwned {
+    std::string text;
+    size_t sent;
+  };
+  explicit TPropertyText(TOwned owned);
   explicit TPropertyText(uintptr_t word) noexcept : word_(word) {}
   static uintptr_t Word(const void* address, TKind kind) noexcept {
     const auto bits = reinterpret_cast<uintptr_t>(address);
@@ -126,9 +135,10 @@ class TPropertyText {
   // release of fields moved out of.
   const char* ViewText() const noexcept { return word_ ? reinterpret_cast<const char*>(word_) : ""; }
   const char* Base64Text() const noexcept { return reinterpret_cast<const char*>(word_ & kAddressMask); }
-  std::string* OwnedText() const noexcept { return reinterpret_cast<std::string*>(word_ & kAddressMask); }
+  TOwned* Owned() const noexcept { return reinterpret_cast<TOwned*>(word_ & kAddressMask); }
+  const std::string* OwnedText() const noexcept { return &Owned()->text; }
   void Release() noexcept {
-    if (Kind() == TKind::Owned) delete OwnedText();
+    if (Kind() == TKind::Owned) delete Owned();
   }
   // Turns a Base64 view into the owned decoded text.
   void Decode() const;

@@ -322,7 +322,7 @@ std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
   const std::string_view object = item.classname;
   if (item.datatype == "object") return current_.Add(object);
   const std::string_view d = item.data;
-  const size_t cut = item.truncated ? kCutMark.size() : 0;
+  const size_t cut = PropertyTruncated(item) ? kCutMark.size() : 0;
   size_t lines = 0;
   if (!d.empty()) {
     const char* const end = d.data() + d.size();
@@ -367,7 +367,7 @@ void TVarTree::SetValue(TVarNode& node, const TPropertyItem& answer) {
   node.item.datatype = current_.Add(answer.datatype);
   node.item.size = current_.Add(answer.size);
   node.item.data = ShownValueInto(answer);
-  node.item.truncated = answer.truncated;
+  node.item.truncated = PropertyTruncated(answer);
   node.changed = true;
 }
 
@@ -422,7 +422,7 @@ TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int ord
   v.constant = item.constant;
   v.haschildren = item.haschildren;
   v.data = ShownValueInto(item);
-  v.truncated = item.truncated;
+  v.truncated = PropertyTruncated(item);
   n.hash = std::hash<std::string_view>{}(v.fullname);
   n.parent = &parent;
   n.row = static_cast<int>(parent.children.size());

@@ -116,7 +116,6 @@ TEST(TraceRecords, CountsCutChildrenAndCutValues) {
   cart.pagesize = "15";
   TPropertyItem text = Prop("$long", "$long", "string", "0123");
   text.size = "1200";
-  text.truncated = true;
   const TTraceLines lines = TraceVars(0, {items, cart, text});
   ASSERT_EQ(lines.size(), 1u + 1 + 15 + 1 + 1 + 1 + 1);
   EXPECT_EQ(lines[1], "  $items [array (42)] = ");

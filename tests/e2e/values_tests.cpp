@@ -70,7 +70,7 @@ TEST_F(ValuesTest, LongStringIsMarkedCutAndFetchedWhole) {
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].data.size(), 1024u);
   EXPECT_EQ(cut[0].size, "1200");
-  EXPECT_TRUE(cut[0].truncated);
+  EXPECT_TRUE(PropertyTruncated(cut[0]));
 
   TPropertyItems whole;
   ASSERT_EQ(s.GetPropertyAsync(TPropertyRequest{"$long", 0, 0, 0, true}, whole), "");
@@ -78,7 +78,7 @@ TEST_F(ValuesTest, LongStringIsMarkedCutAndFetchedWhole) {
   std::string expected;
   for (int i = 0; i < 120; ++i) expected += "0123456789";
   EXPECT_EQ(whole[0].data, expected);
-  EXPECT_FALSE(whole[0].truncated);
+  EXPECT_FALSE(PropertyTruncated(whole[0]));
   Finish(*e, *php);
 }
 

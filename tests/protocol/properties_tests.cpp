@@ -463,8 +463,13 @@ TEST_F(PropertiesTest, ValueCutByTheEngineIsMarked) {
   for (size_t i = 0; i < list.size(); ++i) {
     SCOPED_TRACE(list[i].name);
     // Two bytes that are not UTF-8 become four bytes of text; the size still
-    // counts the engine's bytes.
-    EXPECT_EQ(list[i].truncated, expected[i]);
+    // counts the engine's bytes, before the value is decoded, after it and
+    // in a copy.
+    EXPECT_EQ(PropertyTruncated(list[i]), expected[i]) << "before the value is read";
+    EXPECT_FALSE(list[i].data.view().empty());
+    EXPECT_EQ(PropertyTruncated(list[i]), expected[i]) << "after the value is read";
+    const TPropertyItem copy = list[i];
+    EXPECT_EQ(PropertyTruncated(copy), expected[i]) << "in a copy";
   }
 }
 

@@ -39,6 +39,7 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
     TPropertyText text;
     std::string expected;
     const char* address;  // where a view must read from; null when it owns
+    size_t sent = std::string::npos;  // the bytes the engine sent, when not the text's size
   } cases[] = {
       {"empty", TPropertyText(), "", nullptr},
       {"owned", TPropertyText(std::string("owned")), "owned", nullptr},
@@ -52,11 +53,13 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
       {"Base64 at the top of the heap", TPropertyText::Base64(&heap_base64[heap_base64.size() - 5]), "abc", nullptr},
       {"Base64 of a NUL byte", TPropertyText::Base64("AA=="), std::string(1, '\0'), nullptr},
       {"Base64 of NUL bytes between text", TPropertyText::Base64("YQBiAAA="), std::string("a\0b\0\0", 5), nullptr},
-      {"Base64 of bytes that are no UTF-8", TPropertyText::Base64("/w=="), "\xC3\xBF", nullptr},
+      {"Base64 of bytes that are no UTF-8", TPropertyText::Base64("/w=="), "\xC3\xBF", nullptr, 1},
       {"Base64 of nothing", TPropertyText::Base64(""), "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const size_t sent = c.sent == std::string::npos ? c.expected.size() : c.sent;
+    EXPECT_EQ(c.text.SentBytes(), sent) << "before the text is read";
     if (c.address) {
       ASSERT_EQ(static_cast<const void*>(c.text.c_str()), c.address);
     }
@@ -67,6 +70,8 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
     EXPECT_EQ(c.text.c_str()[c.text.size()], '\0');
     EXPECT_TRUE(c.text == c.expected);
     EXPECT_EQ(TPropertyText(c.text).view(), c.expected) << "a copy";
+    EXPECT_EQ(c.text.SentBytes(), sent) << "after the text is read";
+    EXPECT_EQ(TPropertyText(c.text).SentBytes(), sent) << "a copy";
     std::ostringstream out;
     out << c.text;
     EXPECT_EQ(out.str(), c.expected);
@@ -196,11 +201,11 @@ void ExpectTree(const TPropertyItems& list) {
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[0].fullname, "$big[0]");
   EXPECT_EQ(children[0].data, "h\xC3\xA9ll");
-  EXPECT_TRUE(children[0].truncated) << "6 bytes said, 5 sent";
+  EXPECT_TRUE(PropertyTruncated(children[0])) << "6 bytes said, 5 sent";
   EXPECT_EQ(children[1].name, "k\xC3\xA9y");
   EXPECT_EQ(children[1].fullname, "$big[\"k\xC3\xA9y\"]");
   EXPECT_EQ(children[1].data, "v\xC3\xA9");
-  EXPECT_FALSE(children[1].truncated);
+  EXPECT_FALSE(PropertyTruncated(children[1]));
 }
 
 // The synchronous request's tree points into the packet it arrived in; the

@@ -25,7 +25,6 @@ class VarPagingTest : public vartest::VarWindowTest<TDebugVarForm> {
     TPropertyItem items = vartest::ItemsFirstPage();
     TPropertyItem text = Prop("$long", "$long", "string", "0123456789");
     text.size = "1200";
-    text.truncated = true;
     return {items, text};
   }
   QStringList Names() { return Column(Find({"$items"}), 0); }

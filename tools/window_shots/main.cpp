@@ -131,7 +131,6 @@ TPropertyItems PagedVars(PropertyStore& store) {
   TPropertyItem cart = store.Parent(Prop("$cart", "$cart", "object", {}, "Cart"), {list});
   TPropertyItem text = Prop("$note", "$note", "string", "Deliver to the back door, ring");
   text.size = "1200";
-  text.truncated = true;
   return {cart, text};
 }
 
