@@ -46,6 +46,15 @@ bool IsField(TNode kind) { return kind == TNode::Name || kind == TNode::Fullname
 
 bool IsOne(const char* v) { return v[0] == '1' && v[1] == '\0'; }
 
+// Whether a facet list ("static public") holds "static"; inline, since
+// every member of an object has one. A compare stops at the first byte that
+// differs, so none is read past the end.
+bool HasStatic(const char* v) {
+  for (; *v; ++v)
+    if (v[0] == 's' && v[1] == 't' && v[2] == 'a' && v[3] == 't' && v[4] == 'i' && v[5] == 'c') return true;
+  return false;
+}
+
 // The text of an element whose first child is first, of that type, as the
 // tree keeps it (a view into the packet, decoded when first read): the
 // child's text when it is text, Base64 when the element says so.
@@ -81,7 +90,7 @@ void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base
       break;
     case 'f':
       if (Is(n, "fullname")) item.fullname = TPropertyText::Borrowed(v);
-      else if (Is(n, "facet")) is_static = std::strstr(v, "static") != nullptr;
+      else if (Is(n, "facet")) is_static = HasStatic(v);
       break;
     case 't':
       if (Is(n, "type")) item.datatype = TPropertyText::Borrowed(v);
