@@ -132,6 +132,13 @@ size_t Base64DecodedSize(const char* text) {
   return n * 6 / 8;
 }
 
+bool Base64DecodesToAny(const char* text) {
+  // One byte needs two characters of the alphabet; the second is read only
+  // when the first is one, so never past the NUL.
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  return !OutsideAlphabet(p[0]) && !OutsideAlphabet(p[1]);
+}
+
 std::string BytesToText(std::string bytes) {
   size_t i = 0;
   // Fast path: most values are valid UTF-8 and are returned as they are.

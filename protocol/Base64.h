@@ -11,6 +11,8 @@ std::string Base64Decode(std::string_view text);
 // How many bytes Base64Decode gives for the NUL-terminated text, without
 // decoding it.
 size_t Base64DecodedSize(const char* text);
+// Whether that size is more than zero, from the first two characters.
+bool Base64DecodesToAny(const char* text);
 
 // Turns bytes into UTF-8 text: valid UTF-8 sequences stay as they are, and
 // every other byte becomes the character of that code (U+0080..U+00FF), so

@@ -77,7 +77,7 @@ TPropertyText FieldOf(const pugi::xml_node& field) {
 // read.
 bool TakeField(const pugi::xml_node& field, TPropertyText& text) {
   text = FieldOf(field);
-  return text.SentBytes() > 0;
+  return text.SentAny();
 }
 
 // Reads one attribute into the item; the first letter picks the few names

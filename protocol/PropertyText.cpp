@@ -38,6 +38,15 @@ size_t TPropertyText::SentBytes() const {
   return Owned()->sent;
 }
 
+bool TPropertyText::SentAny() const {
+  switch (Kind()) {
+    case TKind::Borrowed: return ViewText()[0] != '\0';
+    case TKind::Base64: return Base64DecodesToAny(Base64Text());
+    case TKind::Owned: break;
+  }
+  return Owned()->sent > 0;
+}
+
 void TPropertyText::Decode() const {
   std::string bytes = Base64Decode(Base64Text());
   const size_t sent = bytes.size();

@@ -85,6 +85,8 @@ class TPropertyText {
   // before any bytes that are no UTF-8 were mended, counted without
   // decoding the value; for any other text its size.
   size_t SentBytes() const;
+  // Whether that is more than none, without counting them all.
+  bool SentAny() const;
   void clear() noexcept { *this = TPropertyText(); }
   operator std::string_view() const { return view(); }
   operator std::string() const { return str(); }

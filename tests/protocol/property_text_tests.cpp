@@ -59,6 +59,7 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t sent = c.sent == std::string::npos ? c.expected.size() : c.sent;
+    EXPECT_EQ(c.text.SentAny(), sent > 0) << "before the text is read";
     EXPECT_EQ(c.text.SentBytes(), sent) << "before the text is read";
     if (c.address) {
       ASSERT_EQ(static_cast<const void*>(c.text.c_str()), c.address);
@@ -71,6 +72,7 @@ TEST(PropertyText, EveryFormReadsAsItsText) {
     EXPECT_TRUE(c.text == c.expected);
     EXPECT_EQ(TPropertyText(c.text).view(), c.expected) << "a copy";
     EXPECT_EQ(c.text.SentBytes(), sent) << "after the text is read";
+    EXPECT_EQ(c.text.SentAny(), sent > 0) << "after the text is read";
     EXPECT_EQ(TPropertyText(c.text).SentBytes(), sent) << "a copy";
     std::ostringstream out;
     out << c.text;
@@ -173,8 +175,9 @@ TEST(PropertyText, MovingHandsTheTextOver) {
 // gives, since a value cut by max_data is told by it.
 TEST(Base64DecodedSize, IsTheSizeOfTheDecodedBytes) {
   for (const char* text : {"", "Y", "YW", "YWJ", "YWJj", "YWJjZA", "YWJjZA==", "YW=Jj", "YW Jj", "////",
-                           "AAECAwQF", "a*b", "+/+/+"}) {
+                           "AAECAwQF", "a*b", "+/+/+", "=", "Y=", "=YWJj", " YWJj", "A", "AA", "AA=="}) {
     EXPECT_EQ(Base64DecodedSize(text), Base64Decode(text).size()) << text;
+    EXPECT_EQ(Base64DecodesToAny(text), !Base64Decode(text).empty()) << text;
   }
 }
 
