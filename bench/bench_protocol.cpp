@@ -283,12 +283,9 @@ BENCHMARK(BM_ParseProperties_FreePropertyChildren)->Arg(kBigElements)->Unit(benc
 // attribute and value, "pugi_calls" a visit asking pugixml for everything
 // our parser must ask it (every attribute's name and value, the type and name
 // of every child node, the text), "records" our records built from the loaded
-// document, "free" their release. Two more phases are no part of our read
-// but what any record of the tree must cost besides pugixml's calls:
-// "value_bytes" is "pugi_calls" reading every value to its end as well (the
-// cut mark needs its size), "record_writes" writes one fresh record per
-// property.
-template <bool kWholeValues>
+// document, "free" their release. "record_writes" is no part of our read but
+// what any record of the tree must cost besides pugixml's calls: one fresh
+// record written per property.
 size_t VisitAsOursDoes(const pugi::xml_node& parent) {
   size_t seen = 0;
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
@@ -297,9 +294,8 @@ size_t VisitAsOursDoes(const pugi::xml_node& parent) {
     for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute())
       seen += static_cast<unsigned char>(*a.name()) + static_cast<unsigned char>(*a.value());
     const pugi::xml_node first = c.first_child();
-    if (first && first.type() != pugi::node_element)
-      seen += kWholeValues ? std::strlen(first.value()) : static_cast<unsigned char>(*first.value());
-    seen += VisitAsOursDoes<kWholeValues>(c);
+    if (first && first.type() != pugi::node_element) seen += static_cast<unsigned char>(*first.value());
+    seen += VisitAsOursDoes(c);
   }
   return seen;
 }
@@ -310,7 +306,7 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
   Connection conn(none);
   std::string buffer(xml.size(), '\0');
   using Clock = std::chrono::steady_clock;
-  enum { kCopy, kLoad, kRefWalk, kPugiCalls, kRecords, kFree, kValueBytes, kRecordWrites, kPhases };
+  enum { kCopy, kLoad, kRefWalk, kPugiCalls, kRecords, kFree, kRecordWrites, kPhases };
   Clock::duration spent[kPhases] = {};
   size_t items = 0;
   for (auto _ : state) {
@@ -327,7 +323,7 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
     const pugi::xml_node root = doc.document_element();
     benchmark::DoNotOptimize(WalkProperties(root));
     t[kPugiCalls] = Clock::now();
-    benchmark::DoNotOptimize(VisitAsOursDoes<false>(root));
+    benchmark::DoNotOptimize(VisitAsOursDoes(root));
     t[kRecords] = Clock::now();
     auto list = std::make_unique<TPropertyItems>();
     // The packet's size, as the connection gives it.
@@ -338,8 +334,6 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
     // The tree's storage goes with the list.
     FreePropertyChildren(*list);
     list.reset();
-    t[kValueBytes] = Clock::now();
-    benchmark::DoNotOptimize(VisitAsOursDoes<true>(root));
     t[kRecordWrites] = Clock::now();
     {
       std::vector<TPropertyItem> written(items);
@@ -351,8 +345,7 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
     spent[kRecords] -= t[kFree] - built;
   }
   const double n = static_cast<double>(state.iterations());
-  const char* names[kPhases] = {"copy",    "load", "ref_walk",    "pugi_calls",
-                                "records", "free", "value_bytes", "record_writes"};
+  const char* names[kPhases] = {"copy", "load", "ref_walk", "pugi_calls", "records", "free", "record_writes"};
   for (int i = 0; i < kPhases; ++i)
     state.counters[names[i]] = std::chrono::duration<double, std::milli>(spent[i]).count() / n;
   state.counters["properties"] = static_cast<double>(items);

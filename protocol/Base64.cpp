@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -15,14 +14,6 @@ constexpr std::array<int8_t, 256> MakeDecodeTable() {
   return t;
 }
 constexpr auto kDecode = MakeDecodeTable();
-
-// 1 for a byte outside the alphabet, 0 for one in it: the same answer as
-// kDecode[c] < 0, in arithmetic a loop over a block can do side by side.
-constexpr unsigned char OutsideAlphabet(unsigned char c) {
-  const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-  const bool digit = static_cast<unsigned char>(c - '0') < 10;
-  return static_cast<unsigned char>((letter | digit | (c == '+') | (c == '/')) ^ 1);
-}
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes
 // there do not form one (overlong forms, surrogates and values beyond
@@ -115,19 +106,9 @@ std::string Base64Decode(std::string_view text) {
 
 size_t Base64DecodedSize(const char* text) {
   // The decoder stops at the first character outside the alphabet (the NUL
-  // at the end among them) and keeps one byte per whole eight bits. A value
-  // of a large answer is megabytes of the alphabet: blocks of it are checked
-  // without a branch or a table load per byte, which the compiler turns into
-  // vector compares; the block that holds the end is read byte by byte.
-  const size_t length = std::strlen(text);
+  // at the end among them) and keeps one byte per whole eight bits.
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   size_t n = 0;
-  constexpr size_t kBlock = 32;
-  for (; n + kBlock <= length; n += kBlock) {
-    unsigned char outside = 0;
-    for (size_t k = 0; k < kBlock; ++k) outside |= OutsideAlphabet(p[n + k]);
-    if (outside) break;
-  }
   while (kDecode[p[n]] >= 0) ++n;
   return n * 6 / 8;
 }
@@ -136,7 +117,7 @@ bool Base64DecodesToAny(const char* text) {
   // One byte needs two characters of the alphabet; the second is read only
   // when the first is one, so never past the NUL.
   const auto* p = reinterpret_cast<const unsigned char*>(text);
-  return !OutsideAlphabet(p[0]) && !OutsideAlphabet(p[1]);
+  return kDecode[p[0]] >= 0 && kDecode[p[1]] >= 0;
 }
 
 std::string BytesToText(std::string bytes) {

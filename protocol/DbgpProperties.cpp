@@ -186,10 +186,10 @@ bool SkipIndex(std::string_view s, size_t& pos) {
 // some 60 bytes). A list frees its share as it fills, so a long list gets
 // all its room in one allocation instead of being copied as it grows, the
 // lists below it still get theirs, and lying counts reserve no more than
-// about twice the packet's size at once. Once an answer's counts
-// have promised kMaxReservedChildren records more than came, its lists get
-// no more reserves and grow as they fill: room given back in the arena is
-// not used again.
+// about twice the packet's size at once. Once an answer's counts have
+// promised kMaxReservedChildren records more than came, its lists get no
+// more reserves and grow as they fill: room given back in the arena is not
+// used again.
 constexpr size_t kMaxReservedChildren = size_t{1} << 12;
 constexpr size_t kPacketBytesPerReservedChild = 64;
 

@@ -54,7 +54,7 @@ std::string PropertyMoreText(int more) { return "\u2026 " + std::to_string(more)
 
 bool PropertyTruncated(const TPropertyItem& item) {
   int size = 0;
-  return !item.size.empty() && ToInt(item.size, size) && static_cast<size_t>(size) > item.data.SentBytes();
+  return ToInt(item.size, size) && static_cast<size_t>(size) > item.data.SentBytes();
 }
 
 std::string PropertyCutText(const TPropertyItem& item) {
