@@ -123,7 +123,7 @@ void BM_ParsePage(benchmark::State& state) {
   const std::string xml = engine->sock->AsyncDbgpCall.XMLData;
   for (auto _ : state) {
     pugi::xml_document doc;
-    doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    doc.load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
     TPropertyItems parsed;
     // The document outlives the list: nothing needs to keep it.
     engine->sock->ParseProperties(doc.document_element(), parsed, std::shared_ptr<const void>());

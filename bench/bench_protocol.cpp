@@ -104,7 +104,7 @@ struct LargePacketReader {
     if (contexts != 1) return "OnDbgpContext was called " + std::to_string(contexts) + " times";
     pugi::xml_document doc;
     const std::string& xml = LargeXml(form);
-    doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    doc.load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
     if (const size_t expected = CountPropertyElements(doc.document_element()); items != expected)
       return "the tree holds " + std::to_string(items) + " of " + std::to_string(expected) + " properties";
     if (unnamed != 0) return std::to_string(unnamed) + " properties came out without their names";
@@ -243,7 +243,7 @@ BENCHMARK(BM_SmallPacketsInOneRead)
 void BM_ParseProperties_FreePropertyChildren(benchmark::State& state) {
   const std::string xml = LargeContextGetXml(static_cast<int>(state.range(0)));
   pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) {
+  if (!doc.load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8)) {
     state.SkipWithError("pugixml did not load the packet");
     return;
   }
@@ -279,8 +279,9 @@ BENCHMARK(BM_ParseProperties_FreePropertyChildren)->Arg(kBigElements)->Unit(benc
 // Where the time of the large read goes, phase by phase, on the same bytes
 // in one process: the counters are milliseconds per read. "copy" is what the
 // transport does (the bytes into the packet buffer), "load" pugixml's own
-// in-place parse, "ref_walk" the reference's visit of every property,
-// attribute and value, "pugi_calls" a visit asking pugixml for everything
+// in-place parse with the connection's options, "ref_load" the same parse
+// with pugixml's defaults as the reference loads, "ref_walk" the reference's
+// visit of every property, attribute and value, "pugi_calls" a visit asking pugixml for everything
 // our parser must ask it (every attribute's name and value, the type and name
 // of every child node, the text), "records" our records built from the loaded
 // document, "free" their release. "record_writes" is no part of our read but
@@ -306,16 +307,25 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
   Connection conn(none);
   std::string buffer(xml.size(), '\0');
   using Clock = std::chrono::steady_clock;
+  std::string ref_buffer(xml.size(), '\0');
+  Clock::duration ref_load{};
   enum { kCopy, kLoad, kRefWalk, kPugiCalls, kRecords, kFree, kRecordWrites, kPhases };
   Clock::duration spent[kPhases] = {};
   size_t items = 0;
   for (auto _ : state) {
+    {
+      std::memcpy(ref_buffer.data(), xml.data(), xml.size());
+      pugi::xml_document ref_doc;
+      const auto loading = Clock::now();
+      ref_doc.load_buffer_inplace(ref_buffer.data(), ref_buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+      ref_load += Clock::now() - loading;
+    }
     Clock::time_point t[kPhases + 1];
     t[kCopy] = Clock::now();
     std::memcpy(buffer.data(), xml.data(), xml.size());
     t[kLoad] = Clock::now();
     pugi::xml_document doc;
-    if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8)) {
+    if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), kDbgpParseOptions, pugi::encoding_utf8)) {
       state.SkipWithError("pugixml did not load the packet");
       return;
     }
@@ -348,6 +358,7 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
   const char* names[kPhases] = {"copy", "load", "ref_walk", "pugi_calls", "records", "free", "record_writes"};
   for (int i = 0; i < kPhases; ++i)
     state.counters[names[i]] = std::chrono::duration<double, std::milli>(spent[i]).count() / n;
+  state.counters["ref_load"] = std::chrono::duration<double, std::milli>(ref_load).count() / n;
   state.counters["properties"] = static_cast<double>(items);
 }
 BENCHMARK_CAPTURE(BM_LargePacket_Breakdown, standard, TPropertyForm::Standard)->Unit(benchmark::kMillisecond);

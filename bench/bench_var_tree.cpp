@@ -48,7 +48,7 @@ class ParsedContext {
     // The tree points into the document as into a packet's bytes; the list
     // keeps it.
     auto doc = std::make_shared<pugi::xml_document>();
-    doc->load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    doc->load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
     const std::string none;
     CountingMessages messages;
     IdlePump pump;

@@ -195,7 +195,7 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
 
   // Xdebug declares iso-8859-1 but sends UTF-8.
   const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-      answer->storage->data() + packet.offset, packet.length, pugi::parse_default, pugi::encoding_utf8);
+      answer->storage->data() + packet.offset, packet.length, kDbgpParseOptions, pugi::encoding_utf8);
   if (!parsed && parsed.status != pugi::status_no_document_element)
     throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
                         parsed.description() + " at byte " + std::to_string(parsed.offset));

@@ -15,6 +15,13 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
 
+// How the engine's packets are parsed. XML turns a tab, CR or LF written as
+// such in an attribute value into a space; Xdebug writes the tab of an array
+// key as it is (name="a<TAB>b"), so the key read that way would name another
+// element, or none. The value is kept exactly as sent; the engine escapes
+// the line breaks it means (&#10;).
+constexpr unsigned int kDbgpParseOptions = pugi::parse_default & ~pugi::parse_wconv_attribute;
+
 // True for an expression the engine can look up again by name: a variable
 // followed by any of ->name, ::name and ["key"] or [N].
 bool IsVariablePath(std::string_view expression);

@@ -78,4 +78,37 @@ TEST_F(EngineTest, KeysWithQuoteNulAndNonAsciiAreFoundAgainByTheirFullNames) {
   Finish(e, php);
 }
 
+// Without extended properties the engine writes a key's tab as it is in the
+// name attribute. Read as XML reads attributes, that tab is a space, and the
+// full name asks for the key beside it.
+TEST_F(EngineTest, KeysWithWhitespaceAreFoundAgainWithoutExtendedProperties) {
+  const std::string script = CopyScript("whitespace_keys.php");
+  QProcess& php = StartEngine(script);
+  EngineRecord* engine = WaitForInit(0);
+  ASSERT_NE(engine, nullptr);
+  EngineRecord& e = *engine;
+  TDbgpWinSocket& s = *e.sock;
+  ASSERT_TRUE(RunToBreakpoint(e, script, 3));
+
+  TRequested a;
+  ASSERT_EQ(s.GetPropertyAsync("$a", a.list), "");
+  ASSERT_EQ(a.list.size(), 1u);
+  const struct {
+    std::string name;
+    std::string data;
+  } cases[] = {{"t\tb", "1"}, {"t b", "2"}, {"n\nl", "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TPropertyItem* item = ChildNamed(a.list[0], c.name);
+    ASSERT_NE(item, nullptr) << "no key of that name in $a";
+    EXPECT_EQ(item->data, c.data);
+    TRequested again;
+    ASSERT_EQ(s.GetPropertyAsync(item->fullname, again.list), "") << item->fullname;
+    ASSERT_EQ(again.list.size(), 1u);
+    EXPECT_EQ(again.list[0].data, c.data);
+  }
+  EXPECT_TRUE(messages.texts.empty()) << messages.texts[0];
+  Finish(e, php);
+}
+
 }  // namespace

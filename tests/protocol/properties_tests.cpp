@@ -312,6 +312,29 @@ TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
   EXPECT_EQ(seen, std::vector<std::string>{"8 0 10 $d 3 \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9"});
 }
 
+// Xdebug writes the tab of an array key as it is inside the attribute and
+// escapes the line breaks (its own bytes, from php 8.2 with Xdebug 3.2). XML
+// would read that tab as a space, a key the array does not have.
+TEST_F(PropertiesTest, KeysWithWhitespaceKeepItAsTheEngineSentIt) {
+  std::vector<std::string> names, fullnames;
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& vars) {
+    for (const TPropertyItem& item : *vars.at(0).children) {
+      names.push_back(item.name);
+      fullnames.push_back(item.fullname);
+    }
+  });
+  Feed(Response(R"(command="context_get" transaction_id="2" context="0")",
+                "<property name=\"$a\" fullname=\"$a\" type=\"array\" children=\"1\" numchildren=\"4\">"
+                "<property name=\"tab\there\" fullname=\"$a[&quot;tab\there&quot;]\" type=\"int\"><![CDATA[1]]></property>"
+                "<property name=\"nl&#10;here\" fullname=\"$a[&quot;nl&#10;here&quot;]\" type=\"int\"><![CDATA[2]]></property>"
+                "<property name=\"cr&#13;here\" fullname=\"$a[&quot;cr&#13;here&quot;]\" type=\"int\"><![CDATA[3]]></property>"
+                "<property name=\"sp  two\" fullname=\"$a[&quot;sp  two&quot;]\" type=\"int\"><![CDATA[4]]></property>"
+                "</property>"));
+  EXPECT_EQ(names, (std::vector<std::string>{"tab\there", "nl\nhere", "cr\rhere", "sp  two"}));
+  EXPECT_EQ(fullnames, (std::vector<std::string>{"$a[\"tab\there\"]", "$a[\"nl\nhere\"]", "$a[\"cr\rhere\"]",
+                                                 "$a[\"sp  two\"]"}));
+}
+
 TEST_F(PropertiesTest, FreeReleasesEveryLevelAndKeepsTheItems) {
   Parse(R"(<property name="$o" fullname="$o" type="object" children="1">)"
         R"(<property name="a" type="array" children="1"><property name="0" type="array" children="1">)"

@@ -58,7 +58,7 @@ inline std::string XmlOfPacket(const std::string& wire) {
 
 inline std::unique_ptr<pugi::xml_document> ParseXml(const std::string& text) {
   auto doc = std::make_unique<pugi::xml_document>();
-  const auto result = doc->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  const auto result = doc->load_buffer(text.data(), text.size(), kDbgpParseOptions, pugi::encoding_utf8);
   if (!result) throw std::runtime_error(std::string("test XML does not parse: ") + result.description());
   return doc;
 }
