@@ -64,10 +64,17 @@ TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, boo
   return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
 }
 
-// The same for a field element (name, fullname, value) of a property.
+// The same for a field element (name, fullname, value) of a property. Its
+// attributes are read in one pass, as a property's are: a lookup by name
+// costs a string compare per attribute, for every field of a large answer.
 TPropertyText FieldOf(const pugi::xml_node& field) {
+  bool base64 = false;
+  for (pugi::xml_attribute a = field.first_attribute();; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (n[0] == '\0') break;
+    if (Is(n, "encoding")) base64 = Is(a.value(), "base64");
+  }
   const pugi::xml_node first = field.first_child();
-  const bool base64 = Is(field.attribute("encoding").value(), "base64");
   return ValueOf(first, first.type(), base64);
 }
 
@@ -118,6 +125,17 @@ void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base
       break;
     default: break;
   }
+}
+
+// Asks the processor for the bytes some way past an attribute's name, in
+// the packet the document was parsed in, which the walk reads front to back
+// in the order of its elements. Reading the first letters of each name was
+// where the walk of a large answer waited longest: the parse has gone through
+// megabytes since it wrote them, and the processor's own look-ahead does not
+// reach far enough. A prefetch never faults, wherever the address falls.
+void PrefetchAhead(const char* name) {
+  constexpr uintptr_t kAhead = 4096;
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(name) + kAhead));
 }
 
 // Gives every text of the tree below list bytes of its own.
@@ -317,6 +335,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     for (pugi::xml_attribute a = node.first_attribute();; a = a.next_attribute()) {
       const char* n = a.name();
       if (n[0] == '\0') break;
+      PrefetchAhead(n);
       ReadAttribute(n, a.value(), item, base64, is_static);
     }
 
