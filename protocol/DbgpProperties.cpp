@@ -65,14 +65,18 @@ TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, boo
 }
 
 // The same for a field element (name, fullname, value) of a property. Its
-// attributes are read in one pass, as a property's are: a lookup by name
-// costs a string compare per attribute, for every field of a large answer.
+// encoding is looked up without a string compare per attribute, which a
+// lookup by name costs for every field of a large answer, and, as such a
+// lookup does, the first one counts: the engine sends it as the only one.
 TPropertyText FieldOf(const pugi::xml_node& field) {
   bool base64 = false;
   for (pugi::xml_attribute a = field.first_attribute();; a = a.next_attribute()) {
     const char* n = a.name();
     if (n[0] == '\0') break;
-    if (Is(n, "encoding")) base64 = Is(a.value(), "base64");
+    if (Is(n, "encoding")) {
+      base64 = Is(a.value(), "base64");
+      break;
+    }
   }
   const pugi::xml_node first = field.first_child();
   return ValueOf(first, first.type(), base64);
