@@ -64,8 +64,8 @@ TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, boo
   return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
 }
 
-// The same for a field element (name, fullname, value) of a property. Its
-// encoding is looked up without a string compare per attribute, which a
+// The text of a field element (name, fullname, value) of a property, kept
+// the same way. Its encoding is looked up without a string compare per attribute, which a
 // lookup by name costs for every field of a large answer, and, as such a
 // lookup does, the first one counts: the engine sends it as the only one.
 TPropertyText FieldOf(const pugi::xml_node& field) {
@@ -78,8 +78,10 @@ TPropertyText FieldOf(const pugi::xml_node& field) {
       break;
     }
   }
-  const pugi::xml_node first = field.first_child();
-  return ValueOf(first, first.type(), base64);
+  // Its text in one call: an element with nothing but its text, as the
+  // engine sends it, needs no walk to that text.
+  const char* v = field.child_value();
+  return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
 }
 
 // Sets text from a name or fullname element, and tells whether it is not
