@@ -281,10 +281,10 @@ BENCHMARK(BM_ParseProperties_FreePropertyChildren)->Arg(kBigElements)->Unit(benc
 // transport does (the bytes into the packet buffer), "load" pugixml's own
 // in-place parse with the connection's options, "ref_load" the same parse
 // with pugixml's defaults as the reference loads, "ref_walk" the reference's
-// visit of every property, attribute and value, "pugi_calls" a visit asking pugixml for everything
-// our parser must ask it (every attribute's name and value, the type and name
-// of every child node, the text), "records" our records built from the loaded
-// document, "free" their release. "record_writes" is no part of our read but
+// visit of every property, attribute and value, "pugi_calls" a visit asking
+// pugixml for everything our parser must ask it (every attribute's name and
+// value, the type and name of every child node, the text), "records" our
+// records built from the loaded document, "free" their release. "record_writes" is no part of our read but
 // what any record of the tree must cost besides pugixml's calls: one fresh
 // record written per property.
 size_t VisitAsOursDoes(const pugi::xml_node& parent) {

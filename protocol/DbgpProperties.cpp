@@ -55,19 +55,24 @@ bool HasStatic(const char* v) {
   return false;
 }
 
-// The text of an element whose first child is first, of that type, as the
-// tree keeps it (a view into the packet, decoded when first read): the
-// child's text when it is text, Base64 when the element says so.
-TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base64) {
-  if (!IsText(type)) return {};
-  const char* v = first.value();
+// Text of the packet as the tree keeps it: a view, or a Base64 view decoded
+// when first read.
+TPropertyText KeptText(const char* v, bool base64) {
   return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
 }
 
-// The text of a field element (name, fullname, value) of a property, kept
-// the same way. Its encoding is looked up without a string compare per attribute, which a
-// lookup by name costs for every field of a large answer, and, as such a
-// lookup does, the first one counts: the engine sends it as the only one.
+// The text of an element whose first child is first, of that type: the
+// child's text when it is text, Base64 when the element says so.
+TPropertyText ValueOf(const pugi::xml_node& first, pugi::xml_node_type type, bool base64) {
+  if (!IsText(type)) return {};
+  return KeptText(first.value(), base64);
+}
+
+// The text of a field element (name, fullname, value) of a property, in one
+// call: the engine sends nothing but the text in it. Its encoding is looked
+// up without a string compare per attribute, which a lookup by name costs
+// for every field of a large answer; as with such a lookup, the first one
+// counts.
 TPropertyText FieldOf(const pugi::xml_node& field) {
   bool base64 = false;
   for (pugi::xml_attribute a = field.first_attribute();; a = a.next_attribute()) {
@@ -78,10 +83,7 @@ TPropertyText FieldOf(const pugi::xml_node& field) {
       break;
     }
   }
-  // Its text in one call: an element with nothing but its text, as the
-  // engine sends it, needs no walk to that text.
-  const char* v = field.child_value();
-  return base64 ? TPropertyText::Base64(v) : TPropertyText::Borrowed(v);
+  return KeptText(field.child_value(), base64);
 }
 
 // Sets text from a name or fullname element, and tells whether it is not
