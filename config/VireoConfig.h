@@ -9,7 +9,9 @@
 
 struct TVireoNppPluginConfig {
   TMaps maps;
-  bool refresh_local = false;
+  // On, so that a break shows its local variables without asking; a file
+  // that sets it keeps its value.
+  bool refresh_local = true;
   bool refresh_global = false;
   bool use_source = false;
   bool local_setup = true;

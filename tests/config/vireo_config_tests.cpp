@@ -28,15 +28,15 @@ class VireoConfigTest : public ConfigDirFixture {
 TVireoNppPluginConfig Sentinel() {
   TVireoNppPluginConfig c;
   c.maps = {{"sentinel", "", "", ""}};
-  c.refresh_local = c.refresh_global = c.use_source = c.start_closed = c.break_first_line = true;
-  c.local_setup = c.copy_output = false;
+  c.refresh_global = c.use_source = c.start_closed = c.break_first_line = true;
+  c.refresh_local = c.local_setup = c.copy_output = false;
   c.max_depth = c.max_children = c.listen_port = c.max_data = -7;
   c.max_packet_mb = c.source_copies_mb = -7;
   return c;
 }
 
 void ExpectDefaults(const TVireoNppPluginConfig& c) {
-  EXPECT_FALSE(c.refresh_local);
+  EXPECT_TRUE(c.refresh_local);
   EXPECT_FALSE(c.refresh_global);
   EXPECT_FALSE(c.use_source);
   EXPECT_TRUE(c.local_setup);
@@ -104,6 +104,9 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
 const ValueCase kValueCases[] = {
     // A Boolean is True exactly for "1".
     {"Misc", "refresh_local", "1", 1},
+    {"Misc", "refresh_local", "0", 0},
+    {"Misc", "refresh_local", "", 0},
+    {"Misc", "refresh_local", "yes", 0},
     {"Misc", "refresh_global", "1", 1},
     {"Misc", "start_closed", "1", 1},
     {"Misc", "break_first_line", "1", 1},
@@ -198,7 +201,7 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
             "; kept comment\n"
             "\n"
             "[Misc]\n"
-            "refresh_local=0\n"
+            "refresh_local=1\n"
             "refresh_global=0\n"
             "use_source=0\n"
             "start_closed=0\n"
@@ -248,7 +251,7 @@ TEST_F(VireoConfigTest, ReadingIntoAnotherListRefreshesTheRestOfConfig) {
   EXPECT_EQ(dialogRows, (TMaps{{"a", "b", "c", "d"}}));
   EXPECT_EQ(config.maps, Sentinel().maps);
   EXPECT_TRUE(config.use_source);
-  EXPECT_FALSE(config.refresh_local);
+  EXPECT_TRUE(config.refresh_local);
   EXPECT_EQ(config.max_depth, 3);
 }
 
@@ -288,6 +291,29 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
   EXPECT_TRUE(config.maps.empty());
+}
+
+// Refreshing the local context became the default: a file saved while it
+// was off says so and keeps it off, a file without the key gets it on.
+TEST_F(VireoConfigTest, LocalRefreshIsOnUnlessTheFileTurnsItOff) {
+  const struct {
+    const char* file;
+    bool on;
+  } cases[] = {
+      {"[Misc]\nrefresh_local=0\nrefresh_global=1\n", false},
+      {"[Misc]\nrefresh_global=1\n", true},
+      {"[Features]\nmax_depth=2\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteText(Ini(), c.file);
+    TVireoNppPluginConfig read = Read();
+    EXPECT_EQ(read.refresh_local, c.on);
+    TVireoNppPluginConfig saved;
+    WriteMaps(dir, read, saved);
+    EXPECT_EQ(saved.refresh_local, c.on);
+    EXPECT_NE(ReadText(Ini()).find(c.on ? "refresh_local=1\n" : "refresh_local=0\n"), std::string::npos);
+  }
 }
 
 TEST_F(VireoConfigTest, HandSetOutputSwitchSurvivesSaveAndIsInConfig) {

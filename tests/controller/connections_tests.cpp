@@ -51,7 +51,7 @@ TEST_F(ConnectionsTest, ChoosingAnEngineAsksItAgainAndItemZeroDetachesWithoutClo
   a.Take();
   session.SelectConnection(1);
   EXPECT_EQ(session.sock(), a.sock.get());
-  EXPECT_EQ(a.Take(), (Cmds{"stack_get", "breakpoint_list"}));
+  EXPECT_EQ(a.Take(), (Cmds{"stack_get", "breakpoint_list", "context_get -c 0"}));
   EXPECT_EQ(session.state(), TDbgpState::dsBreak);
   session.SelectConnection(0);
   EXPECT_EQ(session.sock(), nullptr);

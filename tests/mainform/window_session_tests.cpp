@@ -175,7 +175,7 @@ TEST_F(MainFormTest, EngineGoneDuringAWatchRequest) {
   ASSERT_TRUE(WaitFor([&] { return Rows(form_->DebugWatchForm->VirtualStringTree1) == 1; }));
   EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
   EXPECT_EQ(form_->ComboBox1->count(), 1);
-  EXPECT_EQ(got, (Cmds{"stack_get", "breakpoint_list", "property_get"}));
+  EXPECT_EQ(got, (Cmds{"stack_get", "breakpoint_list", "context_get", "property_get"}));
 }
 
 TEST_F(MainFormTest, MarkerFollowsATypedLineToTheNextEngine) {

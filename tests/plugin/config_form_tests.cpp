@@ -120,11 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Empty}}));
 
 TEST_F(ConfigFormTest, SwitchesAndLimitsComeFromTheFile) {
-  WriteIni("[Misc]\nrefresh_local=1\nrefresh_global=0\nuse_source=1\nstart_closed=1\nbreak_first_line=0\n"
+  // Each switch set against its default.
+  WriteIni("[Misc]\nrefresh_local=0\nrefresh_global=1\nuse_source=1\nstart_closed=1\nbreak_first_line=0\n"
            "local_setup=0\n[Features]\nmax_depth=7\nmax_children=0x20\nmax_data=4096\n");
   TConfigForm1& f = Open();
-  EXPECT_TRUE(f.CheckBox1->isChecked());
-  EXPECT_FALSE(f.CheckBox2->isChecked());
+  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_TRUE(f.CheckBox2->isChecked());
   EXPECT_TRUE(f.CheckBox3->isChecked());
   EXPECT_TRUE(f.CheckBox4->isChecked());
   EXPECT_FALSE(f.CheckBox5->isChecked());
@@ -242,8 +243,8 @@ TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage)
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(f.isVisible());
   EXPECT_NE(f.result(), QDialog::Accepted);
-  EXPECT_TRUE(f.CheckBox1->isChecked());
-  EXPECT_FALSE(settings.config.refresh_local);
+  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_TRUE(settings.config.refresh_local);
 }
 
 TEST_F(ConfigFormTest, TheCloseBoxStoresNothing) {

@@ -235,13 +235,15 @@ TEST_F(VireoInHost, ConfigReReadsTheFileAndOkWritesIt) {
     shown = true;
     dialog = &f;
     EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox2")->isChecked());
+    // The file does not name it: the local refresh is on by default.
+    EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox1")->isChecked());
     Child<QCheckBox>(f, "CheckBox1")->click();
     Child<QPushButton>(f, "Button3")->click();
   });
   Choose(17);
   ASSERT_TRUE(shown);
   const QByteArray ini = ReadBytes(configDir + "/vireo.ini");
-  EXPECT_TRUE(ini.contains("refresh_local=1\n")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("refresh_local=0\n")) << ini.toStdString();
   EXPECT_TRUE(ini.contains("listen_port=9000\n")) << ini.toStdString();
   EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); })) << "the closed dialog was not freed";
 }
