@@ -191,12 +191,15 @@ bool TDebugVarModel::AddLoadedChildren(TVarNode& node, const TPropertyItems& chi
   const int first = static_cast<int>(node.children.size());
   const int more = TVarTree::HasMoreAfter(node, children.size()) ? 1 : 0;
   beginInsertRows(index, first, first + static_cast<int>(children.size()) - 1 + more);
-  // The rest of the tree is in this order already. A further page is
-  // appended in the engine's order, after the rows the user has seen.
+  // The rest of the tree is in this order already.
   const TVarTree::TSortOrder order = TreeOrder();
   const bool changed = FTree.AddVars(node, children, expand, &order);
   if (first == 0) FTree.SortChildren(node, order.column, order.descending);
   endInsertRows();
+  // A further page joins the rows loaded before in the column's order; in
+  // the engine's order it follows them as appended.
+  if (first > 0 && order.column != TVarTree::kEngineOrder)
+    Reorder([&](TVarTree& t) { t.SortChildren(node, order.column, order.descending); });
   return changed;
 }
 
@@ -210,9 +213,13 @@ void TDebugVarModel::Rebuild(const std::function<void(TVarTree&)>& work) {
 void TDebugVarModel::sort(int column, Qt::SortOrder order) {
   FSortColumn = column;
   FSortOrder = order;
+  Reorder([&](TVarTree& t) { t.Sort(t.Root(), column, order == Qt::DescendingOrder); });
+}
+
+void TDebugVarModel::Reorder(const std::function<void(TVarTree&)>& work) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
-  FTree.Sort(FTree.Root(), column, order == Qt::DescendingOrder);
+  work(FTree);
   QModelIndexList after;
   after.reserve(before.size());
   for (const QModelIndex& i : before) after.push_back(IndexOf(*NodeOf(i), i.column()));
@@ -334,17 +341,12 @@ void TDebugVarForm::ExpandNodes(const std::vector<TVarNode*>& nodes) {
 TVarNode* TDebugVarForm::FocusedNode() const { return FModel->NodeOf(VirtualStringTree1->currentIndex()); }
 
 void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
-  int sortColumn = FModel->SortColumn();
-  Qt::SortOrder order = FModel->SortOrder();
-  if (column != sortColumn) {
-    sortColumn = column;
-    order = Qt::DescendingOrder;
-  }
-  order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  const TVarTree::TSortOrder next = TVarTree::OrderAfterHeaderClick(FModel->TreeOrder(), column);
+  const Qt::SortOrder order = next.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
   // The header flips its own mark on a click by a rule of its own; this
-  // one holds.
-  VirtualStringTree1->header()->setSortIndicator(sortColumn, order);
-  FModel->sort(sortColumn, order);
+  // one holds, and the engine's order shows no mark.
+  VirtualStringTree1->header()->setSortIndicator(next.column, order);
+  FModel->sort(next.column, order);
 }
 
 bool TDebugVarForm::Request(const TPropertyRequest& request, TPropertyItems& list) {

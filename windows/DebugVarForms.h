@@ -72,15 +72,21 @@ class TDebugVarModel : public QAbstractItemModel {
   // Tells the views that node's texts changed.
   void NodeChanged(TVarNode& node);
   void fetchMore(const QModelIndex& parent) override;
+  // Sorts the whole tree; TVarTree::kEngineOrder as column gives the
+  // engine's order back.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  private:
   TVarTree FTree;
   uint64_t FGeneration = 0;
-  int FSortColumn = 0;
+  // The engine's order until the user clicks a header.
+  int FSortColumn = TVarTree::kEngineOrder;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
   TInitChildrenEvent FOnInitChildren;
   TSetValueEvent FOnSetValue;
+  // Reorders rows by work(tree), keeping the views' open nodes, selection
+  // and focus on their nodes.
+  void Reorder(const std::function<void(TVarTree&)>& work);
 };
 
 class TDebugVarForm : public TNppDockingForm {

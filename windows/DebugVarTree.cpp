@@ -402,7 +402,7 @@ void TVarTree::AddMoreRow(TVarNode& node) {
   new_more_rows_.push_back(&m);
 }
 
-TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int order) {
+TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item) {
   TVarNode& n = current_.New();
   TVarItem& v = n.item;
   // The node's texts side by side, from one reservation.
@@ -425,8 +425,8 @@ TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item, int ord
   v.truncated = PropertyTruncated(item);
   n.hash = std::hash<std::string_view>{}(v.fullname);
   n.parent = &parent;
-  n.row = static_cast<int>(parent.children.size());
-  n.order = order;
+  // A further page comes after the ones loaded (whose "more" row is gone).
+  n.row = n.order = static_cast<int>(parent.children.size());
   current_.Append(parent.children, &n);
   return n;
 }
@@ -465,7 +465,7 @@ bool TVarTree::AddVars(TVarNode& parent, const TPropertyItems& items, std::vecto
     const TPropertyItem& item = (*f.items)[index];
     // Room for the "more" row too.
     if (index == 0) current_.Reserve(f.parent->children, f.items->size() + 1);
-    TVarNode& n = NewNode(*f.parent, item, static_cast<int>(index));
+    TVarNode& n = NewNode(*f.parent, item);
     if (item.haschildren && (item.children == nullptr || item.children->empty())) n.lazy = true;
     const TNodeCompareData* old = FindCompareData(n, current_.size() - 1);
     if (old == nullptr) {
@@ -492,10 +492,21 @@ void TVarTree::Sort(TVarNode& node, int column, bool descending) {
   }
 }
 
+TVarTree::TSortOrder TVarTree::OrderAfterHeaderClick(TSortOrder current, int clicked) {
+  if (clicked != current.column) return {clicked, false};
+  if (!current.descending) return {clicked, true};
+  return {};
+}
+
 void TVarTree::SortChildren(TVarNode& node, int column, bool descending) {
   // The "more" row stays last.
   const size_t count = static_cast<size_t>(LoadedChildren(node));
-  if (count > 1) {
+  const auto engineFirst = [](const TVarNode* a, const TVarNode* b) { return a->order < b->order; };
+  if (column == kEngineOrder) {
+    // Lists are built in this order; only a sort by a column undoes it.
+    if (!std::is_sorted(node.children.begin(), node.children.begin() + count, engineFirst))
+      std::sort(node.children.begin(), node.children.begin() + count, engineFirst);
+  } else if (count > 1) {
     TScratch& s = *scratch_;
     s.keys.resize(count);
     bool allInts = true;

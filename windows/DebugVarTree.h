@@ -83,7 +83,9 @@ struct TVarNode {
   // compared and never red.
   bool more = false;
   int row = 0;    // position among its siblings as shown
-  int order = 0;  // position in the property list it was built from
+  // Position among its siblings in the engine's listing, across the pages
+  // loaded: the order the engine (PHP) keeps them in.
+  int order = 0;
   TVarNode* parent = nullptr;
   // std::hash of item.fullname: the compare list is saved from the nodes
   // and searched by their names, each name hashed once.
@@ -178,10 +180,16 @@ class TVarTree {
   const TNodeCompareData* FindCompareData(std::string_view fullname) const;
   const std::vector<TNodeCompareData>& cmplist() const { return cmplist_; }
 
+  // The column of TSortOrder that stands for no column: the engine's order.
+  static constexpr int kEngineOrder = -1;
   struct TSortOrder {
-    int column = 0;
+    int column = kEngineOrder;
     bool descending = false;
   };
+  // What a click on a column's header makes of the order: a new column
+  // sorts ascending, a second click descending, a third gives the engine's
+  // order back.
+  static TSortOrder OrderAfterHeaderClick(TSortOrder current, int clicked);
   // Appends one node per item below parent (children of items that carry
   // them too), compared with the compare list. Nodes whose record says
   // expanded are appended to expand, in pre-order. Returns whether any new
@@ -189,7 +197,9 @@ class TVarTree {
   // marked as well.
   // With an order, each list filled below the new nodes is sorted as soon as
   // it is complete, while its nodes are fresh in memory; parent's own list
-  // keeps the order it was appended in (SortChildren sorts it).
+  // keeps the order it was appended in (SortChildren sorts it). Items added
+  // below children parent has already (a further page) follow them in the
+  // engine's order.
   bool AddVars(TVarNode& parent, const TPropertyItems& items, std::vector<TVarNode*>& expand,
                const TSortOrder* order = nullptr);
 
@@ -210,7 +220,8 @@ class TVarTree {
   // The "more" rows made since the last call, for the view to lay out.
   std::vector<TVarNode*> TakeNewMoreRows() { return std::move(new_more_rows_); }
 
-  // Sorts every sibling list below node (node's own children included).
+  // Sorts every sibling list below node (node's own children included);
+  // kEngineOrder puts them back in the engine's order.
   void Sort(TVarNode& node, int column, bool descending);
   // Sorts node's own children only.
   void SortChildren(TVarNode& node, int column, bool descending);
@@ -225,7 +236,7 @@ class TVarTree {
   static bool ToInt32(std::string_view text, int32_t& value);
 
  private:
-  TVarNode& NewNode(TVarNode& parent, const TPropertyItem& item, int order);
+  TVarNode& NewNode(TVarNode& parent, const TPropertyItem& item);
   // Appends the "… N more" row below node when the engine has more
   // children than node shows.
   void AddMoreRow(TVarNode& node);

@@ -54,7 +54,7 @@ TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_TRUE(header->sectionsMovable());
   EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
   EXPECT_TRUE(header->isSortIndicatorShown());
-  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  EXPECT_EQ(header->sortIndicatorSection(), -1) << "the engine's order, no column's";
   EXPECT_EQ(view()->selectionBehavior(), QAbstractItemView::SelectRows);
   auto* menu = form->findChild<QMenu*>("PopupMenu1");
   ASSERT_NE(menu, nullptr);
@@ -201,32 +201,38 @@ TEST_F(VarFormTest, TheScrollOffsetIsKept) {
   EXPECT_EQ(bar->value(), 100);
 }
 
-TEST_F(VarFormTest, StartsSortedByNameAscendingEvenWhereTheCellShowsTheFullName) {
+TEST_F(VarFormTest, StartsInTheEnginesOrderAndTheNameColumnSortsNamesWhereTheCellShowsTheFullName) {
   Show({Prop("10", "$a", "int", "1"), Prop("2", "$z", "int", "1"), Prop("abc", "$m", "int", "1")});
+  EXPECT_EQ(Column({}, 0), (QStringList{"$a", "$z", "$m"}));
+  ClickHeader(0);
   EXPECT_EQ(Column({}, 0), (QStringList{"$z", "$a", "$m"}));
 }
 
-TEST_F(VarFormTest, ClickingAHeaderSortsItAscendingThenAlternates) {
-  Show({Prop("a", "$a", "string", "10"), Prop("b", "$b", "string", "abc"), Prop("c", "$c", "string", "9")});
+// A click sorts a column ascending, the next one descending, the third
+// gives the engine's order back, without a mark.
+TEST_F(VarFormTest, ClickingAHeaderSortsItAscendingDescendingThenInTheEnginesOrder) {
+  Show({Prop("b", "$b", "string", "abc"), Prop("c", "$c", "string", "9"), Prop("a", "$a", "string", "10")});
   struct Step {
     int section;
     QStringList values;
+    int mark;  // the section with the sort mark, -1 for none
     Qt::SortOrder order;
   };
   const Step steps[] = {
-      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
-      {1, {"abc", "10", "9"}, Qt::DescendingOrder},
-      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
-      {0, {"10", "abc", "9"}, Qt::AscendingOrder},
-      {0, {"9", "abc", "10"}, Qt::DescendingOrder},
-      {1, {"9", "10", "abc"}, Qt::AscendingOrder},
+      {1, {"9", "10", "abc"}, 1, Qt::AscendingOrder},
+      {1, {"abc", "10", "9"}, 1, Qt::DescendingOrder},
+      {1, {"abc", "9", "10"}, -1, Qt::AscendingOrder},
+      {0, {"10", "abc", "9"}, 0, Qt::AscendingOrder},
+      {0, {"9", "abc", "10"}, 0, Qt::DescendingOrder},
+      {1, {"9", "10", "abc"}, 1, Qt::AscendingOrder},
+      {0, {"10", "abc", "9"}, 0, Qt::AscendingOrder},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.values.join(' ').toStdString());
     ClickHeader(s.section);
     EXPECT_EQ(Column({}, 1), s.values);
-    EXPECT_EQ(view()->header()->sortIndicatorSection(), s.section);
-    EXPECT_EQ(view()->header()->sortIndicatorOrder(), s.order);
+    EXPECT_EQ(view()->header()->sortIndicatorSection(), s.mark);
+    if (s.mark >= 0) EXPECT_EQ(view()->header()->sortIndicatorOrder(), s.order);
   }
 }
 
@@ -249,6 +255,7 @@ TEST_F(VarFormTest, SortingKeepsTheSelectionAndOpenNodesOnTheirRows) {
   Show(Sample());
   ClickExpandMark(Find({"$a"}));
   Click(Find({"$b"}));
+  ClickHeader(0);
   ClickHeader(0);  // name, descending
   EXPECT_EQ(Column({}, 0), (QStringList{"$b", "$a"}));
   EXPECT_EQ(view()->currentIndex().data().toString(), "$b");

@@ -21,7 +21,7 @@ class VarLazyTest : public vartest::VarWindowTest<TDebugVarForm> {
   TPropertyItems Objects() { return {Lazy(Prop("o", "$o", "object", "", "P")), Lazy(Prop("p", "$p", "array"))}; }
 };
 
-TEST_F(VarLazyTest, OpeningANodeInTheBreakStateAsksTheEngineAndAddsTheChildrenSorted) {
+TEST_F(VarLazyTest, OpeningANodeInTheBreakStateAsksTheEngineAndAddsTheChildrenInTheEnginesOrder) {
   Show(Objects());
   const QModelIndex o = Find({"$o"});
   EXPECT_TRUE(model()->hasChildren(o));
@@ -29,8 +29,8 @@ TEST_F(VarLazyTest, OpeningANodeInTheBreakStateAsksTheEngineAndAddsTheChildrenSo
   AnswerWaiting(kO);
   ClickExpandMark(o);
   EXPECT_EQ(Sent(), std::vector<std::string>{"property_get -n $o"});
-  EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"x", "y"}));
-  EXPECT_EQ(Column(Find({"$o"}), 1), (QStringList{"1", "2"}));
+  EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"y", "x"}));
+  EXPECT_EQ(Column(Find({"$o"}), 1), (QStringList{"2", "1"}));
   EXPECT_TRUE(view()->isExpanded(Find({"$o"})));
   EXPECT_TRUE(Red(Find({"$o", "x"}))) << "new since the last refresh";
   EXPECT_EQ(pump.turns, 1);
@@ -88,7 +88,7 @@ TEST_F(VarLazyTest, ASecondExpansionDuringTheWaitIsRefusedAndTheFirstGetsItsAnsw
   AnswerWaiting(kO);
   ClickExpandMark(Find({"$o"}));
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $o", "property_get -n $p"}));
-  EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"x", "y"}));
+  EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"y", "x"}));
   EXPECT_EQ(model()->rowCount(Find({"$p"})), 0);
   EXPECT_FALSE(model()->hasChildren(Find({"$p"})));
 }
@@ -104,7 +104,7 @@ TEST_F(VarLazyTest, ARefreshDuringTheWaitDropsTheStaleAnswerAndTheNewNodeAsksAga
   AnswerWaiting(ParentXml("$o", "$o", "object", 1, PropXml("fresh", "$o->fresh", "int", "1")));
   ClickExpandMark(Find({"$o"}));
   Settle();
-  EXPECT_EQ(Column({}, 0), (QStringList{"$n", "$o"}));
+  EXPECT_EQ(Column({}, 0), (QStringList{"$o", "$n"}));
   EXPECT_EQ(Column(Find({"$o"}), 0), QStringList{"fresh"});
   EXPECT_TRUE(view()->isExpanded(Find({"$o"})));
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $o", "property_get -n $o"}));

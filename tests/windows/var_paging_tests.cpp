@@ -63,8 +63,10 @@ TEST_F(VarPagingTest, OpeningOrDoubleClickingTheLastRowAppendsThePagesInOrder) {
 }
 
 // A later page goes below the rows the user has seen, in the engine's
-// order; what each of its elements holds is sorted like the rest.
-TEST_F(VarPagingTest, ALaterPageKeepsTheEnginesOrderAndWhatIsBelowItIsSorted) {
+// order, and so does what each of its elements holds; a click on a header
+// sorts every level, pages included, and the third gives the engine's
+// order back.
+TEST_F(VarPagingTest, ALaterPageKeepsTheEnginesOrderUntilAHeaderSortsIt) {
   Show(Context());
   view()->expand(Find({"$items"}));
   std::string page;
@@ -77,15 +79,42 @@ TEST_F(VarPagingTest, ALaterPageKeepsTheEnginesOrderAndWhatIsBelowItIsSorted) {
                 page + "</property>");
   ClickExpandMark(Find({"$items", QString::fromUtf8("\u2026 27 more")}));
   ASSERT_EQ(model()->rowCount(Find({"$items"})), 31);
-  EXPECT_EQ(Names()[14], "14");
-  EXPECT_EQ(Names()[15], "29");
-  EXPECT_EQ(Names()[29], "15");
-  EXPECT_EQ(Column(Find({"$items", "29"}), 0), (QStringList{"a", "b"}));
-  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"a", "b"}));
+  const auto enginesOrder = [&] {
+    EXPECT_EQ(Names()[14], "14");
+    EXPECT_EQ(Names()[15], "29");
+    EXPECT_EQ(Names()[29], "15");
+    EXPECT_EQ(Column(Find({"$items", "29"}), 0), (QStringList{"b", "a"}));
+    EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"b", "a"}));
+  };
+  enginesOrder();
   ClickHeader(0);
-  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"b", "a"})) << "descending after a click";
-  EXPECT_EQ(Names()[0], "29") << "and the page sorted in";
+  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"a", "b"})) << "ascending after a click";
+  EXPECT_EQ(Names()[15], "15") << "and the page sorted in";
+  ClickHeader(0);
+  EXPECT_EQ(Column(Find({"$items", "15"}), 0), (QStringList{"b", "a"})) << "descending after two";
+  EXPECT_EQ(Names()[0], "29");
   EXPECT_EQ(Names()[29], "0");
+  ClickHeader(0);
+  enginesOrder();
+  EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 12 more"));
+}
+
+// Sorted by the user before it came, a later page takes its place in that
+// order among the rows loaded before, not after them.
+TEST_F(VarPagingTest, ALaterPageJoinsTheColumnsOrderTheUserChose) {
+  Show(Context());
+  view()->expand(Find({"$items"}));
+  ClickHeader(0);
+  ClickHeader(0);
+  ASSERT_EQ(Names()[0], "14");
+  AnswerWaiting(PageXml(1, 15, 29));
+  ClickExpandMark(Find({"$items", QString::fromUtf8("\u2026 27 more")}));
+  ASSERT_EQ(model()->rowCount(Find({"$items"})), 31);
+  EXPECT_EQ(Names()[0], "29");
+  EXPECT_EQ(Names()[14], "15");
+  EXPECT_EQ(Names()[15], "14");
+  EXPECT_EQ(Names()[29], "0");
+  EXPECT_EQ(Names().last(), QString::fromUtf8("\u2026 12 more"));
 }
 
 TEST_F(VarPagingTest, SortingKeepsTheRowOfWhatIsMissingLast) {

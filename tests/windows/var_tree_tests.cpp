@@ -272,6 +272,67 @@ TEST(VarTreeSort, ListsBelowTheParentAreSortedWhileAddingTheParentsOwnIsNot) {
   }
 }
 
+// The engine's order of an array's keys, which no column gives: texts
+// that sort otherwise ("key10" before "key2"), over two pages added one
+// after the other to the same node; a sort by a column and back.
+TEST(VarTreeSort, TheEnginesOrderHoldsAcrossPagesAndComesBackAfterAColumnSort) {
+  const std::vector<std::string> keys{"key0", "key1", "key2", "key10", "key3", "b", "key11", "a"};
+  std::vector<TPropertyItems> pages(2);
+  for (size_t i = 0; i < keys.size(); ++i)
+    pages[i < 5 ? 0 : 1].push_back(Prop(keys[i], "$a[" + keys[i] + "]", "int", std::to_string(keys.size() - i)));
+  TPropertyItem a = Prop("a", "$a", "array");
+  a.haschildren = true;
+  a.numchildren = std::to_string(keys.size());
+  a.pagesize = "5";
+  a.children = &pages[0];
+  const TPropertyItems list{a};
+
+  TVarTree tree;
+  std::vector<TVarNode*> expand;
+  const TVarTree::TSortOrder engine;
+  ASSERT_EQ(engine.column, TVarTree::kEngineOrder) << "the order a window starts with";
+  tree.AddVars(tree.Root(), list, expand, &engine);
+  TVarNode& node = *tree.Root().children[0];
+  ASSERT_TRUE(TVarTree::RemoveMoreRow(node));
+  tree.AddVars(node, pages[1], expand, &engine);
+  tree.SortChildren(node, engine.column, engine.descending);
+  const auto shown = [&](int column) {
+    std::string s;
+    for (size_t i = 0; i < node.children.size(); ++i) {
+      s += std::string(TVarTree::CellText(*node.children[i], false, column)) + " ";
+      EXPECT_EQ(node.children[i]->row, static_cast<int>(i));
+    }
+    return s;
+  };
+  EXPECT_EQ(shown(0), "key0 key1 key2 key10 key3 b key11 a ");
+  tree.Sort(tree.Root(), 0, false);
+  EXPECT_EQ(shown(0), "a b key0 key1 key10 key11 key2 key3 ");
+  tree.Sort(tree.Root(), 1, true);
+  EXPECT_EQ(shown(1), "8 7 6 5 4 3 2 1 ");
+  tree.Sort(tree.Root(), TVarTree::kEngineOrder, false);
+  EXPECT_EQ(shown(0), "key0 key1 key2 key10 key3 b key11 a ");
+}
+
+TEST(VarTreeSort, AHeaderClickSortsAscendingThenDescendingThenGivesTheEnginesOrderBack) {
+  using O = TVarTree::TSortOrder;
+  const int engine = TVarTree::kEngineOrder;
+  const struct {
+    O now;
+    int clicked;
+    O next;
+  } cases[] = {
+      {{engine, false}, 1, {1, false}}, {{1, false}, 1, {1, true}}, {{1, true}, 1, {engine, false}},
+      {{1, false}, 2, {2, false}},      {{1, true}, 0, {0, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now.column) + (c.now.descending ? " down" : " up") + ", click " +
+                 std::to_string(c.clicked));
+    const O next = TVarTree::OrderAfterHeaderClick(c.now, c.clicked);
+    EXPECT_EQ(next.column, c.next.column);
+    EXPECT_EQ(next.descending, c.next.descending);
+  }
+}
+
 // A rebuilt node finds the record of its full name, which is the first
 // record of that name, also where the node made at its place in the refresh
 // before was a later one of the same name with another value.

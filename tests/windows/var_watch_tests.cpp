@@ -122,9 +122,10 @@ TEST_F(WatchTest, AddingTakesTheTextAsTypedAndReportsEveryChangeOnce) {
 
 TEST_F(WatchTest, DeleteRemovesTheFocusedRowsOwnWatchWhateverTheSortShows) {
   SetWatches({"$z", "$a", "$m"});
-  // The owner shows the evaluated watches in list order; the tree sorts
+  // The owner shows the evaluated watches in list order; the user sorts
   // them by name: $a, $m, $z.
   Show({Prop("$z", "$z", "int", "1"), Prop("$a", "$a", "int", "2"), Prop("$m", "$m", "int", "3")});
+  ClickHeader(0);
   ASSERT_EQ(Column({}, 0), (QStringList{"$a", "$m", "$z"}));
   Click(Find({"$z"}));
   Choose(form->DeleteWatch1);
