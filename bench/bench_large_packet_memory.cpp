@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   OneShotTransport& wire = *transport;
   TDbgpWinSocket sock(std::move(transport), messages, pump);
   size_t top_level = 0;
-  sock.OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& list) { top_level = list.size(); });
+  sock.OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& list) { top_level = list.size(); });
 
   if (read) {
     wire.Arm();

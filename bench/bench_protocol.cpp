@@ -81,7 +81,7 @@ size_t CountPropertyElements(const pugi::xml_node& parent) {
 // that a broken reader cannot pass for a fast one.
 struct LargePacketReader {
   explicit LargePacketReader(TPropertyForm form) : form(form), conn(LargePacket(form)) {
-    conn.sock->OnDbgpContext([this](TDbgpWinSocket&, int, const TPropertyItems& list) {
+    conn.sock->OnDbgpContext([this](TDbgpWinSocket&, int, int, const TPropertyItems& list) {
       ++contexts;
       benchmark::DoNotOptimize(list.data());
       if (count_items) {

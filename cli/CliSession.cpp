@@ -89,7 +89,7 @@ void TCliSession::BindTrace(TDbgpWinSocket& sock) {
   sock.OnDbgpStack([this, trace](TDbgpWinSocket&, const TStackList& stack) {
     if (trace) Print(TraceStack(stack));
   });
-  sock.OnDbgpContext([this, trace](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+  sock.OnDbgpContext([this, trace](TDbgpWinSocket&, int context, int, const TPropertyItems& list) {
     if (trace) Print(TraceVars(context, list));
   });
   sock.OnDbgpEval([this, trace](TDbgpWinSocket&, int context, const TPropertyItems& list) {

@@ -11,7 +11,7 @@
 //           bit 5  synchronous property requests: one before the first read
 //                  and one from the break, stack, context and eval callbacks
 //           bit 6  the engine is at 10.0.0.6 instead of 127.0.0.1
-//           bit 7  an eval of $x is sent first, so lastEval is set
+//           bit 7  an eval of $x is sent first, so its answer is named $x
 //   bytes 1-4      sizes of the chunks the stream arrives in, used in turn;
 //                  0 hands out all the rest at once
 // Each chunk is one read event. A message box or a wait of a synchronous
@@ -364,7 +364,9 @@ class Harness {
       // Asks again by the full name the parser gave, as expanding a node does.
       if (!list.empty() && !list[0].fullname.empty()) SyncRequest(list[0].fullname);
     };
-    s.OnDbgpContext(vars);
+    s.OnDbgpContext([vars](TDbgpWinSocket& sender, int context, int, const TPropertyItems& list) {
+      vars(sender, context, list);
+    });
     s.OnDbgpEval(vars);
     s.OnDbgpBreakpoints([this](TDbgpWinSocket& sender, const TBreakpoints& breakpoints) {
       CheckInCallback(sender);

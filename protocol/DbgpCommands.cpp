@@ -30,9 +30,15 @@ const char* ResumeCommand(TRun runtype) {
 }  // namespace
 
 int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
-                                const std::string& Base64) {
+                                const std::string& Base64, TReplyHandler onReply) {
   if (!transport_->Connected()) return -1;
   const int id = TransID++;
+  if (onReply) {
+    // The oldest request has waited longest: an engine that has not answered
+    // it by now is not going to.
+    if (reply_handlers_.size() >= kMaxReplyHandlers) reply_handlers_.erase(reply_handlers_.begin());
+    reply_handlers_.emplace(id, std::move(onReply));
+  }
   std::string line = Cmd + " -i " + std::to_string(id);
   if (!Args.empty()) line += " " + Args;
   if (!Base64.empty()) line += " -- " + Base64Encode(Base64);
@@ -61,15 +67,15 @@ void TDbgpWinSocket::Resume(TRun runtype) {
 
 void TDbgpWinSocket::GetStack() { SendCommand("stack_get"); }
 
-void TDbgpWinSocket::GetContext(int Context) {
-  SendCommand("context_get", "-c " + std::to_string(Context));
-}
+void TDbgpWinSocket::GetContext(int Context) { SendContextGet("-c " + std::to_string(Context), -1); }
 
 void TDbgpWinSocket::GetContext(int Context, int Depth) {
-  const int transid = SendCommand("context_get", "-c " + std::to_string(Context) + " -d " + std::to_string(Depth));
-  if (transid == -1) return;
-  if (context_depths_.size() >= kMaxContextRequests) context_depths_.clear();
-  context_depths_[std::to_string(transid)] = Depth;
+  SendContextGet("-c " + std::to_string(Context) + " -d " + std::to_string(Depth), Depth);
+}
+
+void TDbgpWinSocket::SendContextGet(const std::string& args, int depth) {
+  SendCommand("context_get", args, {},
+              [depth](TDbgpWinSocket& sock, const TDbgpReply& reply) { sock.ProcessContext(reply.root, depth); });
 }
 
 void TDbgpWinSocket::GetBreakpoints() { SendCommand("breakpoint_list"); }
@@ -107,14 +113,8 @@ void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp) {
 }
 
 void TDbgpWinSocket::GetSource(const std::string& filename) {
-  last_source_request = filename;
-  const int id = SendCommand("source", "-f " + QuoteArg(filename));
-  if (id >= 0) source_requests_[std::to_string(id)] = filename;
-}
-
-void TDbgpWinSocket::SendEval(const std::string& data) {
-  lastEval = data;
-  SendCommand("eval", {}, data);
+  SendCommand("source", "-f " + QuoteArg(filename), {},
+              [filename](TDbgpWinSocket& sock, const TDbgpReply& reply) { sock.ProcessSource(filename, reply); });
 }
 
 void TDbgpWinSocket::SetFeature(const std::string& FeatureName, const std::string& Value) {
@@ -129,6 +129,7 @@ void TDbgpWinSocket::CopyOutputStreams() {
 }
 
 void TDbgpWinSocket::EnableExtendedProperties() {
-  const int id = SendCommand("feature_set", "-n extended_properties -v 1");
-  if (id >= 0) extended_properties_request_ = std::to_string(id);
+  // Its answer, a refusal too, changes nothing: the engine's properties
+  // then come in the plain form.
+  SendCommand("feature_set", "-n extended_properties -v 1", {}, [](TDbgpWinSocket&, const TDbgpReply&) {});
 }

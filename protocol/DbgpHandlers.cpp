@@ -47,13 +47,7 @@ void TDbgpWinSocket::ProcessStatus() {
   }
 }
 
-void TDbgpWinSocket::ProcessContext() {
-  const pugi::xml_node root = Root();
-  lastContextDepth = -1;
-  if (auto asked = context_depths_.find(Transaction_id); asked != context_depths_.end()) {
-    lastContextDepth = asked->second;
-    context_depths_.erase(asked);
-  }
+void TDbgpWinSocket::ProcessContext(const pugi::xml_node& root, int depth) {
   if (FirstChildIsError(root)) {
     const pugi::xml_node error = root.first_child();
     messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +
@@ -64,21 +58,14 @@ void TDbgpWinSocket::ProcessContext() {
   ParseProperties(root, tree.list);
   int context = 0;
   if (!ToInt(root.attribute("context").value(), context)) context = 0;
-  if (FOnDbgpContext) FOnDbgpContext(*this, context, tree.list);
+  if (FOnDbgpContext) FOnDbgpContext(*this, context, depth, tree.list);
 }
 
-void TDbgpWinSocket::ProcessEval() {
+void TDbgpWinSocket::ProcessEval(const pugi::xml_node& root, const std::string& expression) {
   TPropertyTree tree;
-  ParseProperties(Root(), tree.list);
-  if (!tree.list.empty() && !lastEval.empty()) tree.list[0].fullname = lastEval;
+  ParseProperties(root, tree.list, xml_storage, xml_storage ? xml_storage->size() : 0, expression);
+  if (!tree.list.empty() && !expression.empty()) tree.list[0].fullname = expression;
   if (FOnDbgpEval) FOnDbgpEval(*this, -1, tree.list);
-}
-
-void TDbgpWinSocket::ProcessPropertyGet() {
-  // Only a synchronous request wants this answer; this one came too late
-  // for it (the request was refused) and is dropped.
-  TPropertyTree tree;
-  ParseProperties(Root(), tree.list);
 }
 
 void TDbgpWinSocket::ProcessStream() {

@@ -35,18 +35,14 @@ std::string TDbgpWinSocket::UnescapeSource(const std::string& text) {
   return out;
 }
 
-void TDbgpWinSocket::ProcessSource() {
-  const pugi::xml_node root = Root();
-  // Several copies may be requested at once; each answer belongs to the
-  // request with its transaction id. An answer nobody asked for is dropped.
-  const auto request = source_requests_.find(Transaction_id);
-  if (request == source_requests_.end()) return;
-  const std::string uri = request->second;
-  source_requests_.erase(request);
-  if (last_source_request == uri) last_source_request.clear();
+void TDbgpWinSocket::ProcessSource(const std::string& uri, const TDbgpReply& reply) {
+  const pugi::xml_node root = reply.root;
+  if (!reply.error.empty()) {
+    messages_.ShowMessage(reply.error);
+    return;
+  }
 
-  // The engine could not read the file: its error text is shown by the
-  // reader, and no copy is written.
+  // No text: no copy is written.
   const pugi::xml_node first = root.first_child();
   if (first && first.type() == pugi::node_element) return;
 

@@ -271,7 +271,8 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
 }
 
 void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                                     std::shared_ptr<const void> storage, size_t packet_bytes) {
+                                     std::shared_ptr<const void> storage, size_t packet_bytes,
+                                     std::string_view asked_name) {
   // Items the list already held may point into other storage; it stays.
   if (list.empty()) list.storage = nullptr;
   if (storage) HoldAlso(list, std::move(storage));
@@ -381,8 +382,8 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
           item.fullname = parent->fullname + "[\"" + QuotedKey(item.name) + "\"]";
         else if (parent->datatype == "object")
           item.fullname = parent->fullname + (is_static ? "::" : "->") + item.name;
-      } else if (!parent && IsVariablePath(lastEval)) {
-        item.fullname = lastEval;
+      } else if (!parent && IsVariablePath(asked_name)) {
+        item.fullname = TPropertyText(asked_name);
       }
     }
 

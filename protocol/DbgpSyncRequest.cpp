@@ -15,44 +15,6 @@ class TWaitScope {
   TAsyncDbgpCall& call_;
 };
 
-}  // namespace
-
-bool TDbgpWinSocket::WaitForResponse(const std::string& data, int transid) {
-  // One request waits at a time; the refused one's answer is dropped by
-  // ProcessPropertyGet when it comes.
-  if (!AsyncDbgpCall.TransID.empty()) return false;
-  if (transid == -1) return false;
-  TBusyGuard busy(busy_depth_);
-  AsyncDbgpCall.TransID = std::to_string(transid);
-  AsyncDbgpCall.CallData = data;
-  AsyncDbgpCall.XMLData.clear();
-  awaited_.reset();
-  wait_cancelled_ = false;
-  TWaitScope scope(AsyncDbgpCall);
-  while (AsyncDbgpCall.XMLData.empty()) {
-    if (!transport_->Connected() || wait_cancelled_) break;
-    events_.ProcessPendingEvents();
-  }
-  return !AsyncDbgpCall.XMLData.empty();
-}
-
-void TDbgpWinSocket::CancelPropertyRequest() {
-  if (PropertyRequestWaiting()) wait_cancelled_ = true;
-}
-
-namespace {
-
-// The arguments of a property command for a name at a place; -p, -d, -c and
-// -m only where the request asks for more than the engine's default.
-std::string PropertyArgs(const TPropertyRequest& request) {
-  std::string args = "-n " + QuoteArg(request.fullname);
-  if (request.depth >= 0) args += " -d " + std::to_string(request.depth);
-  if (request.context >= 0) args += " -c " + std::to_string(request.context);
-  if (request.page > 0) args += " -p " + std::to_string(request.page);
-  if (request.whole) args += " -m 0";
-  return args;
-}
-
 void SetFailure(TPropertyItems& list, const std::string& fullname, const std::string& text) {
   list.resize(1);
   list[0].fullname = fullname;
@@ -61,22 +23,64 @@ void SetFailure(TPropertyItems& list, const std::string& fullname, const std::st
   list[0].children = nullptr;
 }
 
+// What the handler of a waited-for request hands the wait; the handler
+// holds it too, so an answer after the wait ended writes into it harmlessly.
+struct TWaitedAnswer {
+  bool came = false;
+  std::string error;
+  TPropertyItems list;
+};
+
 }  // namespace
 
-std::unique_ptr<TDbgpWinSocket::TAwaitedAnswer> TDbgpWinSocket::Request(const std::string& cmd,
-                                                            const std::string& args,
-                                                            const std::string& data,
-                                                            const std::string& what) {
-  const int transid = SendCommand(cmd, args, data);
-  // The reader captures only a packet that parsed with a root element.
-  std::unique_ptr<TAwaitedAnswer> answer = WaitForResponse(what, transid) ? std::move(awaited_) : nullptr;
-  // A refused request leaves the one that waits still waiting.
-  if (!PropertyRequestWaiting()) {
-    std::vector<std::function<void()>> jobs;
-    jobs.swap(after_wait_);
-    for (const std::function<void()>& job : jobs) job();
+std::string TDbgpWinSocket::WaitForProperty(const std::string& what, TPropertyItems& list,
+                                            const std::function<int(TPropertyDone)>& send) {
+  SetFailure(list, what, "Error in request.");
+  // One request waits at a time; the refused one's answer is dropped.
+  if (PropertyRequestWaiting()) {
+    send([](const std::string&, TPropertyItems&) {});
+    return "Error...";
   }
-  return answer;
+  auto answer = std::make_shared<TWaitedAnswer>();
+  const int transid = send([this, answer](const std::string& error, TPropertyItems& got) {
+    answer->came = true;
+    answer->error = error;
+    answer->list = std::move(got);
+    if (!debugdata.empty() && debugdata.back().rfind("Recv: ", 0) == 0) AsyncDbgpCall.XMLData.assign(debugdata.back(), 6);
+  });
+  if (transid == -1) return "Error...";
+  {
+    TBusyGuard busy(busy_depth_);
+    int awaited = transid;
+    AsyncDbgpCall.TransID = std::to_string(awaited);
+    AsyncDbgpCall.CallData = what;
+    AsyncDbgpCall.XMLData.clear();
+    wait_cancelled_ = false;
+    TWaitScope scope(AsyncDbgpCall);
+    while (!answer->came) {
+      if (!transport_->Connected() || wait_cancelled_) break;
+      events_.ProcessPendingEvents();
+      // A property_set's answer sends the property_get that follows it.
+      if (!answer->came && reply_handlers_.count(awaited) == 0 && !reply_handlers_.empty()) {
+        awaited = reply_handlers_.rbegin()->first;
+        AsyncDbgpCall.TransID = std::to_string(awaited);
+      }
+    }
+  }
+  std::vector<std::function<void()>> jobs;
+  jobs.swap(after_wait_);
+  for (const std::function<void()>& job : jobs) job();
+  if (!answer->came) return "Error...";
+  if (!answer->error.empty()) {
+    list[0].data = answer->error;
+    return answer->error;
+  }
+  list = std::move(answer->list);
+  return {};
+}
+
+void TDbgpWinSocket::CancelPropertyRequest() {
+  if (PropertyRequestWaiting()) wait_cancelled_ = true;
 }
 
 void TDbgpWinSocket::WhenNoRequestWaits(std::function<void()> job) {
@@ -94,72 +98,23 @@ std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data, TPropertyI
   return GetPropertyAsync(request, list);
 }
 
-std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request,
-                                             TPropertyItems& list) {
-  const std::string& data = request.fullname;
-  const std::string args = PropertyArgs(request);
-  SetFailure(list, data, "Error in request.");
-  const std::unique_ptr<TAwaitedAnswer> answer = Request("property_get", args, {}, data);
-  if (!answer) return "Error...";
-  const pugi::xml_document& doc = answer->doc;
-  std::string result = GetErrorText(doc);
-  if (!result.empty()) {
-    list[0].data = result;
-    return result;
-  }
-  ParseProperties(doc.document_element(), list, answer->storage, answer->storage->size());
-  return result;
+std::string TDbgpWinSocket::GetPropertyAsync(const TPropertyRequest& request, TPropertyItems& list) {
+  return WaitForProperty(request.fullname, list, [&](TPropertyDone done) { return GetProperty(request, done); });
 }
 
-std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where,
-                                             const std::string& value, TPropertyItems& list) {
-  TPropertyRequest place = where;
-  place.page = 0;
-  place.whole = false;
-  SetFailure(list, where.fullname, "Error in request.");
+std::string TDbgpWinSocket::SetPropertyAsync(const TPropertyRequest& where, const std::string& value,
+                                             TPropertyItems& list) {
   if (value.empty()) {
-    list[0].data = "No value given for " + where.fullname +
-                   ": type an expression such as 42 or \"text\"";
+    SetFailure(list, where.fullname,
+               "No value given for " + where.fullname + ": type an expression such as 42 or \"text\"");
     return list[0].data;
   }
-  // The engine needs the length only to read a value with a NUL in it.
-  const std::string args = PropertyArgs(place) + " -l " + std::to_string(value.size());
-  const std::unique_ptr<TAwaitedAnswer> answer = Request("property_set", args, value, where.fullname);
-  if (!answer) return "Error...";
-  const pugi::xml_document& doc = answer->doc;
-  std::string result = GetErrorText(doc);
-  if (result.empty() && std::string_view(doc.document_element().attribute("success").value()) != "1")
-    result = "The engine did not set " + where.fullname + " to " + value +
-             "; the value must be an expression the engine can evaluate there";
-  if (!result.empty()) {
-    list[0].data = result;
-    return result;
-  }
-  return GetPropertyAsync(place, list);
+  return WaitForProperty(where.fullname, list,
+                         [&](TPropertyDone done) { return SetProperty(where, value, done); });
 }
-
-namespace {
-
-// A tip is read at a glance, on one line of the screen: a longer value
-// shows its start, and the inspector shows it whole.
-constexpr size_t kTipValueBytes = 120;
-
-// The value as the tip shows it; a value shown in part, by the engine or
-// here, ends in the mark with its whole size.
-std::string TipValue(const TPropertyItem& item) {
-  const std::string_view d = item.data;
-  if (d.size() <= kTipValueBytes) return std::string(d) + PropertyCutText(item);
-  return std::string(Utf8Head(d, kTipValueBytes)) +
-         PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size.str());
-}
-
-}  // namespace
 
 std::string TDbgpWinSocket::GetPropertyAsync(const std::string& data) {
   TPropertyTree tree;
-  const TPropertyItems& list = tree.list;
   const std::string result = GetPropertyAsync(data, tree.list);
-  if (!result.empty()) return data + " = " + result;
-  if (!list.empty()) return data + " = " + PropertyTypeText(list[0]) + ": " + TipValue(list[0]);
-  return {};
+  return PropertyTipText(data, result, tree.list);
 }

@@ -171,5 +171,7 @@ using TStreamCB =
 using TInitCB = std::function<void(TDbgpWinSocket& Sender, const TInit& init)>;
 using TVarsCB =
     std::function<void(TDbgpWinSocket& Sender, int context, const TPropertyItems& list)>;
+using TContextCB = std::function<void(TDbgpWinSocket& Sender, int context, int depth,
+                                      const TPropertyItems& list)>;
 using TBreakpointsCB =
     std::function<void(TDbgpWinSocket& Sender, const TBreakpoints& breakpoints)>;

@@ -184,18 +184,16 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
   // Logged before the parse below rewrites the bytes in place.
   debugdata.push_back(
       LogLine("Recv: ", std::string_view(packet.storage).substr(packet.offset, packet.length)));
-  const size_t log_line = debugdata.size() - 1;
 
-  // The document is parsed in the packet's own bytes, held beside it, so
-  // that a waiting request can take both over without a copy.
-  auto answer = std::make_unique<TAwaitedAnswer>();
-  answer->storage = std::make_shared<std::string>(std::move(packet.storage));
-  pugi::xml_document& doc = answer->doc;
-  TPacketScope scope(*this, doc, answer->storage);
+  // The document is parsed in the packet's own bytes, which the property
+  // trees parsed from it share instead of copying their texts.
+  const auto storage = std::make_shared<std::string>(std::move(packet.storage));
+  pugi::xml_document doc;
+  TPacketScope scope(*this, doc, storage);
 
   // Xdebug declares iso-8859-1 but sends UTF-8.
   const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-      answer->storage->data() + packet.offset, packet.length, kDbgpParseOptions, pugi::encoding_utf8);
+      storage->data() + packet.offset, packet.length, kDbgpParseOptions, pugi::encoding_utf8);
   if (!parsed && parsed.status != pugi::status_no_document_element)
     throw EDbgpXmlError(std::string("The engine sent a packet whose XML does not parse: ") +
                         parsed.description() + " at byte " + std::to_string(parsed.offset));
@@ -211,17 +209,15 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
     } else if (name == "response") {
       last_response_command = root.attribute("command").value();
       Transaction_id = root.attribute("transaction_id").value();
-      if (!extended_properties_request_.empty() && Transaction_id == extended_properties_request_) {
-        extended_properties_request_.clear();
+      int id = 0;
+      const auto handler = ToInt(Transaction_id, id) ? reply_handlers_.find(id) : reply_handlers_.end();
+      if (handler != reply_handlers_.end()) {
+        // Taken out first: it runs once, and may send commands of its own.
+        const TReplyHandler onReply = std::move(handler->second);
+        reply_handlers_.erase(handler);
+        TDbgpReply reply{root, xml_storage, std::move(error_text)};
         error_text.clear();
-      }
-      if (!AsyncDbgpCall.TransID.empty() && Transaction_id == AsyncDbgpCall.TransID) {
-        // The text is gone from the parsed bytes; the log line still has it
-        // (or its head, for a large answer, which the tree below has whole).
-        AsyncDbgpCall.XMLData.assign(debugdata[log_line], 6);
-        // Nothing below reads the document any more.
-        awaited_ = std::move(answer);
-        error_text.clear();
+        onReply(*this, reply);
       } else {
         Dispatch(root);
       }
@@ -245,13 +241,13 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
 void TDbgpWinSocket::Dispatch(const pugi::xml_node& root) {
   const std::string_view command = root.attribute("command").value();
   if (command == "stack_get") ProcessStack();
-  else if (command == "eval") ProcessEval();
-  else if (command == "context_get") ProcessContext();
+  else if (command == "eval") ProcessEval(root, {});
+  else if (command == "context_get") ProcessContext(root, -1);
   else if (command == "breakpoint_set") ProcessBreakpointSet();
   else if (command == "breakpoint_list") ProcessBreakpointList();
-  else if (command == "source") ProcessSource();
-  else if (command == "property_get") ProcessPropertyGet();
-  else if (command == "feature_get") ProcessFeatureGet();
-  else if (command == "feature_set") ProcessFeatureSet();
+  // Nobody asked for these (a line typed in the raw console): nothing
+  // waits for them, and the reader shows an error they hold.
+  else if (command == "source" || command == "property_get" || command == "property_set" ||
+           command == "feature_get" || command == "feature_set") return;
   else ProcessStatus();
 }

@@ -26,6 +26,21 @@ constexpr unsigned int kDbgpParseOptions = pugi::parse_default & ~pugi::parse_wc
 // followed by any of ->name, ::name and ["key"] or [N].
 bool IsVariablePath(std::string_view expression);
 
+// An engine's answer to one command, as its reply handler gets it.
+struct TDbgpReply {
+  // The <response> element; its document lives while the handler runs.
+  pugi::xml_node root;
+  // The packet's bytes, which property trees parsed from root keep alive.
+  std::shared_ptr<const std::string> storage;
+  // "DBGP Error: ..." when the engine refused the command; empty otherwise.
+  std::string error;
+};
+using TReplyHandler = std::function<void(TDbgpWinSocket&, const TDbgpReply&)>;
+// The answer to a property request: on failure error says what failed and
+// list holds one item of datatype "Error". The receiver may move the list
+// (and its tree) out; what it leaves is released after it returns.
+using TPropertyDone = std::function<void(const std::string& error, TPropertyItems& list)>;
+
 class TDbgpWinSocket : public TPathMapper {
  public:
   TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
@@ -61,21 +76,25 @@ class TDbgpWinSocket : public TPathMapper {
   void OnDbgpInit(TInitCB cb) { FOnDbgpInit = std::move(cb); }
   const TVarsCB& OnDbgpEval() const { return FOnDbgpEval; }
   void OnDbgpEval(TVarsCB cb) { FOnDbgpEval = std::move(cb); }
-  const TVarsCB& OnDbgpContext() const { return FOnDbgpContext; }
-  void OnDbgpContext(TVarsCB cb) { FOnDbgpContext = std::move(cb); }
+  const TContextCB& OnDbgpContext() const { return FOnDbgpContext; }
+  void OnDbgpContext(TContextCB cb) { FOnDbgpContext = std::move(cb); }
   const TBreakpointsCB& OnDbgpBreakpoints() const { return FOnDbgpBreakpoints; }
   void OnDbgpBreakpoints(TBreakpointsCB cb) { FOnDbgpBreakpoints = std::move(cb); }
 
   // Command writer. Returns the transaction id used, or -1 when the
   // connection is gone and nothing was sent. Base64 is the plain data part.
+  // onReply, when given, runs once with the answer to this command instead
+  // of the callbacks; it is dropped unrun with the connection.
   int SendCommand(const std::string& Cmd, const std::string& Args = {},
-                  const std::string& Base64 = {});
+                  const std::string& Base64 = {}, TReplyHandler onReply = {});
   // Sends a line typed by the user exactly as it is (UTF-8, one trailing
   // NUL, no transaction id) and logs it as "Raw: " + line. Returns false when
   // the connection is gone; nothing is sent or logged then.
   bool SendRaw(const std::string& line);
   void Resume(TRun runtype);
   void GetStack();
+  // The answer reaches OnDbgpContext with the context and the stack depth
+  // asked for (-1 for the engine's default).
   void GetContext(int Context);
   void GetContext(int Context, int Depth);
   void GetBreakpoints();
@@ -84,7 +103,23 @@ class TDbgpWinSocket : public TPathMapper {
   void UpdateBreakpoint(const TBreakpoint& bp);
   void RemoveBreakpoint(const TBreakpoint& bp);
   void GetSource(const std::string& filename);
-  void SendEval(const std::string& data);
+  // Evaluates expression; the result is named after it, and so are its
+  // children where the expression is a variable path. The answer goes to
+  // done, or to OnDbgpEval without one.
+  int SendEval(const std::string& expression, TPropertyDone done = {});
+  // Asks for the property request.fullname (a page of children, at a stack
+  // depth, in a context, or the whole value, as the request says).
+  int GetProperty(const TPropertyRequest& request, TPropertyDone done);
+  // Sets the property where.fullname (looked up at where.depth in
+  // where.context) to the engine's value of the expression value, then asks
+  // for it again; done gets the new value, or what failed (the value is then
+  // unchanged as far as the engine says). Returns -1 when nothing was sent;
+  // done has run then.
+  int SetProperty(const TPropertyRequest& where, const std::string& value, TPropertyDone done);
+  // The value of expression as one line for display: "EXPR = TYPE: VALUE"
+  // or "EXPR = ERROR"; TYPE as the variable trees show it, and VALUE at most
+  // 120 bytes, a value shown in part marked with its whole size.
+  int GetPropertyText(const std::string& expression, std::function<void(const std::string&)> done);
   void SetFeature(const std::string& FeatureName, const std::string& Value);
   // Asks the engine for extended properties, the only form in which names
   // with quotes or binary keys and values with NUL bytes arrive exact. For
@@ -135,8 +170,11 @@ class TDbgpWinSocket : public TPathMapper {
   // The same for a document whose bytes storage keeps alive: the list holds
   // storage, so its tree points into them without a copy. The size of the
   // packet, where known, bounds the room reserved at once for child lists.
+  // asked_name names a top-level property that comes without a full name
+  // (an eval's result) when it is a variable path, and so its children.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                       std::shared_ptr<const void> storage, size_t packet_bytes = 0);
+                       std::shared_ptr<const void> storage, size_t packet_bytes = 0,
+                       std::string_view asked_name = {});
   // "DBGP Error: ..." for a document whose root's first child is an error
   // element, otherwise empty text.
   static std::string GetErrorText(const pugi::xml_document& doc);
@@ -149,13 +187,6 @@ class TDbgpWinSocket : public TPathMapper {
   // Holds the bytes of xml's document while it is handled; null between packets.
   std::shared_ptr<const std::string> xml_storage;
   int TransID = 1;
-  std::string lastEval;
-  // The stack depth that the context reply being handled was asked for; -1
-  // for the engine's default (also for a context asked for by a raw
-  // command). A name of that context is looked up again at this depth.
-  int lastContextDepth = -1;
-  std::string last_source_request;
-  std::vector<std::string> mapped_files;
   TAsyncDbgpCall AsyncDbgpCall;
   // Protocol log lines not yet shown; a line holds at most 64 KiB of what
   // the engine sent, and the size of the whole when it holds less.
@@ -186,12 +217,6 @@ class TDbgpWinSocket : public TPathMapper {
     size_t offset = 0;
     size_t length = 0;
   };
-  // An answer parsed in place: the document points into storage.
-  // The bytes are shared with the property trees parsed from them.
-  struct TAwaitedAnswer {
-    std::shared_ptr<std::string> storage;
-    pugi::xml_document doc;
-  };
   // The length field (at most ten digits) and the two NULs around the XML.
   static constexpr size_t kFramingBytes = 12;
   void ReserveForPacket();
@@ -202,16 +227,18 @@ class TDbgpWinSocket : public TPathMapper {
   void HandlePacket(TPacket& packet);
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
-  bool WaitForResponse(const std::string& data, int transid);
-  // Sends a command and waits for its answer, which it returns; null when
-  // the command was not sent or the wait ended without an answer.
-  std::unique_ptr<TAwaitedAnswer> Request(const std::string& cmd, const std::string& args,
-                                              const std::string& data, const std::string& what);
+  std::string WaitForProperty(const std::string& what, TPropertyItems& list,
+                              const std::function<int(TPropertyDone)>& send);
   void WriteSourceCopy(const std::string& uri, const std::string& text);
 
   void ProcessStatus();
-  void ProcessContext();
-  void ProcessEval();
+  void SendContextGet(const std::string& args, int depth);
+  void ProcessContext(const pugi::xml_node& root, int depth);
+  void ProcessEval(const pugi::xml_node& root, const std::string& expression);
+  // Parses an answer to a property request for done.
+  void AnswerProperty(const TDbgpReply& reply, const std::string& fullname, const std::string& asked_name,
+                      const TPropertyDone& done);
+  void ProcessSource(const std::string& uri, const TDbgpReply& reply);
   void ProcessPropertyGet();
   void ProcessFeatureGet() {}
   void ProcessFeatureSet() {}
@@ -220,7 +247,6 @@ class TDbgpWinSocket : public TPathMapper {
   void ProcessBreakpointList();
   void ProcessBreakpointSet();
   void ProcessInit();
-  void ProcessSource();
 
   std::unique_ptr<IDbgpTransport> transport_;
   IUserMessages& messages_;
@@ -232,30 +258,22 @@ class TDbgpWinSocket : public TPathMapper {
   int busy_depth_ = 0;
   bool wait_cancelled_ = false;
   bool stream_refused_ = false;
-  // The awaited answer as the reader parsed it, so that the waiting request
-  // neither parses nor copies a large property tree a second time.
-  std::unique_ptr<TAwaitedAnswer> awaited_;
   TInit FInit;
-  // Outstanding source requests by transaction id, so that several copies
-  // requested at once each get their own response.
-  std::map<std::string, std::string> source_requests_;
   size_t source_copy_bytes_ = 0;
-  // The depth of each context request sent with one, by transaction id;
-  // an engine that never answers cannot make it grow without end.
-  std::map<std::string, int> context_depths_;
+  // The handlers of the commands sent with one, by transaction id. Only
+  // what was sent is kept, and at most kMaxReplyHandlers: an engine that
+  // never answers cannot make it grow without end.
+  std::map<int, TReplyHandler> reply_handlers_;
+  static constexpr size_t kMaxReplyHandlers = 1024;
   // Jobs that wait for the synchronous request of the moment to end.
   std::vector<std::function<void()>> after_wait_;
-  static constexpr size_t kMaxContextRequests = 64;
   bool source_copy_limit_reached_ = false;
-  // Transaction id of EnableExtendedProperties' request; empty once its
-  // answer has come.
-  std::string extended_properties_request_;
 
   TStackCB FOnDbgpStack;
   TBreakCB FOnDbgpBreak;
   TStreamCB FOnDbgpStream;
   TInitCB FOnDbgpInit;
   TVarsCB FOnDbgpEval;
-  TVarsCB FOnDbgpContext;
+  TContextCB FOnDbgpContext;
   TBreakpointsCB FOnDbgpBreakpoints;
 };

@@ -81,7 +81,7 @@ class TDebugSession {
   void DoEval(const std::string& expression);
   void SockDbgpEval(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
   void SockDbgpStream(TDbgpWinSocket& s, const std::string& stream, const std::string& data);
-  void SockDbgpContext(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
+  void SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars);
   void ContextRefresh(int context);
   void StackGetContext(int depth);
   void WatchesChange(const TPropertyItems& watches);

@@ -90,7 +90,8 @@ void TDebugSession::Bind(TDbgpWinSocket& s) {
   s.OnDbgpStack([this](TDbgpWinSocket& c, const TStackList& l) { SockDbgpStack(c, l); });
   s.OnDbgpInit([this](TDbgpWinSocket& c, const TInit& i) { SockDbgpInit(c, i); });
   s.OnDbgpEval([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpEval(c, id, v); });
-  s.OnDbgpContext([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpContext(c, id, v); });
+  s.OnDbgpContext(
+      [this](TDbgpWinSocket& c, int id, int depth, const TPropertyItems& v) { SockDbgpContext(c, id, depth, v); });
   s.OnDbgpBreak([this](TDbgpWinSocket& c, bool stopped) { SockDbgpBreak(c, stopped); });
   s.OnDbgpBreakpoints([this](TDbgpWinSocket& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
   s.OnDbgpStream([this](TDbgpWinSocket& c, const std::string& t, const std::string& d) { SockDbgpStream(c, t, d); });

@@ -20,9 +20,9 @@ void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TProp
   if (IsActive(s)) views_.ShowEval(vars);
 }
 
-void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, const TPropertyItems& vars) {
+void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars) {
   if (!IsActive(s) || (context != 0 && context != 1)) return;
-  views_.SetContext(context, s.lastContextDepth, vars);
+  views_.SetContext(context, depth, vars);
 }
 
 void TDebugSession::ContextRefresh(int context) {

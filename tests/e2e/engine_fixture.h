@@ -89,7 +89,7 @@ class EngineTest : public ::testing::Test {
       s.OnDbgpInit([r](TDbgpWinSocket&, const TInit& init) { r->inits.push_back(init); });
       s.OnDbgpBreak([r](TDbgpWinSocket&, bool stopped) { r->breaks.push_back(stopped); });
       s.OnDbgpStack([r](TDbgpWinSocket&, const TStackList& stack) { r->stacks.push_back(stack); });
-      s.OnDbgpContext([r](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+      s.OnDbgpContext([r](TDbgpWinSocket&, int context, int, const TPropertyItems& list) {
         r->contexts[context] = Vars(list);
         ++r->context_replies;
       });

@@ -64,8 +64,6 @@ TEST_F(CommandsTest, IdsStartAtOneAndGrowAcrossOperations) {
   for (const auto& line : want) logged.push_back("Send: " + line);
   EXPECT_EQ(sock->debugdata, logged);
   EXPECT_EQ(sock->TransID, 13);
-  EXPECT_EQ(sock->lastEval, "$x");
-  EXPECT_EQ(sock->last_source_request, "file:///var/www/a.php");
 }
 
 TEST_F(CommandsTest, SendCommandFormsAndReturnedIds) {
@@ -297,7 +295,6 @@ TEST_F(CommandsTest, PropertyGetQuotesExpressionsWithSpacesOrQuotes) {
 TEST_F(CommandsTest, SourceUriWithASpaceGoesOutQuoted) {
   sock->GetSource("file:///tmp/my dir/a.php");
   EXPECT_EQ(Sent(), Strings{R"(source -i 1 -f "file:///tmp/my dir/a.php")"});
-  EXPECT_EQ(sock->last_source_request, "file:///tmp/my dir/a.php");
 }
 
 // An engine without extended properties refuses them; that refusal is the

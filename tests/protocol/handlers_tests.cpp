@@ -157,12 +157,12 @@ TEST_F(HandlersTest, ContextIdComesFromTheContextAttribute) {
   }
 }
 
-TEST_F(HandlersTest, EvalResultIsNamedAfterTheLastEvalExpression) {
+TEST_F(HandlersTest, EvalResultIsNamedAfterItsExpression) {
   const std::string two =
       R"(<property name="r" fullname="$engine" type="int"><![CDATA[3]]></property>)"
       R"(<property name="s" fullname="$second" type="int"><![CDATA[4]]></property>)";
   const struct {
-    std::string lastEval;
+    std::string expression;
     std::string properties;
     std::string event;
   } cases[] = {
@@ -173,11 +173,11 @@ TEST_F(HandlersTest, EvalResultIsNamedAfterTheLastEvalExpression) {
       {"$a", "", "eval -1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("lastEval \"" + c.lastEval + "\"");
+    SCOPED_TRACE("expression \"" + c.expression + "\"");
     NewConnection();
     RecordCallbacks();
     events.clear();
-    if (!c.lastEval.empty()) sock->SendEval(c.lastEval);
+    if (!c.expression.empty()) sock->SendEval(c.expression);
     Feed(Response(R"(command="eval" transaction_id="1")", c.properties));
     EXPECT_EQ(events, Strings{c.event});
   }

@@ -42,7 +42,7 @@ TEST_F(PropertiesTest, FullNamesAreDerivedFromTheParent) {
 
 TEST_F(PropertiesTest, TopLevelNameComesFromADollarEvalExpression) {
   const struct {
-    std::string lastEval;
+    std::string asked;
     std::string attrs;
     std::string name;
     std::string fullname;
@@ -54,11 +54,10 @@ TEST_F(PropertiesTest, TopLevelNameComesFromADollarEvalExpression) {
       {"$x", R"(name="" fullname="" type="int")", "?", "$x"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lastEval + " " + c.attrs);
-    sock->lastEval = c.lastEval;
+    SCOPED_TRACE(c.asked + " " + c.attrs);
     TPropertyItems fresh;
     doc = ParseXml(Xml("<response command=\"property_get\"><property " + c.attrs + ">5</property></response>"));
-    sock->ParseProperties(doc->document_element(), fresh);
+    sock->ParseProperties(doc->document_element(), fresh, nullptr, 0, c.asked);
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].name, c.name);
     EXPECT_EQ(fresh[0].fullname, c.fullname);
@@ -304,7 +303,7 @@ TEST_F(PropertiesTest, RealXdebugContextIsParsedFieldByField) {
 
 TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
   std::vector<std::string> seen;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int context, const TPropertyItems& vars) {
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int context, int, const TPropertyItems& vars) {
     seen.push_back(sock->Transaction_id + " " + std::to_string(context) + " " + std::to_string(vars.size()) + " " +
                    vars.at(3).fullname + " " + Child(vars.at(3), 2).data + " " + vars.at(6).data);
   });
@@ -317,7 +316,7 @@ TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
 // would read that tab as a space, a key the array does not have.
 TEST_F(PropertiesTest, KeysWithWhitespaceKeepItAsTheEngineSentIt) {
   std::vector<std::string> names, fullnames;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& vars) {
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& vars) {
     for (const TPropertyItem& item : *vars.at(0).children) {
       names.push_back(item.name);
       fullnames.push_back(item.fullname);
@@ -399,7 +398,7 @@ TEST_F(PropertiesTest, HundredThousandNestedPropertiesDirectly) {
 
 TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
   size_t depth = 0;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, const TPropertyItems& vars) { depth = Depth(vars); });
+  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& vars) { depth = Depth(vars); });
   Feed(Response(R"(command="context_get" transaction_id="1" context="0")", Nested(kDeep)));
   EXPECT_EQ(depth, kDeep);
   Feed(Response(R"(command="property_get" transaction_id="2")", Nested(kDeep)));
@@ -416,7 +415,7 @@ class DerivedNamesTest : public PropertiesTest {};
 // sent back to the engine, so each must be one the engine can look up.
 TEST_F(DerivedNamesTest, ChildrenOfAnEvalResultGetNamesTheEngineCanLookUp) {
   const struct {
-    std::string lastEval;
+    std::string asked;
     std::string parent;  // attributes of the top property
     std::string child;   // attributes of its one child
     std::string top_fullname;
@@ -440,11 +439,11 @@ TEST_F(DerivedNamesTest, ChildrenOfAnEvalResultGetNamesTheEngineCanLookUp) {
       {"1+2", R"(type="array")", R"(name="0" type="int")", "", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lastEval + " / " + c.child);
+    SCOPED_TRACE(c.asked + " / " + c.child);
     FreePropertyChildren(list);
     list.clear();
-    sock->lastEval = c.lastEval;
-    Parse("<property " + c.parent + R"( children="1"><property )" + c.child + "/></property>");
+    Load("<property " + c.parent + R"( children="1"><property )" + c.child + "/></property>");
+    sock->ParseProperties(doc->document_element(), list, nullptr, 0, c.asked);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].fullname, c.top_fullname);
     EXPECT_EQ(Child(list[0], 0).fullname, c.child_fullname);

@@ -145,7 +145,9 @@ class ProtocolTest : public ::testing::Test {
       };
     };
     sock->OnDbgpEval(vars("eval"));
-    sock->OnDbgpContext(vars("context"));
+    const auto context = vars("context");
+    sock->OnDbgpContext(
+        [context](TDbgpWinSocket& s, int c, int, const TPropertyItems& list) { context(s, c, list); });
   }
 
   RecordingMessages messages;
