@@ -1,10 +1,13 @@
-// The breakpoint marker's picture in the editor's XPM form, given to the
-// editor as its line pointers: a red disc with a black outline on white.
+// The breakpoint markers' pictures in the editor's XPM form, given to the
+// editor as its line pointers: a red disc for an enabled breakpoint and a
+// grey ring for a disabled one, each with a black or grey outline. Outside
+// the disc the picture is transparent, so the current-line arrow under it
+// still shows.
 #pragma once
 
 inline const char* const BreakpointMarkerXpm[] = {
     "14 14 3 1",
-    " \tc #FFFFFF",
+    " \tc None",
     ".\tc #000000",
     "x\tc #FF0000",
     "              ",
@@ -17,6 +20,27 @@ inline const char* const BreakpointMarkerXpm[] = {
     "  .xxxxxxxx.  ",
     "  .xxxxxxxx.  ",
     "  .xxxxxxxx.  ",
+    "   .xxxxxx.   ",
+    "    ......    ",
+    "              ",
+    "              ",
+};
+
+inline const char* const DisabledBreakpointMarkerXpm[] = {
+    "14 14 3 1",
+    " \tc None",
+    ".\tc #808080",
+    "x\tc #E0E0E0",
+    "              ",
+    "              ",
+    "    ......    ",
+    "   .xxxxxx.   ",
+    "  .xx....xx.  ",
+    "  .x.    .x.  ",
+    "  .x.    .x.  ",
+    "  .x.    .x.  ",
+    "  .x.    .x.  ",
+    "  .xx....xx.  ",
     "   .xxxxxx.   ",
     "    ......    ",
     "              ",

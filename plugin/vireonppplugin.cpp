@@ -6,6 +6,7 @@
 #include "plugin/AboutForm.h"
 #include "plugin/ConfigForm.h"
 #include "plugin/MarkerImages.h"
+#include "session/SessionTables.h"
 #include "session/MainForm.h"
 
 namespace {
@@ -53,11 +54,13 @@ const TMenuEntry MenuTable[] = {
 };
 static_assert(std::size(MenuTable) == TVireoNppPlugin::MenuEntryCount);
 
-// Marker numbers and looks.
-constexpr int CurrentLineMarker = 3;
-constexpr int BreakpointMarker = 4;
+// Marker looks.
 constexpr int SymbolMargin = 1;
 constexpr int SC_MARK_SHORTARROW = 4;
+constexpr int SC_MARK_BACKGROUND = 22;
+// A pale green behind the current line's text, so that it shows whatever
+// the margin holds.
+constexpr int CurrentLineBackground = 0xC8F0C8;
 constexpr int SCMOD_CTRL = 2;
 }  // namespace
 
@@ -124,12 +127,17 @@ void TVireoNppPlugin::WarnIncompatible() {
 
 void TVireoNppPlugin::DefineMarkers() {
   const LRESULT mask = SendToEditor(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
-  SendToEditor(npp::SCI_SETMARGINMASKN, SymbolMargin, mask | (1 << CurrentLineMarker) | (1 << BreakpointMarker));
-  SendToEditor(npp::SCI_MARKERSETALPHA, CurrentLineMarker, 90);
-  SendToEditor(npp::SCI_MARKERDEFINE, CurrentLineMarker, SC_MARK_SHORTARROW);
-  SendToEditor(npp::SCI_MARKERSETFORE, CurrentLineMarker, 0);
-  SendToEditor(npp::SCI_MARKERSETBACK, CurrentLineMarker, 65280);
-  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, BreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
+  SendToEditor(npp::SCI_SETMARGINMASKN, SymbolMargin,
+               mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker));
+  SendToEditor(npp::SCI_MARKERSETALPHA, kCurrentLineMarker, 90);
+  SendToEditor(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
+  SendToEditor(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);
+  SendToEditor(npp::SCI_MARKERSETBACK, kCurrentLineMarker, 65280);
+  SendToEditor(npp::SCI_MARKERDEFINE, kCurrentLineBackgroundMarker, SC_MARK_BACKGROUND);
+  SendToEditor(npp::SCI_MARKERSETBACK, kCurrentLineBackgroundMarker, CurrentLineBackground);
+  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, kBreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
+  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, kDisabledBreakpointMarker,
+               reinterpret_cast<LPARAM>(DisabledBreakpointMarkerXpm));
   ChangeMenu(TVireoMenuState::dmsOff);
 }
 

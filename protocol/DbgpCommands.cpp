@@ -27,6 +27,14 @@ const char* ResumeCommand(TRun runtype) {
   return nullptr;
 }
 
+// An option without its value is a parse error to the engine: with no hit
+// condition only the hit value goes out.
+std::string HitArgs(const TBreakpoint& bp) {
+  std::string args = " -h " + std::to_string(bp.hit_value);
+  if (!bp.hit_condition.empty()) args += " -o " + bp.hit_condition;
+  return args;
+}
+
 }  // namespace
 
 int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
@@ -97,15 +105,14 @@ void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp) {
   if (!bp.functionname.empty()) args += " -m " + QuoteArg(bp.functionname);
   if (!bp.classname.empty()) args += " -a " + QuoteArg(bp.classname);
   if (bp.temporary) args += " -r 1";
-  args += " -h " + std::to_string(bp.hit_value) + " -o " + bp.hit_condition;
+  args += HitArgs(bp);
   if (!bp.exception.empty()) args += " -x " + QuoteArg(bp.exception);
   SendCommand("breakpoint_set", args, bp.expression);
 }
 
 void TDbgpWinSocket::UpdateBreakpoint(const TBreakpoint& bp) {
   SendCommand("breakpoint_update", "-d " + bp.id + (bp.state ? " -s enabled" : " -s disabled") +
-                                       " -n " + std::to_string(bp.lineno) + " -h " +
-                                       std::to_string(bp.hit_value) + " -o " + bp.hit_condition);
+                                       " -n " + std::to_string(bp.lineno) + HitArgs(bp));
 }
 
 void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp) {

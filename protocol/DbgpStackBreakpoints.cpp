@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
 #include "protocol/DbgpWinSocket.h"
 
@@ -70,9 +71,12 @@ void TDbgpWinSocket::ProcessBreakpointList() {
     bp.hit_condition = node.attribute("hit_condition").value();
     if (bp.hit_condition.empty()) bp.hit_condition = ">=";
     bp.exception = node.attribute("exception").value();
-    const pugi::xml_node first = node.first_child();
-    if (first && std::string_view(first.name()) == "expression" && first.first_child())
-      bp.expression = first.first_child().value();
+    // Xdebug sends the condition Base64-encoded; a plain one is taken as it is.
+    const pugi::xml_node expression = node.child("expression");
+    const std::string_view text = expression.child_value();
+    bp.expression = std::string_view(expression.attribute("encoding").value()) == "base64"
+                        ? BytesToText(Base64Decode(text))
+                        : std::string(text);
     list.push_back(std::move(bp));
   }
   if (FOnDbgpBreakpoints) FOnDbgpBreakpoints(*this, list);

@@ -1,7 +1,7 @@
 // The debug session controller: chooses the active engine among the
 // connected ones, drives the order of commands over a session, keeps the
-// editor's markers, the master list of breakpoints and the engine's own
-// breakpoints in step, and routes replies to the tool windows. It reaches
+// user's breakpoints (the list every window and marker shows) and brings
+// each engine's breakpoints in line with it, and routes replies to the tool windows. It reaches
 // the editor, the windows and the listener only through the ports of
 // SessionPorts.h, so it runs without widgets.
 //
@@ -11,12 +11,14 @@
 // it and gives it its list item.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
+#include "session/BreakpointList.h"
 #include "session/DebuggerPlugin.h"
 #include "session/SessionPorts.h"
 
@@ -69,11 +71,18 @@ class TDebugSession {
   // time, its markers are made anew where they are.
   void DocumentShown();
   void BitBtnBreakpointClick();
+  // Runs to the caret's line through a one-time breakpoint that the next
+  // stop removes again; nothing of it enters the list.
   void BitBtnRunToClick();
   void SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& list);
+  // The breakpoints window's edits; the entry is named by the id it was
+  // shown with.
   void BreakpointAdd(const TBreakpoint& bp);
   void BreakpointEdit(const TBreakpoint& bp);
   void BreakpointDelete(const TBreakpoint& bp);
+  // The last session's breakpoints, before any engine came.
+  void RestoreBreakpoints(const TBreakpoints& saved);
+  const TBreakpointList& Breakpoints() const { return breakpoints_; }
   void StackSelect(const std::string& filename, int line);
 
   // --- evaluation and tool windows ---
@@ -99,14 +108,29 @@ class TDebugSession {
   void ConfigureConnection(TDbgpWinSocket& s);
   // The mapping settings and the engine's feature limits.
   void SendSettings(TDbgpWinSocket& s);
-  void SendKnownBreakpoints(TDbgpWinSocket& s);
-  // Gives the entry a marker on its line: one left on that line by an
-  // earlier list, or a new one.
-  int MarkerFor(const TBreakpoint& bp);
-  void ForgetMarkersOf(const std::string& filename);
-  // The line the breakpoint shows on in the current document: its marker's,
-  // else its own.
-  int ShownLine(const TBreakpoint& bp);
+  // Sends the engine what changed in the list since it last took commands,
+  // when it takes them now; with listAfter, asks for its list after any
+  // breakpoint it was sent to set, so that it names them.
+  void SendBreakpointChanges(TDbgpWinSocket& s, bool listAfter);
+  void SendBreakpointChangesToAll();
+  // The list changed: the window shows it (and the session file keeps it).
+  void ShowBreakpoints();
+  // Entries of the current document take the lines their markers moved to.
+  void FollowMarkers();
+  // The same in every open document that has such entries, returning to the
+  // current one after.
+  void FollowMarkersOfOpenFiles();
+  // The entry's marker in the current document, of the kind its state asks
+  // for, on the line given (its own when 0).
+  void DrawMarker(const TBreakpointEntry& entry, int line = 0);
+  void EraseMarker(const TBreakpointEntry& entry);
+  // The line the entry shows on in the current document: its marker's, else
+  // its own.
+  int ShownLine(const TBreakpointEntry& entry);
+  std::string CurrentFile();
+  void ClearCurrentLine();
+  // Removes what run to cursor left in the engine and forgets it.
+  void RemoveRunToBreakpoint(TDbgpWinSocket& s);
 
   IDebuggerPlugin& plugin_;
   IEditorPort& editor_;
@@ -123,15 +147,10 @@ class TDebugSession {
   // Every connection whose callbacks are bound here.
   std::vector<TDbgpWinSocket*> bound_;
 
-  // Breakpoint markers that no list entry holds now: set by a toggle while
-  // an engine is active, or held by an entry that the engine's list replaced
-  // under another id. A new entry on the same line takes one over, so a line
-  // never carries two markers.
-  struct TLooseMarker {
-    std::string filename;
-    int handle = 0;
-  };
-  std::vector<TLooseMarker> loose_markers_;
+  TBreakpointList breakpoints_;
+  // The one-time breakpoint of run to cursor, per engine, until the next
+  // stop removes it; its id comes with the engine's list.
+  std::map<TEngineKey, TBreakpoint> run_to_;
   // Documents whose markers this controller has made anew once.
   std::set<std::string> marked_files_;
 };

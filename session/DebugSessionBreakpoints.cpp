@@ -1,5 +1,5 @@
-// The editor's current-line and breakpoint markers, the master list of
-// breakpoints and the engine's breakpoints, kept in step.
+// The user's breakpoints, their editor markers and the current line, and
+// each engine's breakpoints brought in line with the list.
 #include <algorithm>
 
 #include "protocol/DbgpWinSocket.h"
@@ -12,106 +12,175 @@ bool IsLineBreakpointAt(const TBreakpoint& bp, const std::string& filename) {
   return bp.breakpointtype == TBreakpointType::btLine && bp.filename == filename;
 }
 
-}  // namespace
-
-void TDebugSession::GotoLine(const std::string& filename, int line) {
-  editor_.MarkerDeleteAll(kCurrentLineMarker);
-  if (!editor_.DoOpen(filename, line)) return;
-  editor_.MarkerDeleteAll(kCurrentLineMarker);
-  editor_.MarkerAdd(line, kCurrentLineMarker);
-  editor_.MarkerDeleteAll(kBreakpointMarker);
-  ForgetMarkersOf(filename);
-  const TBreakpoints& list = views_.Breakpoints();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!IsLineBreakpointAt(list[i], filename)) continue;
-    TBreakpoint bp = list[i];
-    bp.sci_handler = editor_.MarkerAdd(bp.lineno, kBreakpointMarker);
-    views_.ChangeBreakpoint(i, bp);
+// A breakpoint the window names by its id, the entry's key; 0 for none.
+int KeyOf(const TBreakpoint& bp) {
+  int key = 0;
+  for (char c : bp.id) {
+    if (c < '0' || c > '9' || key > 100000000) return 0;
+    key = key * 10 + (c - '0');
   }
+  return key;
 }
 
-int TDebugSession::ShownLine(const TBreakpoint& bp) {
-  const int line = bp.sci_handler > 0 ? editor_.MarkerLineFromHandle(bp.sci_handler) : 0;
-  return line > 0 ? line : bp.lineno;
+int MarkerKind(const TBreakpoint& bp) { return bp.state ? kBreakpointMarker : kDisabledBreakpointMarker; }
+
+// A breakpoint that stops at its line every time it is reached.
+bool StopsEveryTime(const TBreakpoint& bp) {
+  return bp.state && bp.breakpointtype == TBreakpointType::btLine && bp.hit_value == 0;
+}
+
+}  // namespace
+
+std::string TDebugSession::CurrentFile() {
+  std::string filename;
+  int caret = 0;
+  editor_.GetFileLine(filename, caret);
+  return filename;
+}
+
+void TDebugSession::ClearCurrentLine() {
+  editor_.MarkerDeleteAll(kCurrentLineMarker);
+  editor_.MarkerDeleteAll(kCurrentLineBackgroundMarker);
+}
+
+void TDebugSession::GotoLine(const std::string& filename, int line) {
+  ClearCurrentLine();
+  if (!editor_.DoOpen(filename, line)) return;
+  // Showing the document has given its breakpoints their markers; those
+  // stay where the user's typing moved them.
+  ClearCurrentLine();
+  editor_.MarkerAdd(line, kCurrentLineMarker);
+  editor_.MarkerAdd(line, kCurrentLineBackgroundMarker);
+}
+
+int TDebugSession::ShownLine(const TBreakpointEntry& entry) {
+  const int line = entry.marker > 0 ? editor_.MarkerLineFromHandle(entry.marker) : 0;
+  return line > 0 ? line : entry.wanted.lineno;
+}
+
+void TDebugSession::DrawMarker(const TBreakpointEntry& entry, int line) {
+  if (entry.marker > 0) editor_.MarkerDeleteHandle(entry.marker);
+  breakpoints_.SetMarker(entry.key, editor_.MarkerAdd(line > 0 ? line : entry.wanted.lineno, MarkerKind(entry.wanted)));
+}
+
+void TDebugSession::EraseMarker(const TBreakpointEntry& entry) {
+  if (entry.marker > 0 && entry.wanted.filename == CurrentFile() && editor_.CurrentInMainView())
+    editor_.MarkerDeleteHandle(entry.marker);
+}
+
+void TDebugSession::FollowMarkers() {
+  if (!editor_.CurrentInMainView()) return;
+  const std::string current = CurrentFile();
+  bool moved = false;
+  for (const TBreakpointEntry& entry : std::vector<TBreakpointEntry>(breakpoints_.Entries())) {
+    if (!IsLineBreakpointAt(entry.wanted, current) || entry.marker <= 0) continue;
+    const int line = editor_.MarkerLineFromHandle(entry.marker);
+    if (line <= 0 || line == entry.wanted.lineno) continue;
+    TBreakpoint bp = entry.wanted;
+    bp.lineno = line;
+    moved |= breakpoints_.Change(entry.key, bp);
+  }
+  if (moved) ShowBreakpoints();
+}
+
+void TDebugSession::FollowMarkersOfOpenFiles() {
+  const std::string current = CurrentFile();
+  const std::vector<std::string> open = editor_.GetOpenFiles();
+  for (const std::string& file : open) {
+    const bool marked = std::any_of(breakpoints_.Entries().begin(), breakpoints_.Entries().end(), [&](const TBreakpointEntry& e) {
+      return e.marker > 0 && IsLineBreakpointAt(e.wanted, file);
+    });
+    if (marked && (file == current || editor_.DoOpen(file))) FollowMarkers();
+  }
+  if (!current.empty() && CurrentFile() != current) editor_.DoOpen(current);
 }
 
 void TDebugSession::DocumentShown() {
   if (!editor_.CurrentInMainView()) return;
-  std::string filename;
-  int caret = 0;
-  editor_.GetFileLine(filename, caret);
+  const std::string filename = CurrentFile();
   if (filename.empty()) return;
-  const TBreakpoints& list = views_.Breakpoints();
+  const std::vector<TBreakpointEntry> entries = breakpoints_.Entries();
   // Every look-up comes before any marker is added: a handle of a document
   // closed since may name one of the new markers.
-  std::vector<std::pair<size_t, int>> wanted;
+  std::vector<std::pair<const TBreakpointEntry*, int>> wanted;
   if (marked_files_.insert(filename).second) {
     // The first showing in this window's life: the document's markers are
     // made anew, where they are now. Markers of an earlier debugger window
     // name no breakpoint of this one.
-    for (size_t i = 0; i < list.size(); ++i)
-      if (IsLineBreakpointAt(list[i], filename)) wanted.emplace_back(i, ShownLine(list[i]));
-    std::vector<int> loose_lines;
-    for (const TLooseMarker& m : loose_markers_)
-      if (m.filename == filename) loose_lines.push_back(editor_.MarkerLineFromHandle(m.handle));
-    ForgetMarkersOf(filename);
+    for (const TBreakpointEntry& e : entries)
+      if (IsLineBreakpointAt(e.wanted, filename)) wanted.emplace_back(&e, ShownLine(e));
     editor_.MarkerDeleteAll(kBreakpointMarker);
-    for (int line : loose_lines)
-      if (line > 0) loose_markers_.push_back({filename, editor_.MarkerAdd(line, kBreakpointMarker)});
+    editor_.MarkerDeleteAll(kDisabledBreakpointMarker);
   } else {
-    for (size_t i = 0; i < list.size(); ++i) {
-      const TBreakpoint& bp = list[i];
-      if (IsLineBreakpointAt(bp, filename) && (bp.sci_handler <= 0 || editor_.MarkerLineFromHandle(bp.sci_handler) == 0))
-        wanted.emplace_back(i, bp.lineno);
+    for (const TBreakpointEntry& e : entries)
+      if (IsLineBreakpointAt(e.wanted, filename) && (e.marker <= 0 || editor_.MarkerLineFromHandle(e.marker) == 0))
+        wanted.emplace_back(&e, e.wanted.lineno);
+  }
+  for (const auto& [entry, line] : wanted) {
+    breakpoints_.SetMarker(entry->key, editor_.MarkerAdd(line, MarkerKind(entry->wanted)));
+  }
+  FollowMarkers();
+  if (!wanted.empty()) ShowBreakpoints();
+}
+
+void TDebugSession::ShowBreakpoints() { views_.ShowBreakpoints(breakpoints_.Shown(sock_)); }
+
+void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s, bool listAfter) {
+  if (!EngineTakesCommands(s.state)) return;
+  bool set = false;
+  for (const TBreakpointCommand& c : breakpoints_.TakeCommands(&s)) {
+    switch (c.kind) {
+      case TBreakpointCommand::TKind::Remove: {
+        TBreakpoint gone;
+        gone.id = c.engine_id;
+        s.RemoveBreakpoint(gone);
+        break;
+      }
+      case TBreakpointCommand::TKind::Update:
+        s.UpdateBreakpoint(c.bp);
+        break;
+      case TBreakpointCommand::TKind::Set:
+        s.SetBreakpoint(c.bp);
+        set = true;
+        break;
     }
   }
-  for (const auto& [index, line] : wanted) {
-    TBreakpoint bp = list[index];
-    TBreakpoint at = bp;
-    at.lineno = line;
-    bp.sci_handler = MarkerFor(at);
-    views_.ChangeBreakpoint(index, bp);
-  }
+  if (set && listAfter) s.GetBreakpoints();
+}
+
+void TDebugSession::SendBreakpointChangesToAll() {
+  for (TDbgpWinSocket* s : bound_) SendBreakpointChanges(*s, true);
+  ShowBreakpoints();
+}
+
+void TDebugSession::RestoreBreakpoints(const TBreakpoints& saved) {
+  for (const TBreakpoint& bp : saved) breakpoints_.Add(bp);
+  ShowBreakpoints();
 }
 
 void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
-  const TBreakpoints& list = views_.Breakpoints();
-  std::string current;
-  int caret = 0;
-  editor_.GetFileLine(current, caret);
+  const std::string current = CurrentFile();
   // In the current document a breakpoint is where its marker is, which
   // follows the lines typed above it.
-  auto found = std::find_if(list.begin(), list.end(), [&](const TBreakpoint& bp) {
-    return IsLineBreakpointAt(bp, filename) && (filename == current ? ShownLine(bp) : bp.lineno) == line;
+  const auto& entries = breakpoints_.Entries();
+  auto found = std::find_if(entries.begin(), entries.end(), [&](const TBreakpointEntry& e) {
+    return IsLineBreakpointAt(e.wanted, filename) && (filename == current ? ShownLine(e) : e.wanted.lineno) == line;
   });
-  const bool exists = found != list.end();
-  TBreakpoint bp;
-  if (exists) {
-    bp = *found;
-    editor_.MarkerDelete(line, kBreakpointMarker);
+  if (found != entries.end()) {
+    EraseMarker(*found);
+    breakpoints_.Remove(found->key);
   } else {
-    bp.sci_handler = editor_.MarkerAdd(line, kBreakpointMarker);
+    TBreakpoint bp;
     bp.breakpointtype = TBreakpointType::btLine;
     bp.filename = filename;
     bp.lineno = line;
     bp.state = true;
     bp.hit_condition = ">=";
+    const int key = breakpoints_.Add(bp);
+    if (filename == current && editor_.CurrentInMainView()) DrawMarker(*breakpoints_.Find(key));
   }
-  if (sock_ && EngineTakesCommands(state_)) {
-    if (exists) {
-      sock_->RemoveBreakpoint(bp);
-    } else {
-      // No entry holds this marker until the engine lists the breakpoint.
-      loose_markers_.push_back({filename, bp.sci_handler});
-      sock_->SetBreakpoint(filename, line);
-    }
-    sock_->GetBreakpoints();
-    return;
-  }
-  if (exists)
-    views_.RemoveBreakpoint(bp);
-  else
-    views_.AddBreakpoint(bp);
+  FollowMarkers();
+  SendBreakpointChangesToAll();
 }
 
 void TDebugSession::BitBtnBreakpointClick() {
@@ -122,104 +191,81 @@ void TDebugSession::BitBtnBreakpointClick() {
 }
 
 void TDebugSession::BitBtnRunToClick() {
-  if (!sock_) return;
+  if (!sock_ || !EngineTakesCommands(state_)) return;
+  FollowMarkers();
   TBreakpoint bp;
   editor_.GetFileLine(bp.filename, bp.lineno);
   bp.breakpointtype = TBreakpointType::btLine;
   bp.state = true;
   bp.temporary = true;
+  RemoveRunToBreakpoint(*sock_);
+  // The engine keeps one breakpoint per line: where the user has one, it
+  // gives way for this run and is set again at the next stop.
+  for (const TBreakpointEntry& e : breakpoints_.Entries()) {
+    auto part = e.engines.find(sock_);
+    if (part == e.engines.end() || !(SamePlace(e.wanted, bp) || SamePlace(part->second.sent, bp))) continue;
+    if (StopsEveryTime(e.wanted) && SameWanted(part->second.sent, e.wanted)) {
+      DoResume(TRun::Run);
+      return;
+    }
+    if (part->second.id.empty()) break;
+    TBreakpoint gone;
+    gone.id = part->second.id;
+    sock_->RemoveBreakpoint(gone);
+    breakpoints_.EngineForgot(sock_, e.key);
+    break;
+  }
   sock_->SetBreakpoint(bp);
+  // Its id comes with the list, before the engine runs.
+  sock_->GetBreakpoints();
+  run_to_[sock_] = bp;
   DoResume(TRun::Run);
 }
 
-void TDebugSession::SendKnownBreakpoints(TDbgpWinSocket& s) {
-  const std::vector<std::string> open = editor_.GetOpenFiles();
-  std::string current;
-  int caret = 0;
-  editor_.GetFileLine(current, caret);
-  const TBreakpoints& list = views_.Breakpoints();
-  for (size_t i = 0; i < list.size(); ++i) {
-    TBreakpoint bp = list[i];
-    auto file = std::find_if(open.begin(), open.end(), [&](const std::string& f) { return SameFileNoCase(f, bp.filename); });
-    if (bp.sci_handler != 0 && file != open.end() && editor_.DoOpen(*file)) {
-      // Showing the document may have given the entry its marker anew.
-      bp = list[i];
-      // Breakpoints follow the lines they were set on while the file was edited.
-      const int line = editor_.MarkerLineFromHandle(bp.sci_handler);
-      if (line > 0 && line != bp.lineno) {
-        bp.lineno = line;
-        views_.ChangeBreakpoint(i, bp);
-      }
-    }
-    s.SetBreakpoint(bp);
-  }
-  if (!current.empty()) editor_.DoOpen(current);
+void TDebugSession::RemoveRunToBreakpoint(TDbgpWinSocket& s) {
+  auto it = run_to_.find(&s);
+  if (it == run_to_.end()) return;
+  if (!it->second.id.empty()) s.RemoveBreakpoint(it->second);
+  run_to_.erase(it);
 }
 
 void TDebugSession::SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& reply) {
-  if (!IsActive(s)) return;
-  // Markers of entries whose id the engine's list no longer carries (local
-  // ids replaced by the engine's) stay on their lines for a new entry there.
-  const TBreakpoints previous = views_.Breakpoints();
-  views_.SetBreakpoints(reply);
-  const TBreakpoints& list = views_.Breakpoints();
-  for (const TBreakpoint& old : previous) {
-    if (old.sci_handler <= 0) continue;
-    const bool kept = std::any_of(list.begin(), list.end(), [&](const TBreakpoint& bp) { return bp.sci_handler == old.sci_handler; });
-    if (!kept) loose_markers_.push_back({old.filename, old.sci_handler});
+  breakpoints_.EngineListed(&s, reply);
+  auto run_to = run_to_.find(&s);
+  if (run_to != run_to_.end() && run_to->second.id.empty()) {
+    for (const TBreakpoint& bp : reply)
+      if (SamePlace(run_to->second, bp) && !breakpoints_.KnowsEngineId(&s, bp.id)) run_to->second.id = bp.id;
   }
-  std::string current;
-  int caret = 0;
-  editor_.GetFileLine(current, caret);
-  const std::vector<std::string> open = editor_.GetOpenFiles();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].sci_handler != 0 || list[i].breakpointtype != TBreakpointType::btLine) continue;
-    auto file = std::find_if(open.begin(), open.end(), [&](const std::string& f) { return SameFileNoCase(f, list[i].filename); });
-    if (file == open.end() || !editor_.DoOpen(*file)) continue;
-    // Showing the document has given it one.
-    if (list[i].sci_handler != 0) continue;
-    TBreakpoint bp = list[i];
-    bp.sci_handler = MarkerFor(bp);
-    views_.ChangeBreakpoint(i, bp);
-  }
-  if (!current.empty()) editor_.DoOpen(current);
-}
-
-int TDebugSession::MarkerFor(const TBreakpoint& bp) {
-  for (auto it = loose_markers_.begin(); it != loose_markers_.end(); ++it) {
-    if (!SameFileNoCase(it->filename, bp.filename)) continue;
-    if (editor_.MarkerLineFromHandle(it->handle) != bp.lineno) continue;
-    const int handle = it->handle;
-    loose_markers_.erase(it);
-    return handle;
-  }
-  return editor_.MarkerAdd(bp.lineno, kBreakpointMarker);
-}
-
-void TDebugSession::ForgetMarkersOf(const std::string& filename) {
-  std::erase_if(loose_markers_, [&](const TLooseMarker& m) { return m.filename == filename; });
+  // What the list showed gone is set again, without another list: one that
+  // cannot be set waits for the next stop.
+  SendBreakpointChanges(s, false);
+  if (IsActive(s)) ShowBreakpoints();
 }
 
 void TDebugSession::BreakpointAdd(const TBreakpoint& bp) {
-  if (!sock_ || state_ == TDbgpState::dsStopped) return;
-  sock_->SetBreakpoint(bp);
-  sock_->GetBreakpoints();
+  const int key = breakpoints_.Add(bp);
+  if (IsLineBreakpointAt(bp, CurrentFile()) && editor_.CurrentInMainView()) DrawMarker(*breakpoints_.Find(key));
+  SendBreakpointChangesToAll();
 }
 
 void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
-  if (!sock_ || state_ == TDbgpState::dsStopped) return;
-  sock_->UpdateBreakpoint(bp);
-  sock_->GetBreakpoints();
+  const int key = KeyOf(bp);
+  const TBreakpointEntry* before = breakpoints_.Find(key);
+  if (!before) return;
+  EraseMarker(*before);
+  breakpoints_.SetMarker(key, 0);
+  breakpoints_.Change(key, bp);
+  const TBreakpointEntry& after = *breakpoints_.Find(key);
+  if (IsLineBreakpointAt(after.wanted, CurrentFile()) && editor_.CurrentInMainView()) DrawMarker(after);
+  SendBreakpointChangesToAll();
 }
 
 void TDebugSession::BreakpointDelete(const TBreakpoint& bp) {
-  std::string current;
-  int caret = 0;
-  editor_.GetFileLine(current, caret);
-  if (bp.sci_handler > 0 && bp.filename == current) editor_.MarkerDeleteHandle(bp.sci_handler);
-  if (!sock_ || state_ == TDbgpState::dsStopped) return;
-  sock_->RemoveBreakpoint(bp);
-  sock_->GetBreakpoints();
+  const TBreakpointEntry* entry = breakpoints_.Find(KeyOf(bp));
+  if (!entry) return;
+  EraseMarker(*entry);
+  breakpoints_.Remove(entry->key);
+  SendBreakpointChangesToAll();
 }
 
 void TDebugSession::StackSelect(const std::string& filename, int line) { GotoLine(filename, line); }

@@ -28,6 +28,8 @@ void TDebugSession::ServerSocket1ClientRead(TDbgpWinSocket& s) {
 void TDebugSession::ServerSocket1ClientDisconnect(TDbgpWinSocket& s) {
   views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
   bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
+  breakpoints_.ForgetEngine(&s);
+  run_to_.erase(&s);
   SetActiveSocket(nullptr);
   RemoveConnection(s);
 }
@@ -62,7 +64,9 @@ void TDebugSession::BitBtnCloseClick() {
 void TDebugSession::ListenerClosed() {
   // The listener closed and freed the remaining connections without
   // reporting them, so none of their items may stay selectable.
+  for (TDbgpWinSocket* s : bound_) breakpoints_.ForgetEngine(s);
   bound_.clear();
+  run_to_.clear();
   items_.assign(1, nullptr);
   SelectConnection(0);
 }
@@ -108,16 +112,19 @@ void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
     sock_ = nullptr;
     views_.ClearStack();
     views_.ClearContexts();
-    editor_.MarkerDeleteAll(kCurrentLineMarker);
+    ClearCurrentLine();
     editor_.SetMouseDwellTime(kDwellOffMs);
     editor_.CallTipCancel();
     SetState(TDbgpState::dsStopped);
+    ShowBreakpoints();
     return;
   }
   sock_ = s;
   ConfigureConnection(*s);
   Bind(*s);
   SetState(s->state);
+  // The hit counts shown are the active engine's.
+  ShowBreakpoints();
 }
 
 void TDebugSession::ShowItems() {

@@ -28,7 +28,8 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
   views_.ClearOutput();
   if (plugin_.Config().copy_output) s.CopyOutputStreams();
   AddConnection(s);
-  SendKnownBreakpoints(s);
+  FollowMarkersOfOpenFiles();
+  SendBreakpointChanges(s, false);
   s.GetBreakpoints();
   if (IsActive(s)) SetState(TDbgpState::dsRunning);
   s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
@@ -42,10 +43,15 @@ void TDebugSession::SockDbgpStream(TDbgpWinSocket& /*s*/, const std::string& /*s
 
 void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
   if (Stopped) {
-    if (IsActive(s)) editor_.MarkerDeleteAll(kCurrentLineMarker);
+    if (IsActive(s)) ClearCurrentLine();
     s.Resume(TRun::Run);
     return;
   }
+  // What changed while the engine ran goes first, so that its next run
+  // stops where the list says.
+  RemoveRunToBreakpoint(s);
+  if (IsActive(s)) FollowMarkers();
+  SendBreakpointChanges(s, false);
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;

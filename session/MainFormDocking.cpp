@@ -51,11 +51,7 @@ void TNppDockingForm1::FormCreate() {
 void TNppDockingForm1::RestoreSession() {
   const TSavedSession saved = store_->Restore();
   restoring_ = true;
-  // Each entry gets a local id, as one the user adds before an engine is there.
-  for (TBreakpoint bp : saved.breakpoints) {
-    bp.id.clear();
-    DebugBreakpointsForm1->AddBreakpoint(bp);
-  }
+  session_->RestoreBreakpoints(saved.breakpoints);
   for (const std::string& expression : saved.watches) {
     TPropertyItem watch;
     watch.fullname = expression;
@@ -71,7 +67,7 @@ void TNppDockingForm1::SaveSession() {
   if (restoring_ || !DebugBreakpointsForm1 || !DebugWatchForm) return;
   std::vector<std::string> watches;
   for (const TPropertyItem& w : DebugWatchForm->watches) watches.push_back(w.fullname);
-  store_->Save(DebugBreakpointsForm1->breakpoints(), watches);
+  store_->Save(session_->Breakpoints().Saved(), watches);
 }
 
 void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
@@ -99,7 +95,6 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
       DebugBreakpointsForm1->OnBreakpointAdd([this](auto&, const TBreakpoint& bp) { session_->BreakpointAdd(bp); });
       DebugBreakpointsForm1->OnBreakpointEdit([this](auto&, const TBreakpoint& bp) { session_->BreakpointEdit(bp); });
       DebugBreakpointsForm1->OnBreakpointDelete([this](auto&, const TBreakpoint& bp) { session_->BreakpointDelete(bp); });
-      DebugBreakpointsForm1->OnListChange([this] { SaveSession(); });
       form = DebugBreakpointsForm1;
       break;
     case TDebugChildType::dctStack:

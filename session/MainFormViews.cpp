@@ -91,16 +91,9 @@ void TMainFormViews::AnnounceWatches() { form_.DebugWatchForm->DoChange(); }
 
 void TMainFormViews::ShowWatches(const TPropertyItems& vars) { form_.DebugWatchForm->SetVars(vars); }
 
-const TBreakpoints& TMainFormViews::Breakpoints() { return form_.DebugBreakpointsForm1->breakpoints(); }
-
-void TMainFormViews::SetBreakpoints(const TBreakpoints& list) { form_.DebugBreakpointsForm1->SetBreakpoints(list); }
-
-void TMainFormViews::AddBreakpoint(const TBreakpoint& bp) { form_.DebugBreakpointsForm1->AddBreakpoint(bp); }
-
-void TMainFormViews::RemoveBreakpoint(const TBreakpoint& bp) { form_.DebugBreakpointsForm1->RemoveBreakpoint(bp); }
-
-void TMainFormViews::ChangeBreakpoint(size_t index, const TBreakpoint& bp) {
-  form_.DebugBreakpointsForm1->ChangeBreakpoint(index, bp);
+void TMainFormViews::ShowBreakpoints(const TBreakpoints& list) {
+  if (form_.DebugBreakpointsForm1) form_.DebugBreakpointsForm1->ShowBreakpoints(list);
+  form_.SaveSession();
 }
 
 bool TMainFormViews::AskEval(std::string& expression) {

@@ -30,11 +30,7 @@ class TMainFormViews : public ISessionViews {
   bool HasWatches() override;
   void AnnounceWatches() override;
   void ShowWatches(const TPropertyItems& vars) override;
-  const TBreakpoints& Breakpoints() override;
-  void SetBreakpoints(const TBreakpoints& list) override;
-  void AddBreakpoint(const TBreakpoint& bp) override;
-  void RemoveBreakpoint(const TBreakpoint& bp) override;
-  void ChangeBreakpoint(size_t index, const TBreakpoint& bp) override;
+  void ShowBreakpoints(const TBreakpoints& list) override;
   bool AskEval(std::string& expression) override;
 
  private:

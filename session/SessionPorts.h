@@ -80,14 +80,9 @@ class ISessionViews {
   virtual void AnnounceWatches() = 0;
   virtual void ShowWatches(const TPropertyItems& vars) = 0;
 
-  // The master list of breakpoints, held by the breakpoints window and
-  // written only through these operations.
-  virtual const TBreakpoints& Breakpoints() = 0;
-  virtual void SetBreakpoints(const TBreakpoints& list) = 0;
-  virtual void AddBreakpoint(const TBreakpoint& bp) = 0;
-  virtual void RemoveBreakpoint(const TBreakpoint& bp) = 0;
-  // Changes the entry at index in place (its marker handle, its line).
-  virtual void ChangeBreakpoint(size_t index, const TBreakpoint& bp) = 0;
+  // The breakpoints window shows the list (which the controller owns), and
+  // the session file keeps it.
+  virtual void ShowBreakpoints(const TBreakpoints& list) = 0;
 
   // The eval prompt, filled with text; true with the text to evaluate when
   // the user confirmed it.

@@ -1,17 +1,30 @@
 #include "session/SessionStore.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "config/IniFile.h"
 #include "protocol/DbgpPlatform.h"
+#include "session/BreakpointList.h"
 
 TSessionStore::TSessionStore(std::filesystem::path configDir, IUserMessages& messages)
     : file_(SessionFileName(configDir)), messages_(messages) {}
 
+namespace {
+
+bool SameSession(const TSavedSession& a, const TSavedSession& b) {
+  return a.watches == b.watches && std::equal(a.breakpoints.begin(), a.breakpoints.end(), b.breakpoints.begin(),
+                                              b.breakpoints.end(), SameWanted);
+}
+
+}  // namespace
+
 TSavedSession TSessionStore::Restore() {
   restored_ = true;
   try {
-    return ReadSessionFile(file_);
+    TSavedSession saved = ReadSessionFile(file_);
+    written_ = saved;
+    return saved;
   } catch (const EConfigError& e) {
     std::filesystem::path aside = file_;
     aside += ".bad";
@@ -32,8 +45,11 @@ TSavedSession TSessionStore::Restore() {
 
 void TSessionStore::Save(const TBreakpoints& breakpoints, const std::vector<std::string>& watches) {
   if (!restored_) return;
+  TSavedSession session{breakpoints, watches};
+  if (written_ && SameSession(*written_, session)) return;
   try {
-    WriteSessionFile(file_, {breakpoints, watches});
+    WriteSessionFile(file_, session);
+    written_ = std::move(session);
     save_failure_shown_ = false;
   } catch (const EConfigError& e) {
     if (save_failure_shown_) return;

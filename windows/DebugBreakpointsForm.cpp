@@ -87,8 +87,6 @@ TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingFo
         return image < 0 ? QVariant() : QVariant(ImageList1[image]);
       },
       this);
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { if (FOnListChange) FOnListChange(); });
-  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { if (FOnListChange) FOnListChange(); });
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -132,53 +130,12 @@ TDebugBreakpointsForm1::~TDebugBreakpointsForm1() { delete VirtualStringTree1; }
 
 const TBreakpoints& TDebugBreakpointsForm1::breakpoints() const { return model_->Rows(); }
 
-void TDebugBreakpointsForm1::SetBreakpoints(const TBreakpoints& bps) {
-  // bps may be the master list itself; the previous list is read before it
-  // is replaced.
-  TBreakpoints list = bps;
-  for (TBreakpoint& entry : list) {
-    for (const TBreakpoint& old : breakpoints()) {
-      if (old.id == entry.id) {
-        entry.sci_handler = old.sci_handler;
-        break;
-      }
-    }
-  }
-  model_->Reset(list);
-}
-
-void TDebugBreakpointsForm1::AddBreakpoint(const TBreakpoint& bp) {
-  TBreakpoint entry = bp;
-  if (entry.id.empty()) {
-    // Numbered by the list's length, but never a number that an entry still
-    // in the list carries: two entries with one id would be removed together
-    // and share one marker handle.
-    auto taken = [this](const std::string& id) {
-      for (const TBreakpoint& b : breakpoints())
-        if (b.id == id) return true;
-      return false;
-    };
-    size_t n = breakpoints().size();
-    while (taken(std::to_string(n))) ++n;
-    entry.id = std::to_string(n);
-  }
-  TBreakpoints list = breakpoints();
-  list.push_back(std::move(entry));
-  SetBreakpoints(list);
-}
-
-void TDebugBreakpointsForm1::RemoveBreakpoint(const TBreakpoint& bp) {
-  const std::string id = bp.id;
-  TBreakpoints list;
-  for (const TBreakpoint& entry : breakpoints())
-    if (entry.id != id) list.push_back(entry);
-  SetBreakpoints(list);
-}
-
-bool TDebugBreakpointsForm1::ChangeBreakpoint(size_t Index, const TBreakpoint& bp) {
-  if (Index >= breakpoints().size()) return false;
-  model_->SetRow(static_cast<int>(Index), bp);
-  return true;
+void TDebugBreakpointsForm1::ShowBreakpoints(const TBreakpoints& bps) {
+  // The row with the focus keeps it while the list is shown again.
+  const int focused = FocusedRow();
+  model_->Reset(bps);
+  if (focused >= 0 && focused < static_cast<int>(bps.size()))
+    VirtualStringTree1->setCurrentIndex(model_->index(focused, 0));
 }
 
 void TDebugBreakpointsForm1::Addbreakpoint1Click() {
@@ -188,9 +145,7 @@ void TDebugBreakpointsForm1::Addbreakpoint1Click() {
   if (!editor) return;
   const TBreakpoint bp = editor->breakpoint;
   delete editor;
-  if (!ok) return;
-  AddBreakpoint(bp);
-  if (FOnBreakpointAdd) FOnBreakpointAdd(*this, bp);
+  if (ok && FOnBreakpointAdd) FOnBreakpointAdd(*this, bp);
 }
 
 void TDebugBreakpointsForm1::Editbreakpoint1Click() {
@@ -202,32 +157,21 @@ void TDebugBreakpointsForm1::Editbreakpoint1Click() {
   if (!editor) return;
   const TBreakpoint bp = editor->breakpoint;
   delete editor;
-  if (!ok || !FOnBreakpointEdit) return;
-  // The list may have been replaced while the dialog was open, so the entry
-  // is looked up again by its id; when it has gone there is nothing to show.
-  for (size_t i = 0; i < breakpoints().size(); ++i) {
-    if (breakpoints()[i].id == bp.id) {
-      ChangeBreakpoint(i, bp);
-      break;
-    }
-  }
-  FOnBreakpointEdit(*this, bp);
+  if (ok && FOnBreakpointEdit) FOnBreakpointEdit(*this, bp);
 }
 
 void TDebugBreakpointsForm1::Removebreakpoint1Click() {
   const int row = FocusedRow();
   if (row < 0) return;
   const TBreakpoint bp = model_->Row(row);
-  RemoveBreakpoint(bp);
   if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
 }
 
 void TDebugBreakpointsForm1::Removeallbreakpoints1Click() {
-  while (!breakpoints().empty()) {
-    const TBreakpoint bp = breakpoints().front();
-    RemoveBreakpoint(bp);
+  // Each removal shows the list anew; the removals go by the list as it was.
+  const TBreakpoints all = breakpoints();
+  for (const TBreakpoint& bp : all)
     if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
-  }
 }
 
 void TDebugBreakpointsForm1::PopupMenu1Popup() {

@@ -1,8 +1,7 @@
-// The plugin's master list of breakpoints, shown as a table with a state
-// icon, the type, the type's data and the hit count. The user's additions,
-// edits and removals change the list first and are then reported through
-// callbacks; the main window forwards them to the engine and later replaces
-// the whole list with the engine's own through SetBreakpoints.
+// The session's breakpoints, shown as a table with a state icon, the type,
+// the type's data and the hit count. The list belongs to the session
+// controller: the user's additions, edits and removals are only reported
+// through callbacks, and the controller shows the changed list again.
 #pragma once
 
 #include <QIcon>
@@ -31,20 +30,9 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   explicit TDebugBreakpointsForm1(TNppForm* AOwner);
   ~TDebugBreakpointsForm1() override;
 
-  // The given list becomes the master list; entries whose id was already
-  // listed keep that entry's editor marker handle.
-  void SetBreakpoints(const TBreakpoints& bps);
-  // Appends one entry; an empty id is replaced by a local one that no entry
-  // of the list carries.
-  void AddBreakpoint(const TBreakpoint& bp);
-  // Removes every entry with bp's id.
-  void RemoveBreakpoint(const TBreakpoint& bp);
-  // Replaces the entry at Index (a position in breakpoints()) by bp, as it
-  // is, marker handle included; false, and nothing changed, for an Index
-  // past the end. The owner keeps markers and lines in step through it.
-  bool ChangeBreakpoint(size_t Index, const TBreakpoint& bp);
-  // The master list, in the order shown. It changes only through the
-  // operations above and the user's commands.
+  // The list to show; each entry's id names it in the callbacks.
+  void ShowBreakpoints(const TBreakpoints& bps);
+  // The list shown, in its order.
   const TBreakpoints& breakpoints() const;
 
   void Addbreakpoint1Click();
@@ -65,9 +53,6 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   void OnBreakpointEdit(TBreakpointEditCB cb) { FOnBreakpointEdit = std::move(cb); }
   const TBreakpointEditCB& OnBreakpointDelete() const { return FOnBreakpointDelete; }
   void OnBreakpointDelete(TBreakpointEditCB cb) { FOnBreakpointDelete = std::move(cb); }
-  // After every change of the master list, whoever made it.
-  const std::function<void()>& OnListChange() const { return FOnListChange; }
-  void OnListChange(std::function<void()> cb) { FOnListChange = std::move(cb); }
 
   // Enabled, disabled, temporary enabled, temporary disabled; 9 by 9 pixels.
   QList<QIcon> ImageList1;
@@ -86,7 +71,6 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   TBreakpointEditCB FOnBreakpointAdd;
   TBreakpointEditCB FOnBreakpointEdit;
   TBreakpointEditCB FOnBreakpointDelete;
-  std::function<void()> FOnListChange;
-  // Holds the master list itself; the view reads it from there.
+  // Holds the list shown; the view reads it from there.
   TRecordListModel<TBreakpoint>* model_ = nullptr;
 };

@@ -1,5 +1,5 @@
 // Breakpoints toggled with and without an engine, the markers they leave,
-// and the engine's list replacing the master list.
+// and the user's list against what engines report and when they listen.
 #include "controller_fixture.h"
 #include "session/SessionTables.h"
 
@@ -7,6 +7,8 @@ namespace {
 
 using Cmds = std::vector<std::string>;
 using Lines = std::vector<int>;
+
+const std::string kSet6 = "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=";
 
 class BreakpointMarkerTest : public ControllerTest {
  protected:
@@ -21,12 +23,34 @@ class BreakpointMarkerTest : public ControllerTest {
     e.Take();
     return e;
   }
-  static std::string ListXml(const std::vector<std::pair<std::string, int>>& bps) {
+  struct Listed {
+    std::string id;
+    int line;
+    std::string attributes = "type=\"line\" state=\"enabled\"";
+    std::string inner;
+  };
+  static std::string ListXml(const std::vector<Listed>& bps) {
     std::string xml = "<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"20\">";
-    for (const auto& [id, line] : bps)
-      xml += "<breakpoint type=\"line\" filename=\"file:///tmp/A.php\" lineno=\"" + std::to_string(line) +
-             "\" state=\"enabled\" hit_count=\"0\" hit_value=\"0\" id=\"" + id + "\"/>";
+    for (const Listed& b : bps)
+      xml += "<breakpoint " + b.attributes + " filename=\"file:///tmp/A.php\" lineno=\"" + std::to_string(b.line) +
+             "\" hit_count=\"2\" hit_value=\"0\" id=\"" + b.id + "\">" + b.inner + "</breakpoint>";
     return xml + "</response>";
+  }
+  // The engine runs on and stops again; what it is sent first.
+  Cmds RunAndStop(FakeEngine& e) {
+    session.DoResume(TRun::Run);
+    e.Take();
+    e.Send(StatusXml("run", LastId(e, "run"), "break"));
+    return e.Take();
+  }
+  // The commands before the refresh that a stop sends (stack_get first).
+  static Cmds BeforeRefresh(const Cmds& sent) {
+    return Cmds(sent.begin(), std::find(sent.begin(), sent.end(), "stack_get"));
+  }
+  std::vector<int> ShownLines() {
+    std::vector<int> out;
+    for (const TBreakpoint& bp : views.breakpoints) out.push_back(bp.lineno);
+    return out;
   }
 };
 
@@ -47,49 +71,44 @@ TEST_F(BreakpointMarkerTest, ToggleMatchesOnlyLineBreakpointsOfTheSameSpelledFil
   call.breakpointtype = TBreakpointType::btCall;
   call.filename = "/tmp/A.php";
   call.lineno = 4;
-  views.AddBreakpoint(call);
+  session.BreakpointAdd(call);
   session.ToggleBreakpoint("/tmp/A.php", 4);
   EXPECT_EQ(views.breakpoints.size(), 2u) << "a call breakpoint on the line is not the line breakpoint";
   session.ToggleBreakpoint("/tmp/a.php", 4);
   EXPECT_EQ(views.breakpoints.size(), 3u) << "case counts when toggling";
 }
 
-TEST_F(BreakpointMarkerTest, ToggleWithAnEngineAsksTheEngineAndItsListDecides) {
+// The list holds the user's breakpoint at once; the engine's list only
+// names it, and a toggle removes it by that name.
+TEST_F(BreakpointMarkerTest, ToggleWithAnEngineIsInTheListAtOnceAndTheEngineNamesIt) {
   FakeEngine& e = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 6", "breakpoint_list"}));
-  EXPECT_TRUE(views.breakpoints.empty()) << "the engine's reply fills the list";
+  EXPECT_EQ(e.Take(), (Cmds{kSet6, "breakpoint_list"}));
+  ASSERT_EQ(views.breakpoints.size(), 1u);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{6});
   e.Send(ListXml({{"100", 6}}));
   ASSERT_EQ(views.breakpoints.size(), 1u);
-  EXPECT_EQ(views.breakpoints[0].id, "100");
-  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{6}) << "one marker, taken over by the entry";
+  EXPECT_EQ(views.breakpoints[0].hit_count, 2) << "the engine's hit count is shown";
   EXPECT_EQ(editor.MarkerLineFromHandle(views.breakpoints[0].sci_handler), 6);
   session.ToggleBreakpoint("/tmp/A.php", 6);
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 100", "breakpoint_list"}));
+  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 100"}));
+  EXPECT_TRUE(views.breakpoints.empty());
   EXPECT_TRUE(editor.Lines("/tmp/A.php", kBreakpointMarker).empty());
 }
 
-TEST_F(BreakpointMarkerTest, EngineIdsReplacingLocalOnesKeepOneMarkerPerLine) {
+// Breakpoints set before the engine came are set at its init, each once,
+// whatever its list then says.
+TEST_F(BreakpointMarkerTest, KnownBreakpointsGoToANewEngineOnceAndKeepOneMarkerPerLine) {
   session.ToggleBreakpoint("/tmp/A.php", 3);
   session.ToggleBreakpoint("/tmp/A.php", 8);
-  FakeEngine& e = AtBreak();
+  FakeEngine& e = Connect();
+  e.Send(InitXml("/tmp/A.php"));
+  const Cmds sent = e.Take();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("breakpoint_set", 0) == 0; }), 2);
   e.Send(ListXml({{"200", 3}, {"201", 8}}));
+  EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "named breakpoints are not set again";
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{3, 8}));
   for (const TBreakpoint& bp : views.breakpoints) EXPECT_EQ(editor.MarkerLineFromHandle(bp.sci_handler), bp.lineno);
-}
-
-TEST_F(BreakpointMarkerTest, ListReplyMarksBreakpointsOfEveryOpenFileIgnoringCase) {
-  editor.open = {"/tmp/A.php", "/tmp/B.php"};
-  FakeEngine& e = AtBreak();
-  editor.current = "/tmp/B.php";
-  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"20\">"
-         "<breakpoint type=\"line\" filename=\"file:///tmp/a.PHP\" lineno=\"2\" state=\"enabled\" id=\"1\"/>"
-         "<breakpoint type=\"line\" filename=\"file:///tmp/closed.php\" lineno=\"5\" state=\"enabled\" id=\"2\"/>"
-         "<breakpoint type=\"call\" function=\"f\" state=\"enabled\" id=\"3\"/></response>");
-  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{2});
-  EXPECT_TRUE(editor.Lines("/tmp/closed.php", kBreakpointMarker).empty());
-  EXPECT_EQ(editor.current, "/tmp/B.php");
-  EXPECT_EQ(views.breakpoints[1].sci_handler, 0);
 }
 
 TEST_F(BreakpointMarkerTest, MarkerFollowsAnInsertedLineToTheNextEngine) {
@@ -102,38 +121,212 @@ TEST_F(BreakpointMarkerTest, MarkerFollowsAnInsertedLineToTheNextEngine) {
             sent.end());
 }
 
-TEST_F(BreakpointMarkerTest, RunToCursorSendsATemporaryBreakpointThenRun) {
-  session.BitBtnRunToClick();  // no engine: nothing
-  session.ToggleBreakpoint("/tmp/A.php", 7);
-  FakeEngine& e = AtBreak();
-  editor.caret = 7;
-  session.BitBtnRunToClick();
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 7 -s enabled -r 1 -h 0 -o ", "run"}));
-  EXPECT_EQ(views.breakpoints.size(), 1u) << "the temporary breakpoint is not in the master list";
-  EXPECT_EQ(session.state(), TDbgpState::dsRunning);
+// Xdebug reads commands only while stopped: a change made while the script
+// runs goes first at its next stop, before the refresh, and the list shows
+// it from the start.
+TEST_F(BreakpointMarkerTest, ChangesWhileRunningGoFirstAtTheNextStop) {
+  const struct {
+    const char* what;
+    int toggled;
+    Cmds first;
+    Lines shown;
+  } cases[] = {
+      {"added", 9, {"breakpoint_set -t line -f file:///tmp/A.php -n 9 -s enabled -h 0 -o >="}, {6, 9}},
+      {"removed", 6, {"breakpoint_remove -d 100"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEngine& e = AtBreak();
+    session.ToggleBreakpoint("/tmp/A.php", 6);
+    e.Send(ListXml({{"100", 6}}));
+    session.DoResume(TRun::Run);
+    e.Take();
+    session.ToggleBreakpoint("/tmp/A.php", c.toggled);
+    EXPECT_TRUE(e.Take().empty()) << "nothing reaches a running engine";
+    EXPECT_EQ(ShownLines(), c.shown);
+    e.Send(StatusXml("run", LastId(e, "run"), "break"));
+    const Cmds sent = e.Take();
+    EXPECT_EQ(BeforeRefresh(sent), c.first);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "breakpoint_list"), sent.end());
+    // The refresh's list does not undo the change.
+    e.Send(ListXml(c.toggled == 9 ? std::vector<Listed>{{"100", 6}, {"101", 9}} : std::vector<Listed>{}));
+    EXPECT_EQ(ShownLines(), c.shown);
+    EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "sent once";
+    session.ServerSocket1ClientDisconnect(*e.sock);
+    for (const TBreakpoint& bp : TBreakpoints(views.breakpoints)) session.BreakpointDelete(bp);
+  }
 }
 
-TEST_F(BreakpointMarkerTest, WindowEventsGoToTheEngineUnlessStopped) {
+// An engine's list updates its own part only: it never removes, adds or
+// rewrites what the user asked for, and a breakpoint it lost is set again.
+TEST_F(BreakpointMarkerTest, TheEnginesListNeverRewritesTheUsersBreakpoints) {
+  FakeEngine& e = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  session.ToggleBreakpoint("/tmp/A.php", 8);
+  e.Send(ListXml({{"100", 6}, {"101", 8}}));
+  e.Take();
+  e.Send(ListXml({{"100", 7, "type=\"line\" state=\"disabled\""}, {"555", 12}}));
+  EXPECT_EQ(ShownLines(), (Lines{6, 8}));
+  for (const TBreakpoint& bp : views.breakpoints) EXPECT_TRUE(bp.state);
+  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}))
+      << "the one the engine lost";
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{6, 8}));
+}
+
+// Choosing another engine shows the same list; the session file would keep
+// it whole.
+TEST_F(BreakpointMarkerTest, ChoosingAnotherEngineKeepsTheList) {
+  FakeEngine& first = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  session.ToggleBreakpoint("/tmp/A.php", 8);
+  first.Send(ListXml({{"100", 6}, {"101", 8}}));
+  FakeEngine& second = Connect();
+  second.Send(InitXml("/tmp/A.php", "OTHER"));
+  second.Send(StatusXml("run", LastId(second, "run"), "break"));
+  second.Send(ListXml({{"300", 6}}));
+  for (int item : {1, 2, 1}) {
+    SCOPED_TRACE(item);
+    session.SelectConnection(item);
+    (item == 1 ? first : second).Send(ListXml({{item == 1 ? "100" : "300", 6}}));
+    EXPECT_EQ(ShownLines(), (Lines{6, 8}));
+    EXPECT_EQ(session.Breakpoints().Saved().size(), 2u);
+  }
+}
+
+// The engine's list sends the condition Base64-encoded: decoded, it is the
+// user's condition again, and the next engine gets it as it was given.
+TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
+  FakeEngine& e = AtBreak();
   TBreakpoint bp;
-  bp.id = "5";
+  bp.breakpointtype = TBreakpointType::btConditional;
   bp.filename = "/tmp/A.php";
-  bp.lineno = 2;
+  bp.lineno = 5;
   bp.state = true;
   bp.hit_condition = ">=";
-  bp.sci_handler = editor.MarkerAdd(2, kBreakpointMarker);
+  bp.expression = "$i == 2";
   session.BreakpointAdd(bp);
-  session.BreakpointDelete(bp);
-  EXPECT_TRUE(editor.Lines("/tmp/A.php", kBreakpointMarker).empty()) << "the marker of the current file goes";
+  const std::string set = "breakpoint_set -t conditional -f file:///tmp/A.php -n 5 -s enabled -h 0 -o >= -- JGkgPT0gMg";
+  EXPECT_EQ(e.Take(), (Cmds{set, "breakpoint_list"}));
+  e.Send(ListXml({{"100", 5, "type=\"conditional\" state=\"enabled\"",
+                   "<expression encoding=\"base64\"><![CDATA[JGkgPT0gMg==]]></expression>"}}));
+  ASSERT_EQ(views.breakpoints.size(), 1u);
+  EXPECT_EQ(views.breakpoints[0].expression, "$i == 2");
+  EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty());
+  FakeEngine& next = Connect();
+  next.Send(InitXml("/tmp/A.php"));
+  const Cmds sent = next.Take();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), set), sent.end());
+  // An edited condition cannot be updated in the engine: removed, set again.
+  TBreakpoint edited = views.breakpoints[0];
+  edited.expression = "$i == 3";
+  session.BreakpointEdit(edited);
+  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 100",
+                            "breakpoint_set -t conditional -f file:///tmp/A.php -n 5 -s enabled -h 0 -o >= -- JGkgPT0gMw",
+                            "breakpoint_list"}));
+  EXPECT_EQ(views.breakpoints[0].expression, "$i == 3");
+}
+
+// Enabling and disabling goes to the engine as an update, and the marker
+// shows the state.
+TEST_F(BreakpointMarkerTest, DisablingUpdatesTheEngineAndTheMarkersPicture) {
   FakeEngine& e = AtBreak();
-  session.BreakpointAdd(bp);
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  e.Send(ListXml({{"100", 6}}));
+  e.Take();
+  TBreakpoint bp = views.breakpoints[0];
+  bp.state = false;
   session.BreakpointEdit(bp);
-  bp.filename = "/tmp/Other.php";
-  bp.sci_handler = editor.MarkerAdd(2, kBreakpointMarker);
-  session.BreakpointDelete(bp);
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 2 -s enabled -h 0 -o >=", "breakpoint_list",
-                            "breakpoint_update -d 5 -s enabled -n 2 -h 0 -o >=", "breakpoint_list",
-                            "breakpoint_remove -d 5", "breakpoint_list"}));
-  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{2}) << "another file's entry keeps this marker";
+  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_update -d 100 -s disabled -n 6 -h 0 -o >="}));
+  EXPECT_TRUE(editor.Lines("/tmp/A.php", kBreakpointMarker).empty());
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker), Lines{6});
+  bp.state = true;
+  session.BreakpointEdit(bp);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{6});
+  EXPECT_TRUE(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker).empty());
+}
+
+// Run to cursor leaves nothing behind: its one-time breakpoint is not in the
+// list and the next stop removes it from the engine; a user's breakpoint on
+// the line that would not stop there gives way for the run and is set again.
+TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
+  const std::string temp = "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s enabled -r 1 -h 0";
+  const struct {
+    const char* what;
+    bool user;     // a breakpoint of the user's on line 7
+    bool enabled;  // and whether it is enabled
+    Cmds run_to;
+    Cmds at_stop;
+  } cases[] = {
+      {"a line without a breakpoint", false, false, {temp, "breakpoint_list", "run"}, {"breakpoint_remove -d 900"}},
+      {"a line with a breakpoint", true, true, {"run"}, {}},
+      {"a line with a disabled breakpoint", true, false,
+       {"breakpoint_remove -d 100", temp, "breakpoint_list", "run"},
+       {"breakpoint_remove -d 900", "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s disabled -h 0 -o >="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeEngine& e = AtBreak();
+    if (c.user) {
+      session.ToggleBreakpoint("/tmp/A.php", 7);
+      if (!c.enabled) {
+        TBreakpoint bp = views.breakpoints[0];
+        bp.state = false;
+        session.BreakpointEdit(bp);
+      }
+      e.Send(ListXml({{"100", 7, c.enabled ? "type=\"line\" state=\"enabled\"" : "type=\"line\" state=\"disabled\""}}));
+    }
+    const TBreakpoints before = views.breakpoints;
+    // Twice on the same line: each time the same well-formed command.
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(time);
+      e.Take();
+      editor.caret = 7;
+      session.BitBtnRunToClick();
+      EXPECT_EQ(e.Take(), c.run_to);
+      EXPECT_EQ(session.state(), TDbgpState::dsRunning);
+      // The engine names the one-time breakpoint in its list.
+      std::vector<Listed> listed;
+      if (c.user) listed.push_back({"100", 7});
+      if (c.run_to.size() > 1) listed.push_back({"900", 7, "type=\"line\" state=\"temporary\""});
+      if (c.user && c.run_to.size() > 1) listed.erase(listed.begin());
+      e.Send(ListXml(listed));
+      e.Send(StatusXml("run", LastId(e, "run"), "break"));
+      EXPECT_EQ(BeforeRefresh(e.Take()), c.at_stop);
+      EXPECT_EQ(views.breakpoints.size(), before.size()) << "nothing added to the list";
+      if (c.user) e.Send(ListXml({{"100", 7, c.enabled ? "type=\"line\" state=\"enabled\"" : "type=\"line\" state=\"disabled\""}}));
+    }
+    EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), c.user && c.enabled ? Lines{7} : Lines{});
+    EXPECT_EQ(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker), c.user && !c.enabled ? Lines{7} : Lines{});
+    session.ServerSocket1ClientDisconnect(*e.sock);
+    for (const TBreakpoint& bp : TBreakpoints(views.breakpoints)) session.BreakpointDelete(bp);
+  }
+  session.BitBtnRunToClick();  // no engine: nothing
+}
+
+// Lines typed above a breakpoint while stopped: its marker stays where the
+// text moved it at the next stop, and the breakpoint moves with it in the
+// list and in the engine.
+TEST_F(BreakpointMarkerTest, AMovedMarkersBreakpointMovesWithItAtTheNextStop) {
+  FakeEngine& e = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  e.Send(ListXml({{"100", 6}}));
+  e.Take();
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  session.DoResume(TRun::StepOver);
+  e.Take();
+  e.Send(StatusXml("step_over", LastId(e, "step_over"), "break"));
+  const Cmds sent = e.Take();
+  EXPECT_EQ(BeforeRefresh(sent),
+            (Cmds{"breakpoint_remove -d 100", "breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}));
+  EXPECT_EQ(ShownLines(), Lines{8});
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+         std::to_string(LastId(e, "stack_get")) +
+         "\"><stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"file:///tmp/A.php\" lineno=\"3\"/></response>");
+  session.GotoLine("/tmp/A.php", 3);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{8}) << "no snapping back to line 6";
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), Lines{3});
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineBackgroundMarker), Lines{3});
 }
 
 TEST_F(BreakpointMarkerTest, GotoLineOfAFileTheEditorCannotOpenChangesNothing) {

@@ -118,7 +118,7 @@ class FakeViews : public ISessionViews {
   std::function<void()> on_announce;
   std::vector<std::string> watches_shown;  // "fullname=data"
   TBreakpoints breakpoints;
-  int next_local_id = 1;
+  int breakpoint_shows = 0;
   std::string eval_answer;
   bool eval_ok = false;
   std::string eval_offered;
@@ -160,22 +160,11 @@ class FakeViews : public ISessionViews {
     watches_shown.clear();
     for (const auto& v : vars) watches_shown.push_back(v.fullname + "=" + v.data);
   }
-  const TBreakpoints& Breakpoints() override { return breakpoints; }
-  void SetBreakpoints(const TBreakpoints& list) override {
-    TBreakpoints next = list;
-    for (auto& bp : next)
-      for (const auto& old : breakpoints)
-        if (old.id == bp.id) bp.sci_handler = old.sci_handler;
-    breakpoints = next;
+  // What the window shows: the controller's list, each time it changed.
+  void ShowBreakpoints(const TBreakpoints& list) override {
+    breakpoints = list;
+    ++breakpoint_shows;
   }
-  void AddBreakpoint(const TBreakpoint& bp) override {
-    breakpoints.push_back(bp);
-    if (breakpoints.back().id.empty()) breakpoints.back().id = "local" + std::to_string(next_local_id++);
-  }
-  void RemoveBreakpoint(const TBreakpoint& bp) override {
-    std::erase_if(breakpoints, [&](const TBreakpoint& x) { return x.id == bp.id; });
-  }
-  void ChangeBreakpoint(size_t index, const TBreakpoint& bp) override { breakpoints.at(index) = bp; }
   bool AskEval(std::string& expression) override {
     eval_offered = expression;
     expression = eval_answer;

@@ -18,14 +18,19 @@ class DocumentMarkersTest : public ControllerTest {
     editor.open = {kA, kB};
     editor.current = kA;
     editor.on_shown = [this] { session.DocumentShown(); };
-    // As restored: local ids, no markers.
+    session.RestoreBreakpoints(Restored());
+  }
+  // As restored from the last session: no markers yet.
+  static TBreakpoints Restored() {
+    TBreakpoints list;
     for (const auto& [file, line] : std::vector<std::pair<std::string, int>>{{kA, 3}, {kA, 5}, {kB, 2}})
-      views.AddBreakpoint(LineBreakpoint(file, line));
+      list.push_back(LineBreakpoint(file, line));
     TBreakpoint call;
     call.breakpointtype = TBreakpointType::btCall;
     call.filename = kA;
     call.lineno = 8;
-    views.AddBreakpoint(call);
+    list.push_back(call);
+    return list;
   }
   static TBreakpoint LineBreakpoint(const std::string& file, int line) {
     TBreakpoint bp;
@@ -50,9 +55,11 @@ TEST_F(DocumentMarkersTest, EachShowingGivesTheMissingMarkersOnly) {
   for (const auto& order : orders) {
     SCOPED_TRACE(testing::PrintToString(order));
     editor.markers.clear();
-    for (TBreakpoint& bp : views.breakpoints) bp.sci_handler = 0;
+    TDebugSession fresh(plugin, editor, views, listener, messages);
+    fresh.RestoreBreakpoints(Restored());
+    editor.on_shown = [&] { fresh.DocumentShown(); };
     editor.current = order.front();
-    session.DocumentShown();
+    fresh.DocumentShown();
     for (size_t i = 1; i < order.size(); ++i) editor.DoOpen(order[i]);
     EXPECT_EQ(Markers(kA), (Lines{3, 5}));
     EXPECT_EQ(Markers(kB), std::find(order.begin(), order.end(), kB) != order.end() ? Lines{2} : Lines{});
@@ -61,6 +68,7 @@ TEST_F(DocumentMarkersTest, EachShowingGivesTheMissingMarkersOnly) {
         EXPECT_EQ(bp.sci_handler, 0);
       }
     }
+    editor.on_shown = nullptr;
   }
 }
 
@@ -100,6 +108,7 @@ TEST_F(DocumentMarkersTest, ADocumentOpenedAgainGetsItsMarkersBack) {
 // Toggling the line of a restored breakpoint takes it away; toggling where
 // its marker went after lines were typed above it does too.
 TEST_F(DocumentMarkersTest, ToggleOnTheMarkersLineTakesTheBreakpointAway) {
+  editor.on_shown = nullptr;
   struct TCase {
     const char* what;
     int inserted;  // lines typed above line 1
@@ -107,43 +116,45 @@ TEST_F(DocumentMarkersTest, ToggleOnTheMarkersLineTakesTheBreakpointAway) {
   };
   for (const TCase& c : {TCase{"as restored", 0, 3}, TCase{"after typing", 2, 5}}) {
     SCOPED_TRACE(c.what);
-    views.breakpoints.clear();
     editor.markers.clear();
-    for (int line : {3, 5}) views.AddBreakpoint(LineBreakpoint(kA, line));
-    views.AddBreakpoint(LineBreakpoint(kB, 2));
-    session.DocumentShown();
+    TDebugSession fresh(plugin, editor, views, listener, messages);
+    fresh.RestoreBreakpoints({LineBreakpoint(kA, 3), LineBreakpoint(kA, 5), LineBreakpoint(kB, 2)});
+    fresh.DocumentShown();
     for (int i = 0; i < c.inserted; ++i) editor.InsertLineAbove(kA, 1);
-    session.ToggleBreakpoint(kA, c.toggled);
+    fresh.ToggleBreakpoint(kA, c.toggled);
     EXPECT_EQ(views.breakpoints.size(), 2u);
     EXPECT_EQ(LineEntries(kA, 3), 0u) << "the breakpoint of line 3 is gone";
     EXPECT_EQ(Markers(kA), Lines{5 + c.inserted});
     // Again on the same line: a new breakpoint with one marker.
-    session.ToggleBreakpoint(kA, c.toggled);
+    fresh.ToggleBreakpoint(kA, c.toggled);
     EXPECT_EQ(views.breakpoints.size(), 3u);
     EXPECT_EQ(views.breakpoints.back().lineno, c.toggled);
     EXPECT_EQ(Markers(kA), (Lines{c.toggled, 5 + c.inserted}));
   }
 }
 
-// Showing a document inside the controller's own switches (the engine's
-// list, a stop) leaves one marker per breakpoint all the same.
+// The engine's list adds nothing: a breakpoint it lists that no entry asked
+// for gets neither an entry nor a marker, and a stop in another document
+// leaves one marker per breakpoint.
 TEST_F(DocumentMarkersTest, ListRepliesAndStopsInOtherDocumentsAddNoSecondMarker) {
   session.DocumentShown();
   FakeEngine& e = Connect();
   e.Send(InitXml(kA));
   e.Send(StatusXml("run", 5, "break"));
   e.Take();
-  editor.DoOpen(kA);
   e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"20\">"
          "<breakpoint type=\"line\" filename=\"file:///tmp/A.php\" lineno=\"3\" state=\"enabled\" id=\"1\"/>"
          "<breakpoint type=\"line\" filename=\"file:///tmp/B.php\" lineno=\"2\" state=\"enabled\" id=\"2\"/>"
          "<breakpoint type=\"line\" filename=\"file:///tmp/B.php\" lineno=\"7\" state=\"enabled\" id=\"3\"/>"
          "</response>");
-  EXPECT_EQ(editor.current, kA) << "back in the document the user was in";
-  EXPECT_EQ(Markers(kB), (Lines{2, 7}));
+  EXPECT_EQ(editor.current, kA);
+  EXPECT_EQ(views.breakpoints.size(), 4u);
   session.GotoLine(kB, 7);
-  EXPECT_EQ(Markers(kB), (Lines{2, 7}));
-  EXPECT_EQ(Markers(kA), (Lines{3, 5})) << "the old markers of A stay until A is shown at a stop";
+  EXPECT_EQ(Markers(kB), (Lines{2}));
+  EXPECT_EQ(editor.Lines(kB, kCurrentLineMarker), (Lines{7}));
+  session.GotoLine(kA, 4);
+  EXPECT_EQ(Markers(kA), (Lines{3, 5}));
+  EXPECT_EQ(Markers(kB), (Lines{2}));
 }
 
 }  // namespace

@@ -171,14 +171,15 @@ TEST_F(SessionOrderTest, BreakRequestsStackListContextsAndWatchesAsConfigured) {
   }
 }
 
-TEST_F(SessionOrderTest, StackMovesEditorAndRebuildsTheFileBreakpointMarkers) {
+// The breakpoint markers stay as they are: redrawn from the list they would
+// undo what typing moved.
+TEST_F(SessionOrderTest, StackMovesEditorAndKeepsTheFileBreakpointMarkers) {
   TempScript a("a.php");
   editor.open = {a.path()};
   editor.current = a.path();
   session.ToggleBreakpoint(a.path(), 2);
   session.ToggleBreakpoint(a.path(), 9);
   session.ToggleBreakpoint("/tmp/elsewhere.php", 2);
-  editor.MarkerAdd(4, kBreakpointMarker);  // a leftover that no entry holds
   FakeEngine& e = Started();
   e.Send(StatusXml("run", 5, "break"));
   e.Send(StackXml(6, a.path(), 3));

@@ -93,7 +93,8 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
   EXPECT_EQ(CurrentFile(), script_);
   EXPECT_EQ(MarkerLines(3), std::vector<int>{4});
   EXPECT_EQ(MarkerLines(4), std::vector<int>{4}) << "one breakpoint marker, not two";
-  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).id, "7001");
+  // Named by its entry in the session's list; the engine's id stays beside it.
+  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).id, "1");
   EXPECT_EQ(form_->state(), TDbgpState::dsBreak);
   EXPECT_TRUE(form_->BitBtnEval->isEnabled());
   EXPECT_EQ(plugin_.menus.back(), TVireoMenuState::dmsConnected);
@@ -204,12 +205,12 @@ TEST_F(MainFormTest, TogglingTwiceWithoutAnEngineLeavesNothing) {
   EXPECT_TRUE(MarkerLines(4).empty());
 }
 
-TEST_F(MainFormTest, AStopRebuildsTheMarkersOfItsFileFromTheMasterList) {
+// The engine's list is not the user's: breakpoints it lists that the user
+// never set get neither rows nor markers.
+TEST_F(MainFormTest, AStopAddsNothingFromTheEnginesList) {
   TurnOn();
   ScriptedEngine engine;
   Start(engine, script_);
-  // A stray marker that no breakpoint holds, in the stopped file.
-  Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERADD, 1UL, 4L);
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
               std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
   EXPECT_EQ(engine.NextCommand(), "stack_get");
@@ -220,7 +221,8 @@ TEST_F(MainFormTest, AStopRebuildsTheMarkersOfItsFileFromTheMasterList) {
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
               std::to_string(stack_id) + "\">" + StackFrame(script_, 2) + "</response>");
   ASSERT_TRUE(WaitFor([&] { return MarkerLines(3) == std::vector<int>{2}; }));
-  EXPECT_EQ(MarkerLines(4), (std::vector<int>{3, 5}));
+  EXPECT_TRUE(MarkerLines(4).empty());
+  EXPECT_TRUE(form_->DebugBreakpointsForm1->breakpoints().empty());
 }
 
 }  // namespace

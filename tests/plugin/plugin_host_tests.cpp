@@ -189,19 +189,27 @@ TEST_F(VireoInHost, AnOldHostWarnsOnceAndKeepsEveryCommandButAboutOff) {
   EXPECT_TRUE(aboutShown);
 }
 
-TEST_F(VireoInHost, ReadyHostGetsTheTwoMarkersInTheSymbolMargin) {
+TEST_F(VireoInHost, ReadyHostGetsTheMarkersInTheSymbolMarginAndTheCurrentLineBackground) {
   // The margin's mask before any plugin is there.
   const long before = EditorView(QStringLiteral("Fresh")).Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL);
   Start();
   QsciScintilla* e = Editor();
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x18);
+  // The arrow and both breakpoint pictures in the margin; the current line's
+  // background over the text.
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x38);
   EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
   EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
-  // The picture: a red disc outlined in black on white.
-  EXPECT_STREQ(BreakpointMarkerXpm[0], "14 14 3 1");
-  EXPECT_STREQ(BreakpointMarkerXpm[1], " \tc #FFFFFF");
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 5UL), QsciScintillaBase::SC_MARK_PIXMAP);
+  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 6UL), QsciScintillaBase::SC_MARK_BACKGROUND);
+  // The pictures: a red disc outlined in black, a grey ring; outside them
+  // nothing, so the arrow under them shows.
+  for (const char* const* xpm : {BreakpointMarkerXpm, DisabledBreakpointMarkerXpm}) {
+    EXPECT_STREQ(xpm[0], "14 14 3 1");
+    EXPECT_STREQ(xpm[1], " \tc None");
+  }
   EXPECT_STREQ(BreakpointMarkerXpm[2], ".\tc #000000");
   EXPECT_STREQ(BreakpointMarkerXpm[3], "x\tc #FF0000");
+  EXPECT_STRNE(DisabledBreakpointMarkerXpm[3], BreakpointMarkerXpm[3]);
   const char* rows[14] = {"              ", "              ", "    ......    ", "   .xxxxxx.   ",
                           "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "  .xxxxxxxx.  ",
                           "  .xxxxxxxx.  ", "  .xxxxxxxx.  ", "   .xxxxxx.   ", "    ......    ",

@@ -179,14 +179,14 @@ TEST_F(CommandsTest, SetBreakpointBuildsItsArgumentsInOrder) {
          b.expression = "$i > 3";
        }),
        "breakpoint_set -i 1 -t conditional -s enabled -r 1 -h 2 -o % -- JGkgPiAz"},
-      {"watch without hit condition keeps the bare -o",
+      {"without a hit condition no -o goes out (a bare -o is a parse error to Xdebug)",
        bp([](TBreakpoint& b) {
          b.breakpointtype = TBreakpointType::btWatch;
          b.functionname.clear();
          b.hit_condition.clear();
          b.expression = "$a == \"x\"";
        }),
-       "breakpoint_set -i 1 -t watch -s enabled -h 0 -o  -- JGEgPT0gIngi"},
+       "breakpoint_set -i 1 -t watch -s enabled -h 0 -- JGEgPT0gIngi"},
       {"names with a space or a quote go out quoted",
        bp([](TBreakpoint& b) {
          b.breakpointtype = TBreakpointType::btException;

@@ -314,17 +314,18 @@ TEST_F(BreakpointListTest, TypesAreComparedExactly) {
   }
 }
 
-TEST_F(BreakpointListTest, ExpressionIsTheFirstChildsText) {
+TEST_F(BreakpointListTest, ExpressionIsTheExpressionChildsTextDecodedWhenBase64) {
   struct {
     const char* children;
     const char* expression;
   } const cases[] = {
       {"<expression><![CDATA[$a > 1]]></expression>", "$a > 1"},
       {"<expression>$b == 2</expression>", "$b == 2"},
-      // Not decoded, even when marked as Base64.
-      {"<expression encoding=\"base64\"><![CDATA[JGEgPiAx]]></expression>", "JGEgPiAx"},
+      // As Xdebug sends it.
+      {"<expression encoding=\"base64\"><![CDATA[JGEgPiAx]]></expression>", "$a > 1"},
+      {"<expression encoding=\"base64\"><![CDATA[aMOpbGxv]]></expression>", "h\xC3\xA9llo"},
       {"<expression></expression>", ""},
-      {"<other>x</other><expression>$c</expression>", ""},
+      {"<other>x</other><expression>$c</expression>", "$c"},
   };
   for (const auto& c : cases) {
     calls.clear();

@@ -1,5 +1,6 @@
-// The breakpoints window: the master list and its rows, the local ids, the
-// popup commands with their callbacks, and the state icons.
+// The breakpoints window: the rows of the list it is shown, the popup
+// commands reported through callbacks (the rows change only when the owner
+// shows the changed list), and the state icons.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -92,7 +93,7 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
   };
   TBreakpoints list;
   for (const auto& c : cases) list.push_back(c.bp);
-  form.SetBreakpoints(list);
+  form.ShowBreakpoints(list);
   const QAbstractItemModel* model = form.VirtualStringTree1->model();
   ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(cases)));
   for (int r = 0; r < model->rowCount(); ++r) {
@@ -136,102 +137,8 @@ TEST_F(BreakpointsWindow, IconsAreDiscsWithAGreenOrGreyT) {
   }
 }
 
-TEST_F(BreakpointsWindow, NewListKeepsMarkerHandlesById) {
-  form.SetBreakpoints({Bp("1", 11), Bp("2", 12), Bp("2", 13)});
-  form.SetBreakpoints({Bp("2", 0), Bp("9", 19), Bp("1", 0)});
-  // An id seen before takes the handle of its first entry; a new id keeps its own.
-  EXPECT_EQ(Ids(), (Names{"2", "9", "1"}));
-  EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{12, 19, 11}));
-  EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 3);
-  EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1)[2], "/srv/www/9.php:10");
-}
-
-TEST_F(BreakpointsWindow, LocalIds) {
-  const struct {
-    const char* name;
-    std::function<void(TDebugBreakpointsForm1&)> steps;
-    Names ids;
-  } cases[] = {
-      {"numbered by the length", [](auto& f) { f.AddBreakpoint(Bp("")); f.AddBreakpoint(Bp("")); },
-       {"0", "1"}},
-      {"a given id is kept", [](auto& f) { f.AddBreakpoint(Bp("")); f.AddBreakpoint(Bp("148700001")); f.AddBreakpoint(Bp("")); },
-       {"0", "148700001", "2"}},
-      {"after a removal the length is taken",
-       [](auto& f) {
-         for (int i = 0; i < 3; ++i) f.AddBreakpoint(Bp(""));
-         f.RemoveBreakpoint(Bp("0"));
-         f.AddBreakpoint(Bp(""));
-       },
-       {"1", "2", "3"}},
-      {"engine ids that look like lengths",
-       [](auto& f) {
-         f.SetBreakpoints({Bp("2"), Bp("3"), Bp("5")});
-         f.AddBreakpoint(Bp(""));
-         f.AddBreakpoint(Bp(""));
-       },
-       {"2", "3", "5", "4", "6"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TDebugBreakpointsForm1 window(nullptr);
-    c.steps(window);
-    Names ids;
-    for (const TBreakpoint& bp : window.breakpoints()) ids.push_back(bp.id);
-    EXPECT_EQ(ids, c.ids);
-    EXPECT_EQ(window.VirtualStringTree1->model()->rowCount(), static_cast<int>(c.ids.size()));
-  }
-}
-
-TEST_F(BreakpointsWindow, AddedEntryKeepsItsMarkerHandle) {
-  form.SetBreakpoints({Bp("1", 11)});
-  form.AddBreakpoint(Bp("", 21));
-  EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{11, 21}));
-}
-
-// What the owner writes into an entry (a marker handle, a line the marker
-// moved to) is in the list and on the screen at once, and a later list from
-// the engine still finds the handle there.
-TEST_F(BreakpointsWindow, ChangedEntryIsWhatTheListAndTheRowShow) {
-  const auto with = [](TBreakpoint bp, std::function<void(TBreakpoint&)> change) {
-    change(bp);
-    return bp;
-  };
-  const struct {
-    const char* what;
-    size_t index;
-    TBreakpoint entry;
-    bool changed;
-    std::vector<int> handles;
-    Names row1;
-  } cases[] = {
-      {"a marker handle", 1, Bp("2", 27), true, {11, 27, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
-      {"a line from the editor", 1, with(Bp("2"), [](TBreakpoint& b) { b.lineno = 31; }), true,
-       {11, 0, 0}, {"E", "Line", "/srv/www/2.php:31", "0"}},
-      {"the first entry", 0, with(Bp("1", 11), [](TBreakpoint& b) { b.state = false; }), true,
-       {11, 0, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
-      {"past the end", 3, Bp("9", 99), false, {11, 0, 0}, {"E", "Line", "/srv/www/2.php:10", "0"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    form.SetBreakpoints({Bp("1", 11), Bp("2"), Bp("3")});
-    EXPECT_EQ(form.ChangeBreakpoint(c.index, c.entry), c.changed);
-    EXPECT_EQ(Ids(), (Names{"1", "2", "3"}));
-    EXPECT_EQ(Handles(form.breakpoints()), c.handles);
-    EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 3);
-    EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1), c.row1);
-    for (int row = 0; row < 3; ++row)
-      for (int column = 0; column < 4; ++column)
-        EXPECT_EQ(RowTexts(form.VirtualStringTree1, row)[static_cast<size_t>(column)],
-                  TDebugBreakpointsForm1::VirtualStringTree1GetText(form.breakpoints()[static_cast<size_t>(row)], column)
-                      .toStdString())
-            << row << "," << column;
-    form.SetBreakpoints({Bp("3"), Bp("2"), Bp("1")});
-    EXPECT_EQ(Handles(form.breakpoints()), (std::vector<int>{c.handles[2], c.handles[1], c.handles[0]}));
-  }
-}
-
 TEST_F(BreakpointsWindow, MenuStateFollowsTheFocusedRow) {
-  form.SetBreakpoints({Bp("1"), Bp("2")});
+  form.ShowBreakpoints({Bp("1"), Bp("2")});
   QTreeView* view = form.VirtualStringTree1;
   auto states = [this] {
     return Names{form.Addbreakpoint1->isEnabled() ? "add" : "-", form.Editbreakpoint1->isEnabled() ? "edit" : "-",
@@ -251,30 +158,32 @@ TEST_F(BreakpointsWindow, MenuStateFollowsTheFocusedRow) {
   menu->close();
 }
 
-TEST_F(BreakpointsWindow, RemoveTakesEveryEntryOfTheRowsId) {
-  form.SetBreakpoints({Bp("4"), Bp("7"), Bp("4")});
-  Command(2, form.Removebreakpoint1);
-  EXPECT_EQ(Ids(), (Names{"7"}));
-  EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 1);
-  EXPECT_EQ(calls, (Names{"delete 4"}));
+TEST_F(BreakpointsWindow, RemoveReportsTheRowAndLeavesTheListToItsOwner) {
+  form.ShowBreakpoints({Bp("4"), Bp("7")});
+  Command(1, form.Removebreakpoint1);
+  EXPECT_EQ(calls, (Names{"delete 7"}));
+  EXPECT_EQ(Ids(), (Names{"4", "7"})) << "the owner shows the list without it";
 }
 
-TEST_F(BreakpointsWindow, RemoveWithAnUnknownIdChangesNothing) {
-  form.SetBreakpoints({Bp("4"), Bp("7")});
-  form.RemoveBreakpoint(Bp("5"));
-  EXPECT_EQ(Ids(), (Names{"4", "7"}));
-}
-
-TEST_F(BreakpointsWindow, RemoveAllReportsEachIdOnceInListOrder) {
-  form.SetBreakpoints({Bp("4"), Bp("7"), Bp("4"), Bp("1")});
+// Each removal may show the list anew (the owner does): every row of the
+// list as it was is reported once, in order.
+TEST_F(BreakpointsWindow, RemoveAllReportsEachRowOnceInListOrder) {
+  form.ShowBreakpoints({Bp("4"), Bp("7"), Bp("1")});
+  form.OnBreakpointDelete([this](TDebugBreakpointsForm1&, const TBreakpoint& bp) {
+    calls.push_back("delete " + bp.id);
+    TBreakpoints rest;
+    for (const TBreakpoint& b : form.breakpoints())
+      if (b.id != bp.id) rest.push_back(b);
+    form.ShowBreakpoints(rest);
+  });
   Command(-1, form.Removeallbreakpoints1);
   EXPECT_TRUE(form.breakpoints().empty());
   EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 0);
   EXPECT_EQ(calls, (Names{"delete 4", "delete 7", "delete 1"}));
 }
 
-TEST_F(BreakpointsWindow, AddCommandReportsTheRecordWithoutItsLocalId) {
-  form.SetBreakpoints({Bp("148700001")});
+TEST_F(BreakpointsWindow, AddCommandReportsTheNewRecordWithoutAnId) {
+  form.ShowBreakpoints({Bp("148700001")});
   modal.Then([](TDebugBreakpointEditForm1& editor) {
     ChooseEntry(editor.ComboBox1, "line");
     TypeInto(editor.Edit1, "/srv/www/new.php");
@@ -283,8 +192,7 @@ TEST_F(BreakpointsWindow, AddCommandReportsTheRecordWithoutItsLocalId) {
   });
   Command(-1, form.Addbreakpoint1);
   ASSERT_TRUE(modal.Ran());
-  EXPECT_EQ(Ids(), (Names{"148700001", "1"}));
-  EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1), (Names{"E", "Line", "/srv/www/new.php:8", "0"}));
+  EXPECT_EQ(Ids(), (Names{"148700001"})) << "the owner shows the list with it";
   ASSERT_EQ(calls, (Names{"add "}));
   EXPECT_EQ(reported[0].filename, "/srv/www/new.php");
   EXPECT_EQ(reported[0].lineno, 8);
@@ -294,7 +202,7 @@ TEST_F(BreakpointsWindow, AddCommandReportsTheRecordWithoutItsLocalId) {
 }
 
 TEST_F(BreakpointsWindow, CancelledCommandsChangeNothing) {
-  form.SetBreakpoints({Bp("3")});
+  form.ShowBreakpoints({Bp("3")});
   for (QAction* action : {form.Addbreakpoint1, form.Editbreakpoint1}) {
     SCOPED_TRACE(action->text().toStdString());
     modal.Then([](TDebugBreakpointEditForm1& editor) {
@@ -309,8 +217,8 @@ TEST_F(BreakpointsWindow, CancelledCommandsChangeNothing) {
   }
 }
 
-TEST_F(BreakpointsWindow, EditCommandReplacesTheEntryAndReportsIt) {
-  form.SetBreakpoints({Bp("1", 11), Bp("2", 12)});
+TEST_F(BreakpointsWindow, EditCommandReportsTheChangedEntryByItsId) {
+  form.ShowBreakpoints({Bp("1", 11), Bp("2", 12)});
   modal.Then([](TDebugBreakpointEditForm1& editor) {
     EXPECT_EQ(editor.LabelId->text(), "2");
     TypeInto(editor.Edit2, "44");
@@ -319,18 +227,16 @@ TEST_F(BreakpointsWindow, EditCommandReplacesTheEntryAndReportsIt) {
   });
   Command(1, form.Editbreakpoint1);
   ASSERT_TRUE(modal.Ran());
-  EXPECT_EQ(Ids(), (Names{"1", "2"}));
-  EXPECT_EQ(form.breakpoints()[1].lineno, 44);
-  EXPECT_FALSE(form.breakpoints()[1].state);
-  EXPECT_EQ(form.breakpoints()[1].sci_handler, 12);
-  EXPECT_EQ(RowTexts(form.VirtualStringTree1, 1), (Names{"D", "Line", "/srv/www/2.php:44", "0"}));
+  EXPECT_EQ(form.breakpoints()[1].lineno, 10) << "the owner shows the changed list";
   ASSERT_EQ(calls, (Names{"edit 2"}));
+  EXPECT_EQ(reported[0].id, "2");
   EXPECT_EQ(reported[0].lineno, 44);
+  EXPECT_FALSE(reported[0].state);
 }
 
 TEST_F(BreakpointsWindow, EditWithoutACallbackDropsTheChange) {
   form.OnBreakpointEdit(nullptr);
-  form.SetBreakpoints({Bp("2")});
+  form.ShowBreakpoints({Bp("2")});
   modal.Then([](TDebugBreakpointEditForm1& editor) {
     TypeInto(editor.Edit2, "44");
     QTest::mouseClick(editor.Button1, Qt::LeftButton);

@@ -102,7 +102,7 @@ TEST_F(CellTexts, BreakpointCellsKeepStateTypeAndLineOfALongPath) {
   conditional.filename = "/w/a.php";
   conditional.lineno = 12;
   conditional.expression = "$count > 40";
-  form.SetBreakpoints({line, exception, conditional});
+  form.ShowBreakpoints({line, exception, conditional});
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QTreeView* view = form.VirtualStringTree1;

@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
   shooter.Shoot(stack, QStringLiteral("stack"), QSize(540, 260));
 
   TDebugBreakpointsForm1 breakpoints(&mainWindow);
-  breakpoints.SetBreakpoints(Breakpoints());
+  breakpoints.ShowBreakpoints(Breakpoints());
   shooter.Shoot(breakpoints, QStringLiteral("breakpoints"), tool);
 
   TDebugBreakpointEditForm1 editor(&breakpoints);

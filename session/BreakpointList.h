@@ -1,0 +1,104 @@
+// The user's breakpoints, and beside each what every engine reports of it.
+//
+// What the user asked for (type, place, enabled, condition, hits, ...)
+// changes only through Add, Change and Remove. An engine's list updates that
+// engine's part of each entry and nothing else: a breakpoint the engine does
+// not know is set again, one it lists that no entry asked for is left alone.
+// Every change waits per engine until that engine takes commands (DBGp
+// engines read them only while stopped); TakeCommands then gives what brings
+// that engine in line with the list, removals first.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpTypes.h"
+
+class TDbgpWinSocket;
+using TEngineKey = const TDbgpWinSocket*;
+
+// What one engine reports of one entry.
+struct TEngineBreakpoint {
+  std::string id;  // empty while the engine's answer has not named it
+  int resolved_line = 0;
+  int hit_count = 0;
+  bool enabled = false;
+  // The user's fields as last sent to this engine.
+  TBreakpoint sent;
+};
+
+struct TBreakpointEntry {
+  // Stays with the entry for the list's life; the windows name entries by it.
+  int key = 0;
+  // What the user asked for. Its id is the key's text; its hit count the
+  // active engine's, filled in by Shown.
+  TBreakpoint wanted;
+  // The editor marker that shows it, 0 for none.
+  int marker = 0;
+  std::map<TEngineKey, TEngineBreakpoint> engines;
+};
+
+// One command that brings an engine in line with the list.
+struct TBreakpointCommand {
+  enum class TKind { Set, Update, Remove } kind;
+  int key = 0;            // the entry, 0 for a removal of a gone entry
+  std::string engine_id;  // Update, Remove
+  TBreakpoint bp;         // Set, Update: the user's fields
+};
+
+class TBreakpointList {
+ public:
+  const std::vector<TBreakpointEntry>& Entries() const { return entries_; }
+  const TBreakpointEntry* Find(int key) const;
+  // A line breakpoint of the file at the line, or null.
+  const TBreakpointEntry* FindLine(const std::string& filename, int line) const;
+
+  // Returns the new entry's key.
+  int Add(const TBreakpoint& wanted);
+  // Replaces what the user asked for; false when nothing saved changed (or
+  // there is no such entry).
+  bool Change(int key, const TBreakpoint& wanted);
+  bool Remove(int key);
+  void SetMarker(int key, int marker);
+
+  // What the engine listed: its part of each entry it matches, by the id it
+  // gave or, for one set and not yet named, by its place.
+  void EngineListed(TEngineKey engine, const TBreakpoints& listed);
+  // Whether an entry's part of that engine carries the engine's id.
+  bool KnowsEngineId(TEngineKey engine, const std::string& id) const;
+  // The engine named the breakpoint set for the entry.
+  void EngineSetAnswered(TEngineKey engine, int key, const std::string& id);
+  // The engine has no such breakpoint (the set failed, or it removed it
+  // itself): it is set again with the next commands.
+  void EngineForgot(TEngineKey engine, int key);
+  void ForgetEngine(TEngineKey engine);
+  // The commands waiting for the engine, marked sent. Removals come first,
+  // so a breakpoint set again on its line never meets the one it replaces.
+  std::vector<TBreakpointCommand> TakeCommands(TEngineKey engine);
+  bool HasCommands(TEngineKey engine) const;
+
+  // The list as the windows show it: ids are the keys, hit counts and
+  // "resolved" lines those of the given engine (none: 0).
+  TBreakpoints Shown(TEngineKey engine) const;
+  // What the user asked for, as the session file keeps it.
+  TBreakpoints Saved() const;
+
+ private:
+  TBreakpointEntry* FindMutable(int key);
+
+  std::vector<TBreakpointEntry> entries_;
+  int next_key_ = 1;
+  // Per engine: ids of breakpoints to remove there (their entries are gone
+  // or are set anew), and removed entries' breakpoints not yet named.
+  std::map<TEngineKey, std::vector<std::string>> removals_;
+  std::map<TEngineKey, std::vector<TBreakpoint>> unnamed_removals_;
+};
+
+// Whether two breakpoints are the same to the user (every field the session
+// file keeps).
+bool SameWanted(const TBreakpoint& a, const TBreakpoint& b);
+// Whether an engine breakpoint is at the place of one set from bp: the same
+// line (line and conditional breakpoints share it), or the same function,
+// class, exception and expression.
+bool SamePlace(const TBreakpoint& bp, const TBreakpoint& listed);
