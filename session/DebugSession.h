@@ -83,16 +83,25 @@ class TDebugSession {
   // The last session's breakpoints, before any engine came.
   void RestoreBreakpoints(const TBreakpoints& saved);
   const TBreakpointList& Breakpoints() const { return breakpoints_; }
-  void StackSelect(const std::string& filename, int line);
+  // The user chose a frame in the stack window: the editor goes to its
+  // line and the local context shows that frame's variables.
+  void StackSelect(const std::string& filename, int line, int depth);
 
   // --- evaluation and tool windows ---
   void DoEval();
   void DoEval(const std::string& expression);
   void SockDbgpEval(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
   void SockDbgpStream(TDbgpWinSocket& s, const std::string& stream, const std::string& data);
+  // depth: the stack depth the variables were asked at, -1 for the
+  // engine's default (the top frame).
   void SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars);
   void ContextRefresh(int context);
   void StackGetContext(int depth);
+  // The frame whose local variables the local context shows and asks at:
+  // 0 after every break, else the one the user chose since.
+  int SelectedFrame() const { return selected_frame_; }
+  // What the context window (0 local, 1 global) says about its variables.
+  const TContextState& ContextState(int context) const { return contexts_[context == 0 ? 0 : 1].shown; }
   void WatchesChange(const TPropertyItems& watches);
   void UpdateConfig();
   // Ends every synchronous request that waits for an engine now, and the
@@ -131,6 +140,12 @@ class TDebugSession {
   void ClearCurrentLine();
   // Removes what run to cursor left in the engine and forgets it.
   void RemoveRunToBreakpoint(TDbgpWinSocket& s);
+  // Asks the active engine for the local variables of the frame at depth.
+  void SelectFrame(int depth);
+  // The engine moves on: what the context windows show is older than that.
+  void ContextsGoStale();
+  void ShowContextState(int context);
+  void ForgetContexts();
 
   IDebuggerPlugin& plugin_;
   IEditorPort& editor_;
@@ -153,4 +168,15 @@ class TDebugSession {
   std::map<TEngineKey, TBreakpoint> run_to_;
   // Documents whose markers this controller has made anew once.
   std::set<std::string> marked_files_;
+
+  // The last stack of the active engine, which names the frames.
+  TStackList stack_;
+  int selected_frame_ = 0;
+  struct TContextView {
+    bool filled = false;  // shows an engine's answer
+    int frame = 0;        // the frame of the variables shown (local context)
+    bool stale = false;   // the engine has moved on since the answer
+    TContextState shown;  // what the window was told last
+  };
+  TContextView contexts_[2];
 };

@@ -267,5 +267,3 @@ void TDebugSession::BreakpointDelete(const TBreakpoint& bp) {
   breakpoints_.Remove(entry->key);
   SendBreakpointChangesToAll();
 }
-
-void TDebugSession::StackSelect(const std::string& filename, int line) { GotoLine(filename, line); }

@@ -112,6 +112,7 @@ void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
     sock_ = nullptr;
     views_.ClearStack();
     views_.ClearContexts();
+    ForgetContexts();
     ClearCurrentLine();
     editor_.SetMouseDwellTime(kDwellOffMs);
     editor_.CallTipCancel();

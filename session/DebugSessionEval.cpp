@@ -20,19 +20,6 @@ void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TProp
   if (IsActive(s)) views_.ShowEval(vars);
 }
 
-void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars) {
-  if (!IsActive(s) || (context != 0 && context != 1)) return;
-  views_.SetContext(context, depth, vars);
-}
-
-void TDebugSession::ContextRefresh(int context) {
-  if (sock_) sock_->GetContext(context);
-}
-
-void TDebugSession::StackGetContext(int depth) {
-  if (sock_) sock_->GetContext(0, depth);
-}
-
 void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   if (!views_.HasWatches()) return;
   TDbgpWinSocket* const s = sock_;

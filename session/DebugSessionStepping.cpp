@@ -16,6 +16,7 @@ void TDebugSession::SetState(TDbgpState s) {
 void TDebugSession::DoResume(TRun run) {
   if (!sock_) return;
   if (run == TRun::Stop) CancelWaits();
+  ContextsGoStale();
   SetState(TDbgpState::dsRunning);
   sock_->Resume(run);
 }
@@ -55,6 +56,7 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;
+  ContextsGoStale();
   s.GetStack();
   SetState(s.state);
   s.GetBreakpoints();
@@ -67,6 +69,9 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
 void TDebugSession::SockDbgpStack(TDbgpWinSocket& s, const TStackList& stack) {
   if (!IsActive(s)) return;
   views_.SetStack(stack);
+  stack_ = stack;
+  // The local context names its frame from this stack.
+  ShowContextState(0);
   if (!stack.empty()) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(stack.front().filename, ec)) {

@@ -101,7 +101,7 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
       if (!DebugStackForm1) DebugStackForm1 = new TDebugStackForm1(this);
       DebugStackForm1->OnGetContext([this](TDebugStackForm1&, int depth) { session_->StackGetContext(depth); });
       DebugStackForm1->OnStackSelect(
-          [this](TDebugStackForm1&, const std::string& f, int line, int) { session_->StackSelect(f, line); });
+          [this](TDebugStackForm1&, const std::string& f, int line, int depth) { session_->StackSelect(f, line, depth); });
       form = DebugStackForm1;
       break;
   }

@@ -62,6 +62,11 @@ void TMainFormViews::SetContext(int context, int depth, const TPropertyItems& va
   form->SetVars(vars);
 }
 
+void TMainFormViews::ShowContextState(int context, const TContextState& state) {
+  TDebugContextForm* form = context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1;
+  form->ShowState(state.frame, state.stale);
+}
+
 void TMainFormViews::ClearContexts() {
   form_.ContextLocalForm1->ClearVars();
   form_.ContextGlobalForm1->ClearVars();

@@ -25,6 +25,7 @@ class TMainFormViews : public ISessionViews {
   void SetStack(const TStackList& stack) override;
   void ClearStack() override;
   void SetContext(int context, int depth, const TPropertyItems& vars) override;
+  void ShowContextState(int context, const TContextState& state) override;
   void ClearContexts() override;
   void ShowEval(const TPropertyItems& vars) override;
   bool HasWatches() override;

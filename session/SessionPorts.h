@@ -38,6 +38,15 @@ class IEditorPort {
   virtual void CallTipCancel() = 0;
 };
 
+// What a context window says about its variables besides them: the stack
+// frame they are of (the local context; empty for none) and whether the
+// engine has moved on since they came.
+struct TContextState {
+  std::string frame;
+  bool stale = false;
+  bool operator==(const TContextState&) const = default;
+};
+
 // Which toolbar buttons are enabled.
 struct TToolbarState {
   bool step = false;  // step into, over, out, run to, run, stop
@@ -70,6 +79,7 @@ class ISessionViews {
   // depth the variables were asked for (-1: the engine's default, the top
   // frame), where more of them is asked for too.
   virtual void SetContext(int context, int depth, const TPropertyItems& vars) = 0;
+  virtual void ShowContextState(int context, const TContextState& state) = 0;
   virtual void ClearContexts() = 0;
   // An eval result; reuses the last result window when the prompt says so.
   virtual void ShowEval(const TPropertyItems& vars) = 0;

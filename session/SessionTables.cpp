@@ -30,6 +30,15 @@ std::string ConnectionItemText(const TInit& init) {
 
 std::string ListenerCaption(bool listening) { return listening ? "Turn OFF" : "Turn ON"; }
 
+std::string FrameLabel(const TStackItem& frame) {
+  const std::string& where = frame.where;
+  const bool function = !where.empty() && where.front() != '{';
+  const size_t slash = frame.filename.find_last_of('/');
+  const std::string file = slash == std::string::npos ? frame.filename : frame.filename.substr(slash + 1);
+  return "Frame " + std::to_string(frame.level) + ": " + where + (function ? "()" : "") + " at " + file + ":" +
+         std::to_string(frame.lineno);
+}
+
 bool EngineTakesCommands(TDbgpState state) {
   return state == TDbgpState::dsStarting || state == TDbgpState::dsBreak;
 }

@@ -28,6 +28,9 @@ TVireoMenuState MenuForState(TDbgpState state);
 std::string ConnectionItemText(const TInit& init);
 // The action the next click of the listener button performs.
 std::string ListenerCaption(bool listening);
+// How the local context names the frame it shows: "Frame 1: greet() at
+// hello.php:7" ("{main}" as the engine names the script's own code).
+std::string FrameLabel(const TStackItem& frame);
 // The engine can take commands (a toggle goes to it, watches are evaluated).
 bool EngineTakesCommands(TDbgpState state);
 // File names as the editor's list of open files is matched: case does not

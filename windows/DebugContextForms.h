@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "windows/DebugVarForms.h"
 
+class QLabel;
 class TDebugContextForm;
 using TRefreshCB = std::function<void(TDebugContextForm& Sender)>;
 
@@ -17,6 +19,12 @@ class TDebugContextForm : public TDebugVarForm {
 
   const TRefreshCB& OnRefresh() const { return FOnRefresh; }
   void OnRefresh(TRefreshCB cb) { FOnRefresh = std::move(cb); }
+
+  // The line above the tree: the frame the variables are of (empty for
+  // none) and, with values greyed, that they are older than the engine's
+  // last step.
+  void ShowState(const std::string& frame, bool stale);
+  QLabel* ScopeLine = nullptr;
 
   QAction* Refresh1 = nullptr;
   void Refresh1Click();

@@ -87,6 +87,7 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("array (%1)").arg(Text(n->item.numchildren));
       return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
     case Qt::ForegroundRole:
+      if (FStale) return QBrush(Qt::gray);
       if (n->changed) return QBrush(Qt::red);
       return {};
     case Qt::ToolTipRole:

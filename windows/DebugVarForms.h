@@ -69,6 +69,10 @@ class TDebugVarModel : public QAbstractItemModel {
   using TSetValueEvent = std::function<void(TVarNode& node, const std::string& value)>;
   const TSetValueEvent& OnSetValue() const { return FOnSetValue; }
   void OnSetValue(TSetValueEvent cb) { FOnSetValue = std::move(cb); }
+  // Values older than the engine's last step are drawn grey, the changed
+  // ones too.
+  void SetStale(bool stale) { FStale = stale; }
+  bool Stale() const { return FStale; }
   // Tells the views that node's texts changed.
   void NodeChanged(TVarNode& node);
   void fetchMore(const QModelIndex& parent) override;
@@ -84,6 +88,7 @@ class TDebugVarModel : public QAbstractItemModel {
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
   TInitChildrenEvent FOnInitChildren;
   TSetValueEvent FOnSetValue;
+  bool FStale = false;
   // Reorders rows by work(tree), keeping the views' open nodes, selection
   // and focus on their nodes.
   void Reorder(const std::function<void(TVarTree&)>& work);

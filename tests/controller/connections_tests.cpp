@@ -222,6 +222,9 @@ TEST_F(ConnectionsTest, EvalPromptOffersTheWordAndSendsWhatWasConfirmed) {
   const Cmds sent = a.Take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].rfind("eval -- ", 0), 0u);
+  // The frames of a stop are asked for while it lasts.
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
+  a.Take();
   session.ContextRefresh(1);
   session.StackGetContext(2);
   EXPECT_EQ(a.Take(), (Cmds{"context_get -c 1", "context_get -c 0 -d 2"}));
@@ -234,6 +237,7 @@ TEST_F(ConnectionsTest, EvalPromptOffersTheWordAndSendsWhatWasConfirmed) {
 TEST_F(ConnectionsTest, ContextRepliesCarryTheDepthTheyWereAskedAt) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php"));
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
   a.Take();
   session.StackGetContext(2);
   session.ContextRefresh(1);
@@ -253,9 +257,12 @@ TEST_F(ConnectionsTest, ContextRepliesCarryTheDepthTheyWereAskedAt) {
   // Answered out of order, each still finds its own request.
   EXPECT_EQ(reply(0, ids[2]), 3);
   EXPECT_EQ(reply(1, ids[1]), -1);
-  EXPECT_EQ(reply(0, ids[0]), 2);
-  // Each request is answered once; a second answer is no longer its own.
-  EXPECT_EQ(reply(0, ids[0]), -1);
+  // Frame 2 is no longer the one chosen: its answer shows nothing.
+  EXPECT_EQ(reply(0, ids[0]), 3);
+  // Each request is answered once; a second answer is no longer its own,
+  // and comes for the top frame, chosen again.
+  session.StackGetContext(0);
+  EXPECT_EQ(reply(0, ids[2]), -1);
   EXPECT_EQ(reply(0, "999"), -1);
 }
 

@@ -150,6 +150,8 @@ class FakeViews : public ISessionViews {
     contexts[context] = Names(vars);
     context_depths[context] = depth;
   }
+  std::map<int, TContextState> context_states;
+  void ShowContextState(int context, const TContextState& state) override { context_states[context] = state; }
   void ClearContexts() override { contexts.clear(); }
   void ShowEval(const TPropertyItems& vars) override { evals.push_back(Names(vars)); }
   bool HasWatches() override { return watches_exist; }

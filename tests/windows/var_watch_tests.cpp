@@ -187,6 +187,40 @@ TEST_F(ContextTest, RefreshCallsTheBoundCallbackOnceAndWithoutOneDoesNothing) {
   EXPECT_EQ(calls, std::vector<TDebugContextForm*>{form});
 }
 
+// The line above the tree names the frame and says when the values are
+// older than the engine's last step; those values are grey, red ones too.
+TEST_F(ContextTest, TheScopeLineNamesTheFrameAndMarksValuesNotRefreshed) {
+  Show({Prop("$name", "$name", "string", "Bob")});
+  const QModelIndex row = Find({"$name"});
+  ASSERT_TRUE(Red(row));
+  const auto grey = [&] {
+    for (int c = 0; c < model()->columnCount(); ++c) {
+      const QVariant v = row.siblingAtColumn(c).data(Qt::ForegroundRole);
+      if (!v.canConvert<QBrush>() || v.value<QBrush>().color() != QColor(Qt::gray)) return false;
+    }
+    return true;
+  };
+  EXPECT_FALSE(form->ScopeLine->isVisibleTo(form)) << "nothing to say yet";
+  const struct {
+    const char* frame;
+    bool stale;
+    const char* line;
+  } states[] = {
+      {"Frame 1: {main} at hello.php:15", false, "Frame 1: {main} at hello.php:15"},
+      {"Frame 1: {main} at hello.php:15", true, "Frame 1: {main} at hello.php:15 (not refreshed since the last step)"},
+      {"", true, "(not refreshed since the last step)"},
+      {"", false, ""},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.line);
+    form->ShowState(s.frame, s.stale);
+    EXPECT_EQ(form->ScopeLine->text().toStdString(), s.line);
+    EXPECT_EQ(form->ScopeLine->isVisibleTo(form), *s.line != 0);
+    EXPECT_EQ(grey(), s.stale);
+    EXPECT_EQ(Red(row), !s.stale);
+  }
+}
+
 TEST(EditWatchFormTest, FixedHeightWideningEditButtonsAtTheRightOkDefault) {
   TNppForm owner(static_cast<TNppForm*>(nullptr));
   TDebugEditWatchForm dialog(&owner);
