@@ -3,6 +3,7 @@
 // Ctrl+click in the margin, the watches window's popup menu and the mouse
 // resting over a variable. The menu states are checked at every step.
 #include <QBrush>
+#include <QLabel>
 #include <QTreeView>
 #include <algorithm>
 
@@ -118,6 +119,12 @@ class PagedVariables : public DebugSession {
     return nullptr;
   }
   QTreeView* LocalContext() const { return TreeOf("TDebugContextForm", QStringLiteral("Local context")); }
+  // The line above the local context's tree: the frame it shows.
+  QString LocalScopeLine() const {
+    QTreeView* tree = LocalContext();
+    QLabel* line = tree ? tree->parentWidget()->findChild<QLabel*>(QStringLiteral("ScopeLine")) : nullptr;
+    return line ? line->text() : QStringLiteral("(no line)");
+  }
 
   // A right-click on the row and a click on the popup menu's item.
   void ChooseFromPopup(QTreeView& tree, const QModelIndex& row, const char* item) {
@@ -197,6 +204,9 @@ TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
   Choose(11);  // &Local Context
   QTreeView* local = LocalContext();
   ASSERT_NE(local, nullptr);
+  // The stop's own refresh shows frame 0's $items first.
+  ASSERT_TRUE(WaitUntil([&] { return LocalScopeLine() == "Frame 1: {main} at hello.php:10"; }))
+      << LocalScopeLine().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return RowNamed(*local, "$items").isValid(); })) << "no $items in the local context";
   const QModelIndex items = RowNamed(*local, "$items");
   Expand(*local, items);
@@ -211,6 +221,39 @@ TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
   EXPECT_EQ(sorted.join(", ").toStdString(), Elements(1, 42).join(", ").toStdString());
 }
 
+
+// Stopped in inner(), a double-click on the caller's row in the stack window
+// shows the main script's variables under its name and moves the arrow to
+// its line; the next step shows inner()'s again, under its name.
+TEST_F(PagedVariables, DoubleClickingTheCallersFrameShowsItsLocalsUnderItsName) {
+  StopInInner({});
+  Choose(11);  // &Local Context
+  QTreeView* local = LocalContext();
+  ASSERT_NE(local, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return LocalScopeLine() == "Frame 0: inner() at hello.php:5"; }))
+      << "the stop shows its local variables by default: " << LocalScopeLine().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return RowNamed(*local, "$n").isValid(); })) << Rows(*local).join("\n").toStdString();
+  EXPECT_FALSE(RowNamed(*local, "$r").isValid());
+
+  Choose(13);  // Stac&k
+  QTreeView* stack = TreeOf("TDebugStackForm1");
+  ASSERT_NE(stack, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return stack->model()->rowCount() == 2; })) << "the stack has not two frames";
+  const QModelIndex caller = stack->model()->index(1, 0);
+  stack->scrollTo(caller);
+  DoubleClick(*stack->viewport(), stack->visualRect(caller).center());
+  ASSERT_TRUE(WaitUntil([&] { return LocalScopeLine() == "Frame 1: {main} at hello.php:10"; }))
+      << LocalScopeLine().toStdString();
+  EXPECT_TRUE(RowNamed(*local, "$r").isValid()) << Rows(*local).join("\n").toStdString();
+  EXPECT_FALSE(RowNamed(*local, "$n").isValid());
+  EXPECT_EQ(MarkerLines(CurrentLineMarker), std::vector<int>{10});
+
+  Press(Qt::Key_F8);
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
+  ASSERT_TRUE(WaitUntil([&] { return LocalScopeLine() == "Frame 0: inner() at hello.php:6"; }))
+      << LocalScopeLine().toStdString();
+  EXPECT_TRUE(RowNamed(*local, "$n").isValid()) << Rows(*local).join("\n").toStdString();
+}
 
 // The local context refreshed at each step: an array paged to its end
 // before the step shows all of its elements after it, with only the one
