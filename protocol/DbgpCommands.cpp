@@ -94,7 +94,7 @@ void TDbgpWinSocket::SetBreakpoint(const std::string& Filename, int Line) {
   SendCommand("breakpoint_set", "-t line -f " + QuoteArg(uri) + " -n " + std::to_string(Line));
 }
 
-void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp) {
+void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
   std::string args = std::string("-t ") + BreakpointTypeName(bp.breakpointtype);
   if (!bp.filename.empty()) {
     const std::string uri = MapLocalFile(bp.filename);
@@ -107,7 +107,7 @@ void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp) {
   if (bp.temporary) args += " -r 1";
   args += HitArgs(bp);
   if (!bp.exception.empty()) args += " -x " + QuoteArg(bp.exception);
-  SendCommand("breakpoint_set", args, bp.expression);
+  SendCommand("breakpoint_set", args, bp.expression, std::move(onReply));
 }
 
 void TDbgpWinSocket::UpdateBreakpoint(const TBreakpoint& bp) {
@@ -115,8 +115,8 @@ void TDbgpWinSocket::UpdateBreakpoint(const TBreakpoint& bp) {
                                        " -n " + std::to_string(bp.lineno) + HitArgs(bp));
 }
 
-void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp) {
-  SendCommand("breakpoint_remove", "-d " + bp.id);
+void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
+  SendCommand("breakpoint_remove", "-d " + bp.id, {}, std::move(onReply));
 }
 
 void TDbgpWinSocket::GetSource(const std::string& filename) {

@@ -99,9 +99,11 @@ class TDbgpWinSocket : public TPathMapper {
   void GetContext(int Context, int Depth);
   void GetBreakpoints();
   void SetBreakpoint(const std::string& Filename, int Line);
-  void SetBreakpoint(const TBreakpoint& bp);
+  // Without a handler the answer goes unused (an error is shown); with one,
+  // the handler reads the new id (attribute "id") or the error.
+  void SetBreakpoint(const TBreakpoint& bp, TReplyHandler onReply = {});
   void UpdateBreakpoint(const TBreakpoint& bp);
-  void RemoveBreakpoint(const TBreakpoint& bp);
+  void RemoveBreakpoint(const TBreakpoint& bp, TReplyHandler onReply = {});
   void GetSource(const std::string& filename);
   // Evaluates expression; the result is named after it, and so are its
   // children where the expression is a variable path. The answer goes to

@@ -78,12 +78,9 @@ bool TBreakpointList::Change(int key, const TBreakpoint& wanted) {
 bool TBreakpointList::Remove(int key) {
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TBreakpointEntry& e) { return e.key == key; });
   if (it == entries_.end()) return false;
-  for (const auto& [engine, part] : it->engines) {
-    if (!part.id.empty())
-      removals_[engine].push_back(part.id);
-    else
-      unnamed_removals_[engine].push_back(part.sent);
-  }
+  // One not yet named is removed when the answer to its set names it.
+  for (const auto& [engine, part] : it->engines)
+    if (!part.id.empty()) removals_[engine].push_back(part.id);
   entries_.erase(it);
   return true;
 }
@@ -111,17 +108,7 @@ void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed
         matched[i] = true;
       }
     }
-    if (!part) {
-      // A breakpoint of a removed entry that was set before the engine named
-      // it: it goes with the next commands.
-      auto& unnamed = unnamed_removals_[engine];
-      auto gone = std::find_if(unnamed.begin(), unnamed.end(), [&](const TBreakpoint& s) { return SamePlace(s, bp); });
-      if (gone != unnamed.end()) {
-        unnamed.erase(gone);
-        removals_[engine].push_back(bp.id);
-      }
-      continue;
-    }
+    if (!part) continue;
     part->resolved_line = bp.lineno;
     part->hit_count = bp.hit_count;
     part->enabled = bp.state;
@@ -134,14 +121,6 @@ void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed
   }
 }
 
-bool TBreakpointList::KnowsEngineId(TEngineKey engine, const std::string& id) const {
-  for (const TBreakpointEntry& e : entries_) {
-    auto p = e.engines.find(engine);
-    if (p != e.engines.end() && p->second.id == id) return true;
-  }
-  return false;
-}
-
 void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::string& id) {
   TBreakpointEntry* entry = FindMutable(key);
   if (!entry) {
@@ -152,6 +131,13 @@ void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::s
   if (p != entry->engines.end()) p->second.id = id;
 }
 
+void TBreakpointList::EngineSetRefused(TEngineKey engine, int key) {
+  TBreakpointEntry* entry = FindMutable(key);
+  if (!entry) return;
+  auto p = entry->engines.find(engine);
+  if (p != entry->engines.end()) p->second.refused = true;
+}
+
 void TBreakpointList::EngineForgot(TEngineKey engine, int key) {
   if (TBreakpointEntry* entry = FindMutable(key)) entry->engines.erase(engine);
 }
@@ -159,18 +145,6 @@ void TBreakpointList::EngineForgot(TEngineKey engine, int key) {
 void TBreakpointList::ForgetEngine(TEngineKey engine) {
   for (TBreakpointEntry& e : entries_) e.engines.erase(engine);
   removals_.erase(engine);
-  unnamed_removals_.erase(engine);
-}
-
-bool TBreakpointList::HasCommands(TEngineKey engine) const {
-  auto r = removals_.find(engine);
-  if (r != removals_.end() && !r->second.empty()) return true;
-  for (const TBreakpointEntry& e : entries_) {
-    auto p = e.engines.find(engine);
-    if (p == e.engines.end()) return true;
-    if (!p->second.id.empty() && !SameWanted(p->second.sent, e.wanted)) return true;
-  }
-  return false;
 }
 
 std::vector<TBreakpointCommand> TBreakpointList::TakeCommands(TEngineKey engine) {
@@ -190,8 +164,15 @@ std::vector<TBreakpointCommand> TBreakpointList::TakeCommands(TEngineKey engine)
       continue;
     }
     TEngineBreakpoint& part = p->second;
+    if (SameWanted(part.sent, e.wanted)) continue;
+    if (part.refused) {
+      sets.push_back({K::Set, e.key, {}, e.wanted});
+      part = TEngineBreakpoint{};
+      part.sent = e.wanted;
+      continue;
+    }
     // A breakpoint not yet named waits for its name before it changes.
-    if (part.id.empty() || SameWanted(part.sent, e.wanted)) continue;
+    if (part.id.empty()) continue;
     if (OnlyUpdatableDiffer(part.sent, e.wanted)) {
       TBreakpoint bp = e.wanted;
       bp.id = part.id;

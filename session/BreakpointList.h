@@ -24,6 +24,8 @@ struct TEngineBreakpoint {
   int resolved_line = 0;
   int hit_count = 0;
   bool enabled = false;
+  // The engine refused to set it: it is sent again once the user changes it.
+  bool refused = false;
   // The user's fields as last sent to this engine.
   TBreakpoint sent;
 };
@@ -65,18 +67,18 @@ class TBreakpointList {
   // What the engine listed: its part of each entry it matches, by the id it
   // gave or, for one set and not yet named, by its place.
   void EngineListed(TEngineKey engine, const TBreakpoints& listed);
-  // Whether an entry's part of that engine carries the engine's id.
-  bool KnowsEngineId(TEngineKey engine, const std::string& id) const;
-  // The engine named the breakpoint set for the entry.
+  // The engine named the breakpoint set for the entry; for an entry removed
+  // since, the breakpoint is removed with the next commands.
   void EngineSetAnswered(TEngineKey engine, int key, const std::string& id);
-  // The engine has no such breakpoint (the set failed, or it removed it
-  // itself): it is set again with the next commands.
+  // The engine refused to set the entry's breakpoint.
+  void EngineSetRefused(TEngineKey engine, int key);
+  // The engine's breakpoint of the entry was removed for a while (run to
+  // cursor needs its line): it is set again with the next commands.
   void EngineForgot(TEngineKey engine, int key);
   void ForgetEngine(TEngineKey engine);
   // The commands waiting for the engine, marked sent. Removals come first,
   // so a breakpoint set again on its line never meets the one it replaces.
   std::vector<TBreakpointCommand> TakeCommands(TEngineKey engine);
-  bool HasCommands(TEngineKey engine) const;
 
   // The list as the windows show it: ids are the keys, hit counts and
   // "resolved" lines those of the given engine (none: 0).
@@ -90,9 +92,8 @@ class TBreakpointList {
   std::vector<TBreakpointEntry> entries_;
   int next_key_ = 1;
   // Per engine: ids of breakpoints to remove there (their entries are gone
-  // or are set anew), and removed entries' breakpoints not yet named.
+  // or are set anew).
   std::map<TEngineKey, std::vector<std::string>> removals_;
-  std::map<TEngineKey, std::vector<TBreakpoint>> unnamed_removals_;
 };
 
 // Whether two breakpoints are the same to the user (every field the session

@@ -18,11 +18,13 @@
 
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
+#include "protocol/ReplyScope.h"
 #include "session/BreakpointList.h"
 #include "session/DebuggerPlugin.h"
 #include "session/SessionPorts.h"
 
 class TDbgpWinSocket;
+struct TDbgpReply;
 
 class TDebugSession {
  public:
@@ -118,9 +120,10 @@ class TDebugSession {
   // The mapping settings and the engine's feature limits.
   void SendSettings(TDbgpWinSocket& s);
   // Sends the engine what changed in the list since it last took commands,
-  // when it takes them now; with listAfter, asks for its list after any
-  // breakpoint it was sent to set, so that it names them.
-  void SendBreakpointChanges(TDbgpWinSocket& s, bool listAfter);
+  // when it takes them now.
+  void SendBreakpointChanges(TDbgpWinSocket& s);
+  // A breakpoint_set's answer: the engine's id for the entry, or its refusal.
+  void BreakpointSetAnswered(TDbgpWinSocket& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
   void SendBreakpointChangesToAll();
   // The list changed: the window shows it (and the session file keeps it).
   void ShowBreakpoints();
@@ -164,8 +167,10 @@ class TDebugSession {
 
   TBreakpointList breakpoints_;
   // The one-time breakpoint of run to cursor, per engine, until the next
-  // stop removes it; its id comes with the engine's list.
+  // stop removes it; its id comes with the answer to its set.
   std::map<TEngineKey, TBreakpoint> run_to_;
+  // The breakpoint answers this controller waits for; dropped with it.
+  TReplyScope replies_;
   // Documents whose markers this controller has made anew once.
   std::set<std::string> marked_files_;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/DbgpWinSocket.h"
+#include "protocol/ReplyScope.h"
 #include "session/DebugSession.h"
 #include "session/SessionTables.h"
 
@@ -125,31 +126,45 @@ void TDebugSession::DocumentShown() {
 
 void TDebugSession::ShowBreakpoints() { views_.ShowBreakpoints(breakpoints_.Shown(sock_)); }
 
-void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s, bool listAfter) {
+void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s) {
   if (!EngineTakesCommands(s.state)) return;
-  bool set = false;
   for (const TBreakpointCommand& c : breakpoints_.TakeCommands(&s)) {
     switch (c.kind) {
       case TBreakpointCommand::TKind::Remove: {
         TBreakpoint gone;
         gone.id = c.engine_id;
-        s.RemoveBreakpoint(gone);
+        // One the engine has dropped already is gone all the same.
+        s.RemoveBreakpoint(gone, [](TDbgpWinSocket&, const TDbgpReply&) {});
         break;
       }
       case TBreakpointCommand::TKind::Update:
         s.UpdateBreakpoint(c.bp);
         break;
       case TBreakpointCommand::TKind::Set:
-        s.SetBreakpoint(c.bp);
-        set = true;
+        s.SetBreakpoint(c.bp, replies_.Guard([this, key = c.key, bp = c.bp](TDbgpWinSocket& engine, const TDbgpReply& reply) {
+          BreakpointSetAnswered(engine, key, bp, reply);
+        }));
         break;
     }
   }
-  if (set && listAfter) s.GetBreakpoints();
+}
+
+void TDebugSession::BreakpointSetAnswered(TDbgpWinSocket& s, int key, const TBreakpoint& bp, const TDbgpReply& reply) {
+  if (reply.error.empty()) {
+    breakpoints_.EngineSetAnswered(&s, key, reply.root.attribute("id").value());
+    // An entry removed while its set was on the way goes now.
+    SendBreakpointChanges(s);
+    return;
+  }
+  breakpoints_.EngineSetRefused(&s, key);
+  std::string where = bp.filename.empty() ? std::string(BreakpointTypeName(bp.breakpointtype))
+                                          : bp.filename + ":" + std::to_string(bp.lineno);
+  messages_.ShowMessage("The engine could not set the breakpoint at " + where + " (" + reply.error +
+                        "). It stays in the breakpoints list; change it there to send it again.");
 }
 
 void TDebugSession::SendBreakpointChangesToAll() {
-  for (TDbgpWinSocket* s : bound_) SendBreakpointChanges(*s, true);
+  for (TDbgpWinSocket* s : bound_) SendBreakpointChanges(*s);
   ShowBreakpoints();
 }
 
@@ -215,10 +230,11 @@ void TDebugSession::BitBtnRunToClick() {
     breakpoints_.EngineForgot(sock_, e.key);
     break;
   }
-  sock_->SetBreakpoint(bp);
-  // Its id comes with the list, before the engine runs.
-  sock_->GetBreakpoints();
   run_to_[sock_] = bp;
+  sock_->SetBreakpoint(bp, replies_.Guard([this](TDbgpWinSocket& s, const TDbgpReply& reply) {
+    auto it = run_to_.find(&s);
+    if (it != run_to_.end() && reply.error.empty()) it->second.id = reply.root.attribute("id").value();
+  }));
   DoResume(TRun::Run);
 }
 
@@ -231,14 +247,8 @@ void TDebugSession::RemoveRunToBreakpoint(TDbgpWinSocket& s) {
 
 void TDebugSession::SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& reply) {
   breakpoints_.EngineListed(&s, reply);
-  auto run_to = run_to_.find(&s);
-  if (run_to != run_to_.end() && run_to->second.id.empty()) {
-    for (const TBreakpoint& bp : reply)
-      if (SamePlace(run_to->second, bp) && !breakpoints_.KnowsEngineId(&s, bp.id)) run_to->second.id = bp.id;
-  }
-  // What the list showed gone is set again, without another list: one that
-  // cannot be set waits for the next stop.
-  SendBreakpointChanges(s, false);
+  // What the list showed gone is set again.
+  SendBreakpointChanges(s);
   if (IsActive(s)) ShowBreakpoints();
 }
 

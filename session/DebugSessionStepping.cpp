@@ -30,7 +30,7 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
   if (plugin_.Config().copy_output) s.CopyOutputStreams();
   AddConnection(s);
   FollowMarkersOfOpenFiles();
-  SendBreakpointChanges(s, false);
+  SendBreakpointChanges(s);
   s.GetBreakpoints();
   if (IsActive(s)) SetState(TDbgpState::dsRunning);
   s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
@@ -52,7 +52,7 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
   // stops where the list says.
   RemoveRunToBreakpoint(s);
   if (IsActive(s)) FollowMarkers();
-  SendBreakpointChanges(s, false);
+  SendBreakpointChanges(s);
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;

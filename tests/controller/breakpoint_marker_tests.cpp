@@ -36,6 +36,22 @@ class BreakpointMarkerTest : public ControllerTest {
              "\" hit_count=\"2\" hit_value=\"0\" id=\"" + b.id + "\">" + b.inner + "</breakpoint>";
     return xml + "</response>";
   }
+  // The commands sent since the last call; each breakpoint_set among them is
+  // then answered with the next of ids ("!" refuses it).
+  Cmds Answer(FakeEngine& e, const std::vector<std::string>& ids) {
+    std::vector<int> sets;
+    for (const std::string& line : e.transport->Lines())
+      if (line.rfind("breakpoint_set ", 0) == 0) sets.push_back(std::stoi(line.substr(line.find(" -i ") + 4)));
+    const Cmds sent = e.Take();
+    EXPECT_EQ(sets.size(), ids.size()) << "breakpoint_set commands answered";
+    for (size_t i = 0; i < sets.size() && i < ids.size(); ++i) {
+      const std::string head = "<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_set\" transaction_id=\"" +
+                               std::to_string(sets[i]) + "\"";
+      e.Send(ids[i] == "!" ? head + "><error code=\"200\"><message><![CDATA[breakpoint could not be set]]></message></error></response>"
+                           : head + " id=\"" + ids[i] + "\"/>");
+    }
+    return sent;
+  }
   // The engine runs on and stops again; what it is sent first.
   Cmds RunAndStop(FakeEngine& e) {
     session.DoResume(TRun::Run);
@@ -78,12 +94,12 @@ TEST_F(BreakpointMarkerTest, ToggleMatchesOnlyLineBreakpointsOfTheSameSpelledFil
   EXPECT_EQ(views.breakpoints.size(), 3u) << "case counts when toggling";
 }
 
-// The list holds the user's breakpoint at once; the engine's list only
-// names it, and a toggle removes it by that name.
+// The list holds the user's breakpoint at once; the engine's answer names
+// it, its list gives the hit count, and a toggle removes it by that name.
 TEST_F(BreakpointMarkerTest, ToggleWithAnEngineIsInTheListAtOnceAndTheEngineNamesIt) {
   FakeEngine& e = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
-  EXPECT_EQ(e.Take(), (Cmds{kSet6, "breakpoint_list"}));
+  EXPECT_EQ(Answer(e, {"100"}), (Cmds{kSet6}));
   ASSERT_EQ(views.breakpoints.size(), 1u);
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{6});
   e.Send(ListXml({{"100", 6}}));
@@ -103,8 +119,7 @@ TEST_F(BreakpointMarkerTest, KnownBreakpointsGoToANewEngineOnceAndKeepOneMarkerP
   session.ToggleBreakpoint("/tmp/A.php", 8);
   FakeEngine& e = Connect();
   e.Send(InitXml("/tmp/A.php"));
-  const Cmds sent = e.Take();
-  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("breakpoint_set", 0) == 0; }), 2);
+  Answer(e, {"200", "201"});
   e.Send(ListXml({{"200", 3}, {"201", 8}}));
   EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "named breakpoints are not set again";
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{3, 8}));
@@ -138,14 +153,14 @@ TEST_F(BreakpointMarkerTest, ChangesWhileRunningGoFirstAtTheNextStop) {
     SCOPED_TRACE(c.what);
     FakeEngine& e = AtBreak();
     session.ToggleBreakpoint("/tmp/A.php", 6);
-    e.Send(ListXml({{"100", 6}}));
+    Answer(e, {"100"});
     session.DoResume(TRun::Run);
     e.Take();
     session.ToggleBreakpoint("/tmp/A.php", c.toggled);
     EXPECT_TRUE(e.Take().empty()) << "nothing reaches a running engine";
     EXPECT_EQ(ShownLines(), c.shown);
     e.Send(StatusXml("run", LastId(e, "run"), "break"));
-    const Cmds sent = e.Take();
+    const Cmds sent = Answer(e, c.toggled == 9 ? std::vector<std::string>{"101"} : std::vector<std::string>{});
     EXPECT_EQ(BeforeRefresh(sent), c.first);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "breakpoint_list"), sent.end());
     // The refresh's list does not undo the change.
@@ -163,12 +178,11 @@ TEST_F(BreakpointMarkerTest, TheEnginesListNeverRewritesTheUsersBreakpoints) {
   FakeEngine& e = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
   session.ToggleBreakpoint("/tmp/A.php", 8);
-  e.Send(ListXml({{"100", 6}, {"101", 8}}));
-  e.Take();
+  Answer(e, {"100", "101"});
   e.Send(ListXml({{"100", 7, "type=\"line\" state=\"disabled\""}, {"555", 12}}));
   EXPECT_EQ(ShownLines(), (Lines{6, 8}));
   for (const TBreakpoint& bp : views.breakpoints) EXPECT_TRUE(bp.state);
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}))
+  EXPECT_EQ(Answer(e, {"102"}), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}))
       << "the one the engine lost";
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{6, 8}));
 }
@@ -179,10 +193,12 @@ TEST_F(BreakpointMarkerTest, ChoosingAnotherEngineKeepsTheList) {
   FakeEngine& first = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
   session.ToggleBreakpoint("/tmp/A.php", 8);
-  first.Send(ListXml({{"100", 6}, {"101", 8}}));
+  Answer(first, {"100", "101"});
   FakeEngine& second = Connect();
   second.Send(InitXml("/tmp/A.php", "OTHER"));
-  second.Send(StatusXml("run", LastId(second, "run"), "break"));
+  const int run = LastId(second, "run");
+  Answer(second, {"300", "301"});
+  second.Send(StatusXml("run", run, "break"));
   second.Send(ListXml({{"300", 6}}));
   for (int item : {1, 2, 1}) {
     SCOPED_TRACE(item);
@@ -206,7 +222,7 @@ TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
   bp.expression = "$i == 2";
   session.BreakpointAdd(bp);
   const std::string set = "breakpoint_set -t conditional -f file:///tmp/A.php -n 5 -s enabled -h 0 -o >= -- JGkgPT0gMg";
-  EXPECT_EQ(e.Take(), (Cmds{set, "breakpoint_list"}));
+  EXPECT_EQ(Answer(e, {"100"}), (Cmds{set}));
   e.Send(ListXml({{"100", 5, "type=\"conditional\" state=\"enabled\"",
                    "<expression encoding=\"base64\"><![CDATA[JGkgPT0gMg==]]></expression>"}}));
   ASSERT_EQ(views.breakpoints.size(), 1u);
@@ -214,15 +230,14 @@ TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
   EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty());
   FakeEngine& next = Connect();
   next.Send(InitXml("/tmp/A.php"));
-  const Cmds sent = next.Take();
+  const Cmds sent = Answer(next, {"400"});
   EXPECT_NE(std::find(sent.begin(), sent.end(), set), sent.end());
   // An edited condition cannot be updated in the engine: removed, set again.
   TBreakpoint edited = views.breakpoints[0];
   edited.expression = "$i == 3";
   session.BreakpointEdit(edited);
-  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 100",
-                            "breakpoint_set -t conditional -f file:///tmp/A.php -n 5 -s enabled -h 0 -o >= -- JGkgPT0gMw",
-                            "breakpoint_list"}));
+  EXPECT_EQ(Answer(e, {"101"}), (Cmds{"breakpoint_remove -d 100",
+                                      "breakpoint_set -t conditional -f file:///tmp/A.php -n 5 -s enabled -h 0 -o >= -- JGkgPT0gMw"}));
   EXPECT_EQ(views.breakpoints[0].expression, "$i == 3");
 }
 
@@ -231,8 +246,7 @@ TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
 TEST_F(BreakpointMarkerTest, DisablingUpdatesTheEngineAndTheMarkersPicture) {
   FakeEngine& e = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
-  e.Send(ListXml({{"100", 6}}));
-  e.Take();
+  Answer(e, {"100"});
   TBreakpoint bp = views.breakpoints[0];
   bp.state = false;
   session.BreakpointEdit(bp);
@@ -250,6 +264,7 @@ TEST_F(BreakpointMarkerTest, DisablingUpdatesTheEngineAndTheMarkersPicture) {
 // the line that would not stop there gives way for the run and is set again.
 TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
   const std::string temp = "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s enabled -r 1 -h 0";
+  const std::string user_disabled = "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s disabled -h 0 -o >=";
   const struct {
     const char* what;
     bool user;     // a breakpoint of the user's on line 7
@@ -257,43 +272,38 @@ TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
     Cmds run_to;
     Cmds at_stop;
   } cases[] = {
-      {"a line without a breakpoint", false, false, {temp, "breakpoint_list", "run"}, {"breakpoint_remove -d 900"}},
+      {"a line without a breakpoint", false, false, {temp, "run"}, {"breakpoint_remove -d 900"}},
       {"a line with a breakpoint", true, true, {"run"}, {}},
-      {"a line with a disabled breakpoint", true, false,
-       {"breakpoint_remove -d 100", temp, "breakpoint_list", "run"},
-       {"breakpoint_remove -d 900", "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s disabled -h 0 -o >="}},
+      {"a line with a disabled breakpoint", true, false, {"breakpoint_remove -d 100", temp, "run"},
+       {"breakpoint_remove -d 900", user_disabled}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeEngine& e = AtBreak();
     if (c.user) {
       session.ToggleBreakpoint("/tmp/A.php", 7);
+      Answer(e, {"100"});
       if (!c.enabled) {
         TBreakpoint bp = views.breakpoints[0];
         bp.state = false;
         session.BreakpointEdit(bp);
       }
-      e.Send(ListXml({{"100", 7, c.enabled ? "type=\"line\" state=\"enabled\"" : "type=\"line\" state=\"disabled\""}}));
     }
+    e.Take();
     const TBreakpoints before = views.breakpoints;
-    // Twice on the same line: each time the same well-formed command.
+    // Twice on the same line: each time the same well-formed commands.
     for (int time = 0; time < 2; ++time) {
       SCOPED_TRACE(time);
-      e.Take();
       editor.caret = 7;
       session.BitBtnRunToClick();
-      EXPECT_EQ(e.Take(), c.run_to);
+      const int run = LastId(e, "run");
+      EXPECT_EQ(Answer(e, c.run_to.size() > 1 ? std::vector<std::string>{"900"} : std::vector<std::string>{}), c.run_to);
       EXPECT_EQ(session.state(), TDbgpState::dsRunning);
-      // The engine names the one-time breakpoint in its list.
-      std::vector<Listed> listed;
-      if (c.user) listed.push_back({"100", 7});
-      if (c.run_to.size() > 1) listed.push_back({"900", 7, "type=\"line\" state=\"temporary\""});
-      if (c.user && c.run_to.size() > 1) listed.erase(listed.begin());
-      e.Send(ListXml(listed));
-      e.Send(StatusXml("run", LastId(e, "run"), "break"));
-      EXPECT_EQ(BeforeRefresh(e.Take()), c.at_stop);
+      e.Send(StatusXml("run", run, "break"));
+      const bool resets = c.user && !c.enabled;
+      EXPECT_EQ(BeforeRefresh(Answer(e, resets ? std::vector<std::string>{"100"} : std::vector<std::string>{})), c.at_stop);
       EXPECT_EQ(views.breakpoints.size(), before.size()) << "nothing added to the list";
-      if (c.user) e.Send(ListXml({{"100", 7, c.enabled ? "type=\"line\" state=\"enabled\"" : "type=\"line\" state=\"disabled\""}}));
+      for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SameWanted(views.breakpoints[i], before[i]));
     }
     EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), c.user && c.enabled ? Lines{7} : Lines{});
     EXPECT_EQ(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker), c.user && !c.enabled ? Lines{7} : Lines{});
@@ -303,20 +313,50 @@ TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
   session.BitBtnRunToClick();  // no engine: nothing
 }
 
+// A breakpoint the engine refuses is named to the user once and stays in
+// the list; it goes out again when the user changes it. One removed before
+// the engine named it is removed once the name comes.
+TEST_F(BreakpointMarkerTest, RefusedAndUnnamedSetsKeepTheListExact) {
+  FakeEngine& e = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  Answer(e, {"!"});
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("/tmp/A.php:6"), std::string::npos) << messages.shown[0];
+  EXPECT_NE(messages.shown[0].find("could not be set"), std::string::npos) << messages.shown[0];
+  EXPECT_EQ(views.breakpoints.size(), 1u);
+  EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "not sent again unchanged";
+  TBreakpoint bp = views.breakpoints[0];
+  bp.hit_value = 2;
+  session.BreakpointEdit(bp);
+  EXPECT_EQ(Answer(e, {"100"}), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 2 -o >="}));
+
+  session.ToggleBreakpoint("/tmp/A.php", 9);
+  std::vector<int> sets;
+  for (const std::string& line : e.transport->Lines())
+    if (line.rfind("breakpoint_set ", 0) == 0) sets.push_back(std::stoi(line.substr(line.find(" -i ") + 4)));
+  ASSERT_EQ(sets.size(), 1u);
+  e.Take();
+  session.ToggleBreakpoint("/tmp/A.php", 9);
+  EXPECT_TRUE(e.Take().empty()) << "no name to remove it by yet";
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_set\" transaction_id=\"" +
+         std::to_string(sets[0]) + "\" id=\"101\"/>");
+  EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 101"}));
+  EXPECT_EQ(views.breakpoints.size(), 1u);
+}
+
 // Lines typed above a breakpoint while stopped: its marker stays where the
 // text moved it at the next stop, and the breakpoint moves with it in the
 // list and in the engine.
 TEST_F(BreakpointMarkerTest, AMovedMarkersBreakpointMovesWithItAtTheNextStop) {
   FakeEngine& e = AtBreak();
   session.ToggleBreakpoint("/tmp/A.php", 6);
-  e.Send(ListXml({{"100", 6}}));
-  e.Take();
+  Answer(e, {"100"});
   editor.InsertLineAbove("/tmp/A.php", 2);
   editor.InsertLineAbove("/tmp/A.php", 2);
   session.DoResume(TRun::StepOver);
   e.Take();
   e.Send(StatusXml("step_over", LastId(e, "step_over"), "break"));
-  const Cmds sent = e.Take();
+  const Cmds sent = Answer(e, {"101"});
   EXPECT_EQ(BeforeRefresh(sent),
             (Cmds{"breakpoint_remove -d 100", "breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}));
   EXPECT_EQ(ShownLines(), Lines{8});
