@@ -16,13 +16,19 @@ inline constexpr uint32_t NPPM_GETCURRENTSCINTILLA = 2028;  // lParam an int: 0 
 inline constexpr uint32_t NPPM_GETNBOPENFILES = 2031;
 inline constexpr uint32_t NPPM_MODELESSDIALOG = 2036;
 inline constexpr uint32_t NPPM_GETOPENFILENAMESPRIMARY = 2041;
+inline constexpr uint32_t NPPM_GETOPENFILENAMESSECOND = 2042;
+// lParam the view (0 the main view, 1 the second); the index of the
+// document it shows among its open files, -1 when it shows none.
+inline constexpr uint32_t NPPM_GETCURRENTDOCINDEX = 2047;
 inline constexpr uint32_t NPPM_DMMSHOW = 2054;
 inline constexpr uint32_t NPPM_DMMHIDE = 2055;
 inline constexpr uint32_t NPPM_DMMREGASDCKDLG = 2057;
 inline constexpr uint32_t NPPM_ADDTOOLBARICON = 2065;
 inline constexpr uint32_t NPPM_GETPLUGINSCONFIGDIR = 2070;
 inline constexpr uint32_t NPPM_GETNPPVERSION = 2074;
-inline constexpr uint32_t NPPM_OPENFILE = 3032;  // lParam the path; the answer 0 means opened
+// lParam the path: switched to in the view that holds it, else opened in the
+// current view; the answer 0 means it is the current document now.
+inline constexpr uint32_t NPPM_OPENFILE = 3032;
 inline constexpr uint32_t NPPM_GETFULLCURRENTPATH = 4025;
 inline constexpr uint32_t NPPM_GETCURRENTWORD = 4030;
 
@@ -31,8 +37,13 @@ inline constexpr uintptr_t MODELESSDIALOGADD = 0;
 inline constexpr uintptr_t MODELESSDIALOGREMOVE = 1;
 // lParam of NPPM_GETNBOPENFILES.
 inline constexpr intptr_t PRIMARY_VIEW = 1;
+inline constexpr intptr_t SECOND_VIEW = 2;
+// The views as NPPM_GETCURRENTSCINTILLA and NPPM_GETCURRENTDOCINDEX name them.
+inline constexpr int MAIN_VIEW = 0;
+inline constexpr int SUB_VIEW = 1;
 
-// Editor messages (to ScintillaMainHandle).
+// Editor messages (to the editor of a view: ScintillaMainHandle or
+// ScintillaSecondHandle).
 inline constexpr uint32_t SCI_GETCURRENTPOS = 2008;
 inline constexpr uint32_t SCI_MARKERLINEFROMHANDLE = 2017;
 inline constexpr uint32_t SCI_MARKERDELETEHANDLE = 2018;

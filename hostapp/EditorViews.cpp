@@ -81,12 +81,6 @@ bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {
   return true;
 }
 
-bool EditorViews::ShowInPrimary(const QString& path, QString& error) {
-  const int there = second_->IndexOf(AbsolutePath(path));
-  if (there >= 0) second_->MoveTo(there, *primary_);
-  return Open(*primary_, path, error);
-}
-
 void EditorViews::MoveToOther(EditorView& view, int index) {
   if (index < 0 || index >= view.Count()) return;
   EditorView& other = Other(view);

@@ -23,9 +23,6 @@ class EditorViews : public QSplitter {
   EditorView& Active() const { return *active_; }
   EditorView& Other(const EditorView& view) const { return &view == primary_ ? *second_ : *primary_; }
 
-  // Shows path in the primary view: switches to it, takes it over from the
-  // second view, or opens it. false with a reason when it cannot be read.
-  bool ShowInPrimary(const QString& path, QString& error);
   // Opens path in view, or switches to it in the view where it is open.
   bool Open(EditorView& view, const QString& path, QString& error);
   void MoveToOther(EditorView& view, int index);

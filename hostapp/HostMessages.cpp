@@ -19,7 +19,6 @@
 namespace {
 // lParam of NPPM_GETNBOPENFILES.
 constexpr LPARAM AllOpenFiles = 0;
-constexpr LPARAM SecondView = 2;
 
 size_t Capacity(WPARAM announced, size_t fallback) { return announced != 0 ? announced : fallback; }
 }  // namespace
@@ -29,7 +28,13 @@ LRESULT HostMessages::Answer(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case npp::NPPM_GETNBOPENFILES: return OpenFileCount(lParam);
     case npp::NPPM_MODELESSDIALOG: return ModelessDialog(wParam, reinterpret_cast<HWND>(lParam));
-    case npp::NPPM_GETOPENFILENAMESPRIMARY: return OpenFileNames(reinterpret_cast<char16_t**>(wParam), lParam);
+    case npp::NPPM_GETOPENFILENAMESPRIMARY:
+      return OpenFileNames(views_.Primary(), reinterpret_cast<char16_t**>(wParam), lParam);
+    case npp::NPPM_GETOPENFILENAMESSECOND:
+      return OpenFileNames(views_.Second(), reinterpret_cast<char16_t**>(wParam), lParam);
+    case npp::NPPM_GETCURRENTDOCINDEX:
+      if (lParam != npp::MAIN_VIEW && lParam != npp::SUB_VIEW) return -1;
+      return (lParam == npp::SUB_VIEW ? views_.Second() : views_.Primary()).CurrentIndex();
     case npp::NPPM_DMMSHOW:
       if (HostDock* dock = docks_.Find(reinterpret_cast<HWND>(lParam))) {
         dock->show();
@@ -47,7 +52,7 @@ LRESULT HostMessages::Answer(UINT msg, WPARAM wParam, LPARAM lParam) {
     case npp::NPPM_OPENFILE: {
       if (text == nullptr) return 1;
       QString error;
-      return views_.ShowInPrimary(QString::fromUtf16(text), error) ? 0 : 1;
+      return views_.Open(views_.Active(), QString::fromUtf16(text), error) ? 0 : 1;
     }
     case npp::NPPM_GETCURRENTSCINTILLA:
       if (lParam != 0) *reinterpret_cast<int*>(lParam) = &views_.Active() == &views_.Second() ? 1 : 0;
@@ -63,7 +68,7 @@ LRESULT HostMessages::OpenFileCount(LPARAM view) const {
   switch (view) {
     case AllOpenFiles: return views_.Primary().Count() + views_.Second().Count();
     case npp::PRIMARY_VIEW: return views_.Primary().Count();
-    case SecondView: return views_.Second().Count();
+    case npp::SECOND_VIEW: return views_.Second().Count();
     default: return 0;
   }
 }
@@ -78,13 +83,12 @@ LRESULT HostMessages::ModelessDialog(WPARAM op, HWND window) {
   return 0;
 }
 
-LRESULT HostMessages::OpenFileNames(char16_t** buffers, LPARAM count) const {
+LRESULT HostMessages::OpenFileNames(const EditorView& view, char16_t** buffers, LPARAM count) const {
   if (buffers == nullptr || count <= 0) return 0;
-  const EditorView& primary = views_.Primary();
   LRESULT written = 0;
   // A name too long for its buffer is left out rather than cut.
-  for (int i = 0; i < primary.Count() && written < count; ++i)
-    if (WriteWholeText(buffers[written], OpenFileNameUnits, primary.PathAt(i))) ++written;
+  for (int i = 0; i < view.Count() && written < count; ++i)
+    if (WriteWholeText(buffers[written], OpenFileNameUnits, view.PathAt(i))) ++written;
   return written;
 }
 

@@ -8,6 +8,7 @@
 #include "hostapp/HostVersion.h"
 
 class DockPanel;
+class EditorView;
 class EditorViews;
 class PluginMenu;
 class QToolBar;
@@ -35,7 +36,7 @@ class HostMessages {
  private:
   LRESULT OpenFileCount(LPARAM view) const;
   LRESULT ModelessDialog(WPARAM op, HWND window);
-  LRESULT OpenFileNames(char16_t** buffers, LPARAM count) const;
+  LRESULT OpenFileNames(const EditorView& view, char16_t** buffers, LPARAM count) const;
   LRESULT AddToolbarIcon(WPARAM cmdId, LPARAM icons);
   LRESULT CurrentWord(size_t capacity, char16_t* buffer) const;
 

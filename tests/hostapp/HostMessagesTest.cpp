@@ -133,34 +133,80 @@ TEST_F(HostMessagesTest, WordAtTheCaretOfTheCurrentEditor) {
   }
 }
 
-TEST_F(HostMessagesTest, OpenFileSwitchesMovesOrOpensInThePrimaryView) {
+// A file open in either view is switched to there, and that view becomes
+// the current one; another file opens in the current view. Nothing moves
+// between the views.
+TEST_F(HostMessagesTest, OpenFileSwitchesInTheViewThatHoldsItOrOpensInTheCurrentView) {
   const QString fresh = dir_.filePath("fresh.php");
+  const QString later = dir_.filePath("later.php");
   WriteFile(fresh, "<?php\n");
+  WriteFile(later, "<?php\n");
   StartHost(OptionsWithoutPlugin());
   EditorViews& views = host_->Views();
-  views.MoveToOther(views.Primary(), 1);  // b.php to the second view
+  views.MoveToOther(views.Primary(), 1);  // b.php to the second view, which is current now
   const struct {
     QString Path;
     LRESULT Answer;
-    int PrimaryCount;
+    int View;  // the current view afterwards
+    int PrimaryCount, SecondCount;
   } cases[] = {
-      {sample_, 0, 2},                            // already open: switched to
-      {files_[0], 0, 3},                          // in the second view: taken over
-      {fresh, 0, 4},                              // opened
-      {dir_.filePath("missing.php"), 1, 4},       // cannot be opened
-      {dir_.path(), 1, 4},                        // a directory
+      {files_[0], 0, 1, 2, 1},                    // in the second view, current already
+      {sample_, 0, 0, 2, 1},                      // in the primary view: switched there
+      {fresh, 0, 0, 3, 1},                        // opened in the current view
+      {files_[0], 0, 1, 3, 1},                    // back to the second view
+      {later, 0, 1, 3, 2},                        // opened there
+      {dir_.filePath("missing.php"), 1, 1, 3, 2}, // cannot be opened
+      {dir_.path(), 1, 1, 3, 2},                  // a directory
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path.toStdString());
     const std::u16string path = c.Path.toStdU16String();
     EXPECT_EQ(Send(npp::NPPM_OPENFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), c.Answer);
+    int view = -1;
+    EXPECT_EQ(Send(npp::NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&view)), 1);
+    EXPECT_EQ(view, c.View);
     EXPECT_EQ(views.Primary().Count(), c.PrimaryCount);
+    EXPECT_EQ(views.Second().Count(), c.SecondCount);
     if (c.Answer == 0) {
-      EXPECT_EQ(views.Primary().CurrentPath(), c.Path);
+      const EditorView& shown = c.View == 1 ? views.Second() : views.Primary();
+      EXPECT_EQ(shown.CurrentPath(), c.Path);
+      EXPECT_EQ(Send(npp::NPPM_GETCURRENTDOCINDEX, 0, c.View), shown.IndexOf(c.Path));
     }
   }
-  EXPECT_EQ(views.Second().Count(), 0);
   EXPECT_EQ(Send(npp::NPPM_OPENFILE, 0, 0), 1);
+}
+
+// What each view holds and shows, as a plugin finds the document of the
+// view a notification came from.
+TEST_F(HostMessagesTest, EachViewsFileNamesAndTheIndexOfTheOneItShows) {
+  StartHost(OptionsWithoutPlugin());
+  EditorViews& views = host_->Views();
+  views.MoveToOther(views.Primary(), 2);  // c.php to the second view
+  views.MoveToOther(views.Primary(), 0);  // then sample.php
+  views.Second().Activate(0);
+  const struct {
+    UINT Names;
+    int View;
+    QStringList Files;
+    LRESULT Shown;
+  } cases[] = {{npp::NPPM_GETOPENFILENAMESPRIMARY, 0, {files_[0]}, 0},
+               {npp::NPPM_GETOPENFILENAMESSECOND, 1, {files_[1], sample_}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.View);
+    std::vector<std::array<char16_t, OpenFileNameUnits>> buffers(3);
+    std::vector<char16_t*> pointers;
+    for (auto& b : buffers) pointers.push_back(b.data());
+    ASSERT_EQ(Send(c.Names, reinterpret_cast<WPARAM>(pointers.data()), 3), c.Files.size());
+    for (qsizetype i = 0; i < c.Files.size(); ++i) EXPECT_EQ(QString::fromUtf16(buffers[i].data()), c.Files[i]);
+    EXPECT_EQ(Send(npp::NPPM_GETCURRENTDOCINDEX, 0, c.View), c.Shown);
+  }
+  views.Second().Activate(1);
+  EXPECT_EQ(Send(npp::NPPM_GETCURRENTDOCINDEX, 0, 1), 1);
+  // A view that holds nothing shows nothing; a view the host has not, too.
+  views.Second().Close(1);
+  views.Second().Close(0);
+  EXPECT_EQ(Send(npp::NPPM_GETCURRENTDOCINDEX, 0, 1), -1);
+  EXPECT_EQ(Send(npp::NPPM_GETCURRENTDOCINDEX, 0, 2), -1);
 }
 
 TEST_F(HostMessagesTest, ModelessDialogsAddedAndRemoved) {
