@@ -91,25 +91,34 @@ QString TNppPlugin::HostText(UINT msg, WPARAM wParam, size_t units) const {
 
 void TNppPlugin::GetFileLine(QString& filename, int& Line) const {
   filename = HostText(npp::NPPM_GETFULLCURRENTPATH, 0, 300);
-  const LRESULT pos = SendToEditor(npp::SCI_GETCURRENTPOS, 0, 0);
-  Line = static_cast<int>(SendToEditor(npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos), 0));
+  HWND editor = CurrentEditor();
+  const LRESULT pos = VireoSendMessage(editor, npp::SCI_GETCURRENTPOS, 0, 0);
+  Line = static_cast<int>(VireoSendMessage(editor, npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos), 0));
 }
 
 void TNppPlugin::GetOpenFiles(QStringList& files) const {
-  files.clear();
-  const LRESULT n = SendToNpp(npp::NPPM_GETNBOPENFILES, 0, npp::PRIMARY_VIEW);
-  if (n <= 0) return;
+  files = OpenFilesOf(npp::MAIN_VIEW);
+  files += OpenFilesOf(npp::SUB_VIEW);
+}
+
+QStringList TNppPlugin::OpenFilesOf(int view) const {
+  QStringList files;
+  const bool second = view == npp::SUB_VIEW;
+  const LRESULT n = SendToNpp(npp::NPPM_GETNBOPENFILES, 0, second ? npp::SECOND_VIEW : npp::PRIMARY_VIEW);
+  if (n <= 0) return files;
   constexpr size_t units = 500;
   std::vector<std::vector<char16_t>> buffers(static_cast<size_t>(n), std::vector<char16_t>(units, 0));
   std::vector<char16_t*> pointers;
   pointers.reserve(buffers.size());
   for (auto& b : buffers) pointers.push_back(b.data());
-  const LRESULT m = SendToNpp(npp::NPPM_GETOPENFILENAMESPRIMARY, reinterpret_cast<WPARAM>(pointers.data()), n);
+  const LRESULT m = SendToNpp(second ? npp::NPPM_GETOPENFILENAMESSECOND : npp::NPPM_GETOPENFILENAMESPRIMARY,
+                              reinterpret_cast<WPARAM>(pointers.data()), n);
   const LRESULT count = std::clamp<LRESULT>(m, 0, n);
   for (LRESULT i = 0; i < count; ++i) {
     buffers[i].back() = 0;
     files.append(QString::fromUtf16(buffers[i].data()));
   }
+  return files;
 }
 
 QString TNppPlugin::GetWord() const { return HostText(npp::NPPM_GETCURRENTWORD, 0, 800); }
@@ -126,10 +135,28 @@ bool TNppPlugin::DoOpen(const QString& filename, int Line) const {
   return true;
 }
 
-bool TNppPlugin::CurrentIsInMainView() const {
-  int view = 0;
+HWND TNppPlugin::CurrentEditor() const {
+  int view = npp::MAIN_VIEW;
   SendToNpp(npp::NPPM_GETCURRENTSCINTILLA, 0, reinterpret_cast<LPARAM>(&view));
-  return view == 0;
+  return view == npp::SUB_VIEW ? NppData.ScintillaSecondHandle : NppData.ScintillaMainHandle;
+}
+
+int TNppPlugin::ViewOf(HWND editor) const {
+  if (editor == nullptr) return -1;
+  if (editor == NppData.ScintillaMainHandle) return npp::MAIN_VIEW;
+  if (editor == NppData.ScintillaSecondHandle) return npp::SUB_VIEW;
+  return -1;
+}
+
+QString TNppPlugin::ShownPath(int view) const {
+  const LRESULT index = SendToNpp(npp::NPPM_GETCURRENTDOCINDEX, 0, view);
+  const QStringList files = OpenFilesOf(view);
+  return index >= 0 && index < files.size() ? files[static_cast<qsizetype>(index)] : QString();
+}
+
+void TNppPlugin::SendToEachEditor(UINT msg, WPARAM wParam, LPARAM lParam) const {
+  for (HWND editor : {NppData.ScintillaMainHandle, NppData.ScintillaSecondHandle})
+    if (editor != nullptr) VireoSendMessage(editor, msg, wParam, lParam);
 }
 
 QString TNppPlugin::GetPluginsConfigDir() const {

@@ -32,27 +32,40 @@ class TNppPlugin {
   virtual void DoNppnToolbarModification() {}
   virtual void DoNppnShutdown() {}
 
-  // The current document's path and the primary view's caret line (from 0).
+  // The current document's path and the caret line (from 0) of the view
+  // the user works in.
   void GetFileLine(QString& filename, int& Line) const;
+  // The documents of both views: the primary view's, then the second's.
   void GetOpenFiles(QStringList& files) const;
   QString GetWord() const;
+  // The file becomes the current document, in the view that holds it.
   bool DoOpen(const QString& filename) const;
   bool DoOpen(const QString& filename, int Line) const;
-  // Whether the current document is the one the main view shows, which
-  // SendToEditor reaches (not one of the second view).
-  bool CurrentIsInMainView() const;
   QString GetPluginsConfigDir() const;
   // Major version in the high word, minor in the low word.
   uint32_t GetNppVersion() const;
   bool IsNppCompatible() const;
   bool NppHasTextRangeFull() const;
 
+  // The editor of the view the user works in, the host's current view:
+  // its document is the current one.
+  HWND CurrentEditor() const;
+  // npp::MAIN_VIEW or npp::SUB_VIEW for the editor of that view, -1 for any
+  // other window.
+  int ViewOf(HWND editor) const;
+  // The path of the document the view shows; empty when it shows none.
+  QString ShownPath(int view) const;
+
   LRESULT SendToNpp(UINT msg, WPARAM wParam, LPARAM lParam) const {
     return VireoSendMessage(NppData.NppHandle, msg, wParam, lParam);
   }
+  // To the current view's editor, which shows the current document.
   LRESULT SendToEditor(UINT msg, WPARAM wParam, LPARAM lParam) const {
-    return VireoSendMessage(NppData.ScintillaMainHandle, msg, wParam, lParam);
+    return VireoSendMessage(CurrentEditor(), msg, wParam, lParam);
   }
+  // To both views' editors: what belongs to a view (marker looks, the
+  // dwell time) and not to the document it shows.
+  void SendToEachEditor(UINT msg, WPARAM wParam, LPARAM lParam) const;
 
   QString PluginName;
   // Appended only in the derived class's constructor: the host keeps the
@@ -63,6 +76,8 @@ class TNppPlugin {
  protected:
   // Asks the host for a text into a buffer of `units` UTF-16 units.
   QString HostText(UINT msg, WPARAM wParam, size_t units) const;
+  // The paths of one view's documents, in its order.
+  QStringList OpenFilesOf(int view) const;
 
  private:
   void ReleaseHostWindows();

@@ -1,5 +1,5 @@
-// The editor as the plugin reaches it: one synchronous message at a time to
-// the host's primary view, with Scintilla's message numbers.
+// The editor of one view as the plugin reaches it: one synchronous message
+// at a time, with Scintilla's message numbers.
 #pragma once
 
 #include <cstdint>

@@ -117,26 +117,33 @@ void TVireoNppPlugin::ConfigChanged() {
 
 void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
   if (sn.margin != SymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !MainForm) return;
-  QString filename;
-  int caretLine = 0;
-  GetFileLine(filename, caretLine);
+  HWND view = sn.nmhdr.hwndFrom;
+  const int viewIndex = ViewOf(view);
+  if (viewIndex < 0) return;
+  // The document of the view clicked, which need not be the current one:
+  // made current, its markers are the ones the breakpoint's marker joins.
+  const QString filename = ShownPath(viewIndex);
+  if (filename.isEmpty() || !DoOpen(filename)) return;
   // The clicked line, not the caret's.
-  const auto line = static_cast<int>(SendToEditor(npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(sn.position), 0));
+  const auto line = static_cast<int>(VireoSendMessage(view, npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(sn.position), 0));
   MainForm->ToggleBreakpoint(filename.toStdString(), line + 1);
 }
 
-void TVireoNppPlugin::CallTip(intptr_t position, const std::string& text) {
-  SendToEditor(npp::SCI_CALLTIPSHOW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
+void TVireoNppPlugin::CallTip(HWND view, intptr_t position, const std::string& text) {
+  VireoSendMessage(view, npp::SCI_CALLTIPSHOW, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
   if (!MainForm || MainForm->sock() == nullptr) return;
+  // The word and the tip are the view's the pointer rests over.
+  HWND view = sn.nmhdr.hwndFrom;
+  if (ViewOf(view) < 0) return;
   const std::optional<std::string> expression = DwellExpression(
-      [this](uint32_t msg, uintptr_t w, intptr_t l) { return SendToEditor(msg, w, l); }, sn.position,
+      [view](uint32_t msg, uintptr_t w, intptr_t l) { return VireoSendMessage(view, msg, w, l); }, sn.position,
       NppHasTextRangeFull());
   std::string answer;
   if (expression && !expression->empty()) {
-    CallTip(sn.position, *expression + " = Getting...");
+    CallTip(view, sn.position, *expression + " = Getting...");
     // The request keeps the event loop running until the answer is in or
     // the connection is gone; the tip is the editor's, which stays.
     if (TDbgpWinSocket* sock = MainForm->sock()) {
@@ -150,7 +157,7 @@ void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
     }
   }
   if (answer.empty())
-    SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0);
+    VireoSendMessage(view, npp::SCI_CALLTIPCANCEL, 0, 0);
   else
-    CallTip(sn.position, answer);
+    CallTip(view, sn.position, answer);
 }

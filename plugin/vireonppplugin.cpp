@@ -126,18 +126,24 @@ void TVireoNppPlugin::WarnIncompatible() {
 }
 
 void TVireoNppPlugin::DefineMarkers() {
-  const LRESULT mask = SendToEditor(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
-  SendToEditor(npp::SCI_SETMARGINMASKN, SymbolMargin,
-               mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker));
-  SendToEditor(npp::SCI_MARKERSETALPHA, kCurrentLineMarker, 90);
-  SendToEditor(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
-  SendToEditor(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);
-  SendToEditor(npp::SCI_MARKERSETBACK, kCurrentLineMarker, 65280);
-  SendToEditor(npp::SCI_MARKERDEFINE, kCurrentLineBackgroundMarker, SC_MARK_BACKGROUND);
-  SendToEditor(npp::SCI_MARKERSETBACK, kCurrentLineBackgroundMarker, CurrentLineBackground);
-  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, kBreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
-  SendToEditor(npp::SCI_MARKERDEFINEPIXMAP, kDisabledBreakpointMarker,
-               reinterpret_cast<LPARAM>(DisabledBreakpointMarkerXpm));
+  // Each view's editor has its own margins and marker looks, and either may
+  // show a document with breakpoints or the current line.
+  for (HWND editor : {NppData.ScintillaMainHandle, NppData.ScintillaSecondHandle}) {
+    const auto send = [editor](UINT msg, WPARAM wParam, LPARAM lParam) {
+      return VireoSendMessage(editor, msg, wParam, lParam);
+    };
+    const LRESULT mask = send(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
+    send(npp::SCI_SETMARGINMASKN, SymbolMargin,
+         mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker));
+    send(npp::SCI_MARKERSETALPHA, kCurrentLineMarker, 90);
+    send(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
+    send(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);
+    send(npp::SCI_MARKERSETBACK, kCurrentLineMarker, 65280);
+    send(npp::SCI_MARKERDEFINE, kCurrentLineBackgroundMarker, SC_MARK_BACKGROUND);
+    send(npp::SCI_MARKERSETBACK, kCurrentLineBackgroundMarker, CurrentLineBackground);
+    send(npp::SCI_MARKERDEFINEPIXMAP, kBreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
+    send(npp::SCI_MARKERDEFINEPIXMAP, kDisabledBreakpointMarker, reinterpret_cast<LPARAM>(DisabledBreakpointMarkerXpm));
+  }
   ChangeMenu(TVireoMenuState::dmsOff);
 }
 

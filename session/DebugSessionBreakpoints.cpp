@@ -65,12 +65,11 @@ void TDebugSession::DrawMarker(const TBreakpointEntry& entry, int line) {
 }
 
 void TDebugSession::EraseMarker(const TBreakpointEntry& entry) {
-  if (entry.marker > 0 && entry.wanted.filename == CurrentFile() && editor_.CurrentInMainView())
+  if (entry.marker > 0 && entry.wanted.filename == CurrentFile())
     editor_.MarkerDeleteHandle(entry.marker);
 }
 
 void TDebugSession::FollowMarkers() {
-  if (!editor_.CurrentInMainView()) return;
   const std::string current = CurrentFile();
   bool moved = false;
   for (const TBreakpointEntry& entry : std::vector<TBreakpointEntry>(breakpoints_.Entries())) {
@@ -97,7 +96,6 @@ void TDebugSession::FollowMarkersOfOpenFiles() {
 }
 
 void TDebugSession::DocumentShown() {
-  if (!editor_.CurrentInMainView()) return;
   const std::string filename = CurrentFile();
   if (filename.empty()) return;
   const std::vector<TBreakpointEntry> entries = breakpoints_.Entries();
@@ -192,7 +190,7 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
     bp.state = true;
     bp.hit_condition = ">=";
     const int key = breakpoints_.Add(bp);
-    if (filename == current && editor_.CurrentInMainView()) DrawMarker(*breakpoints_.Find(key));
+    if (filename == current) DrawMarker(*breakpoints_.Find(key));
   }
   FollowMarkers();
   SendBreakpointChangesToAll();
@@ -254,7 +252,7 @@ void TDebugSession::SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& r
 
 void TDebugSession::BreakpointAdd(const TBreakpoint& bp) {
   const int key = breakpoints_.Add(bp);
-  if (IsLineBreakpointAt(bp, CurrentFile()) && editor_.CurrentInMainView()) DrawMarker(*breakpoints_.Find(key));
+  if (IsLineBreakpointAt(bp, CurrentFile())) DrawMarker(*breakpoints_.Find(key));
   SendBreakpointChangesToAll();
 }
 
@@ -266,7 +264,7 @@ void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
   breakpoints_.SetMarker(key, 0);
   breakpoints_.Change(key, bp);
   const TBreakpointEntry& after = *breakpoints_.Find(key);
-  if (IsLineBreakpointAt(after.wanted, CurrentFile()) && editor_.CurrentInMainView()) DrawMarker(after);
+  if (IsLineBreakpointAt(after.wanted, CurrentFile())) DrawMarker(after);
   SendBreakpointChangesToAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/NppMessages.h"
 #include "host/nppplugin.h"
+#include "session/SessionTables.h"
 
 namespace {
 WPARAM EditorLine(int line) { return static_cast<WPARAM>(line > 0 ? line - 1 : 0); }
@@ -32,8 +33,6 @@ bool TNppEditorPort::DoOpen(const std::string& filename, int line) {
   return host_.DoOpen(QString::fromStdString(filename), static_cast<int>(EditorLine(line)));
 }
 
-bool TNppEditorPort::CurrentInMainView() { return host_.CurrentIsInMainView(); }
-
 int TNppEditorPort::MarkerAdd(int line, int marker) {
   const LRESULT handle = host_.SendToEditor(npp::SCI_MARKERADD, EditorLine(line), marker);
   return handle < 0 ? 0 : static_cast<int>(handle);  // -1: the editor set none
@@ -44,7 +43,12 @@ void TNppEditorPort::MarkerDelete(int line, int marker) {
 }
 
 void TNppEditorPort::MarkerDeleteAll(int marker) {
-  host_.SendToEditor(npp::SCI_MARKERDELETEALL, static_cast<WPARAM>(marker), 0);
+  // The one current line may stand in the other view's document, left there
+  // when the user turned to this view between two stops.
+  if (marker == kCurrentLineMarker)
+    host_.SendToEachEditor(npp::SCI_MARKERDELETEALL, static_cast<WPARAM>(marker), 0);
+  else
+    host_.SendToEditor(npp::SCI_MARKERDELETEALL, static_cast<WPARAM>(marker), 0);
 }
 
 void TNppEditorPort::MarkerDeleteHandle(int handle) {
@@ -56,8 +60,9 @@ int TNppEditorPort::MarkerLineFromHandle(int handle) {
   return line < 0 ? 0 : static_cast<int>(line) + 1;
 }
 
+// The pointer may rest over either view, and a tip may stand in either.
 void TNppEditorPort::SetMouseDwellTime(int milliseconds) {
-  host_.SendToEditor(npp::SCI_SETMOUSEDWELLTIME, static_cast<WPARAM>(milliseconds), 0);
+  host_.SendToEachEditor(npp::SCI_SETMOUSEDWELLTIME, static_cast<WPARAM>(milliseconds), 0);
 }
 
-void TNppEditorPort::CallTipCancel() { host_.SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0); }
+void TNppEditorPort::CallTipCancel() { host_.SendToEachEditor(npp::SCI_CALLTIPCANCEL, 0, 0); }

@@ -1,7 +1,8 @@
 // The editor port over the host: file and caret through the host helpers,
-// markers and dwell through the host's editor handle (SendToEditor). Lines
-// are 1-based outside and 0-based in the editor; the conversion is here
-// only. Text crosses as UTF-8 (the editor runs in UTF-8 mode).
+// markers through the editor of the view that shows the current document
+// (SendToEditor), the dwell time and call tips through both views' editors.
+// Lines are 1-based outside and 0-based in the editor; the conversion is
+// here only. Text crosses as UTF-8 (the editor runs in UTF-8 mode).
 #pragma once
 
 #include "session/SessionPorts.h"
@@ -17,7 +18,6 @@ class TNppEditorPort : public IEditorPort {
   std::string GetWord() override;
   bool DoOpen(const std::string& filename) override;
   bool DoOpen(const std::string& filename, int line) override;
-  bool CurrentInMainView() override;
   int MarkerAdd(int line, int marker) override;
   void MarkerDelete(int line, int marker) override;
   void MarkerDeleteAll(int marker) override;

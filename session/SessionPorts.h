@@ -19,17 +19,18 @@ class IEditorPort {
   virtual std::vector<std::string> GetOpenFiles() = 0;
   // The word at the caret.
   virtual std::string GetWord() = 0;
-  // Opens the file or switches to it; false when the editor cannot.
+  // Opens the file or switches to it, in whichever view holds it; false
+  // when the editor cannot.
   virtual bool DoOpen(const std::string& filename) = 0;
   // The same, then moves the caret to the line.
   virtual bool DoOpen(const std::string& filename, int line) = 0;
-  // Whether the markers below reach the current document: the main view
-  // shows it, not the second view.
-  virtual bool CurrentInMainView() = 0;
-  // Markers of the current document. MarkerAdd returns the marker's handle,
-  // which the editor keeps on its line while the text is edited.
+  // Markers of the current document, in the view that shows it. MarkerAdd
+  // returns the marker's handle, which the editor keeps on its line while
+  // the text is edited.
   virtual int MarkerAdd(int line, int marker) = 0;
   virtual void MarkerDelete(int line, int marker) = 0;
+  // The current-line marker goes from the documents of both views: there
+  // is one current line, wherever it was drawn.
   virtual void MarkerDeleteAll(int marker) = 0;
   virtual void MarkerDeleteHandle(int handle) = 0;
   // The line that carries the marker, or 0 when the editor does not know it.

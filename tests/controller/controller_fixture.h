@@ -52,9 +52,6 @@ class FakeEditor : public IEditorPort {
     if (other && on_shown) on_shown();
     return true;
   }
-  // Whether the current document is in the main view, which the markers reach.
-  bool main_view = true;
-  bool CurrentInMainView() override { return main_view; }
   bool DoOpen(const std::string& filename, int line) override {
     if (!DoOpen(filename)) return false;
     caret = line;

@@ -72,17 +72,6 @@ TEST_F(DocumentMarkersTest, EachShowingGivesTheMissingMarkersOnly) {
   }
 }
 
-TEST_F(DocumentMarkersTest, NothingReachesADocumentOfTheSecondView) {
-  editor.main_view = false;
-  session.DocumentShown();
-  EXPECT_TRUE(Markers(kA).empty());
-  for (const TBreakpoint& bp : views.breakpoints) EXPECT_EQ(bp.sci_handler, 0);
-  // Taken into the main view later, it gets them then.
-  editor.main_view = true;
-  session.DocumentShown();
-  EXPECT_EQ(Markers(kA), (Lines{3, 5}));
-}
-
 // Markers left in a document by an earlier debugger window name no
 // breakpoint of this one; the first showing makes them anew.
 TEST_F(DocumentMarkersTest, FirstShowingReplacesMarkersOfAnEarlierWindow) {

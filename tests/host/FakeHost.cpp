@@ -93,8 +93,7 @@ LRESULT FakeHost::AnswerNpp(FakeMessage& m) {
     case npp::NPPM_GETNPPVERSION:
       return m.wParam == 1 ? paddedVersion : version;
     case npp::NPPM_GETNBOPENFILES: {
-      if (primaryCount) return *primaryCount;
-      const auto primary = static_cast<LRESULT>(primaryFiles.size());
+      const auto primary = primaryCount.value_or(static_cast<LRESULT>(primaryFiles.size()));
       const auto second = static_cast<LRESULT>(secondFiles.size());
       switch (m.lParam) {
         case 0: return primary + second;
@@ -103,15 +102,25 @@ LRESULT FakeHost::AnswerNpp(FakeMessage& m) {
         default: return 0;
       }
     }
-    case npp::NPPM_GETOPENFILENAMESPRIMARY: {
+    case npp::NPPM_GETOPENFILENAMESPRIMARY:
+    case npp::NPPM_GETOPENFILENAMESSECOND: {
+      const std::vector<FakeText>& files = m.msg == npp::NPPM_GETOPENFILENAMESSECOND ? secondFiles : primaryFiles;
       auto** names = reinterpret_cast<char16_t**>(m.wParam);
-      const size_t n = std::min(primaryFiles.size(), static_cast<size_t>(m.lParam));
-      for (size_t i = 0; i < n; ++i) Write(primaryFiles[i], names[i]);
+      const size_t n = std::min(files.size(), static_cast<size_t>(m.lParam));
+      for (size_t i = 0; i < n; ++i) Write(files[i], names[i]);
       return namesWritten.value_or(static_cast<LRESULT>(n));
     }
+    case npp::NPPM_GETCURRENTSCINTILLA:
+      *reinterpret_cast<int*>(m.lParam) = currentView;
+      return 1;
+    case npp::NPPM_GETCURRENTDOCINDEX:
+      return m.lParam == 1 ? secondShown : m.lParam == 0 ? primaryShown : -1;
     case npp::NPPM_OPENFILE:
       m.text = TextAt(reinterpret_cast<const char16_t*>(m.lParam));
-      if (openResult == 0) currentPath = {m.text};
+      if (openResult == 0) {
+        currentPath = {m.text};
+        currentView = std::any_of(secondFiles.begin(), secondFiles.end(), [&](const FakeText& f) { return f.text == m.text; }) ? 1 : 0;
+      }
       return openResult;
     case npp::NPPM_MODELESSDIALOG:
     case npp::NPPM_DMMSHOW:

@@ -61,11 +61,19 @@ class FakeHost {
   FakeText configDir{u"/home/me/.config/vireo-host/plugins/config"};
   std::vector<FakeText> primaryFiles;
   std::vector<FakeText> secondFiles;
-  // Overrides the number of primary-view files the host reports.
+  // Overrides the number of primary-view files the host reports (the
+  // count of all files follows).
   std::optional<LRESULT> primaryCount;
-  // Overrides the number of names NPPM_GETOPENFILENAMESPRIMARY reports.
+  // Overrides the number of names NPPM_GETOPENFILENAMESPRIMARY and
+  // NPPM_GETOPENFILENAMESSECOND report.
   std::optional<LRESULT> namesWritten;
   LRESULT openResult = 0;  // 0: the file opened and became current
+  // The view the user works in (NPPM_GETCURRENTSCINTILLA); a file opened
+  // makes the view that holds it (among secondFiles: the second) current.
+  int currentView = 0;
+  // The index of the document each view shows (NPPM_GETCURRENTDOCINDEX).
+  LRESULT primaryShown = -1;
+  LRESULT secondShown = -1;
   uint32_t version = 0;    // NPPM_GETNPPVERSION, wParam 0
   uint32_t paddedVersion = 0;  // wParam 1
   // The main editor's caret position and the line of each position; the

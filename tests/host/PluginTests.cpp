@@ -281,7 +281,34 @@ TEST_P(DoOpenTest, OpensOnlyAnotherPathAndMovesTheCaretOnlyAfterSuccess) {
     EXPECT_EQ(gotos[0].wParam, static_cast<WPARAM>(c.line));
     EXPECT_EQ(host.log.back().msg, npp::SCI_GOTOLINE);
   }
-  EXPECT_EQ(host.log.size(), 1u + opens.size() + gotos.size());
+  // The caret's view asked for once, just before the caret moves.
+  EXPECT_EQ(host.Count(npp::NPPM_GETCURRENTSCINTILLA), moved ? 1u : 0u);
+  EXPECT_EQ(host.log.size(), 1u + opens.size() + 2 * gotos.size());
+}
+
+// The caret moves in the view that holds the file, whichever view the user
+// worked in before.
+TEST_F(PluginTest, DoOpenMovesTheCaretInTheViewThatHoldsTheFile) {
+  host.primaryFiles = {{u"/var/www/a.php"}};
+  host.secondFiles = {{u"/var/www/b.php"}};
+  const struct {
+    int viewBefore;
+    const char16_t* file;
+    HWND FakeHost::*caretIn;
+  } cases[] = {{0, u"/var/www/b.php", &FakeHost::secondEditor},
+               {1, u"/var/www/a.php", &FakeHost::mainEditor},
+               {1, u"/var/www/b.php", &FakeHost::secondEditor}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.viewBefore << " to " << QString::fromUtf16(c.file).toStdString());
+    host.log.clear();
+    host.currentView = c.viewBefore;
+    host.currentPath = {u"/elsewhere.php"};
+    ASSERT_TRUE(plugin.DoOpen(QString::fromUtf16(c.file), 12));
+    const std::vector<FakeMessage> gotos = host.Sent(npp::SCI_GOTOLINE);
+    ASSERT_EQ(gotos.size(), 1u);
+    EXPECT_EQ(gotos[0].to, host.*c.caretIn);
+    EXPECT_EQ(gotos[0].wParam, 12u);
+  }
 }
 
 const std::u16string Long500(500, u'p');
@@ -304,21 +331,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- open files, current line, word, configuration directory ---
 
-TEST_F(PluginTest, OpenFilesListsThePrimaryViewOnlyInHostOrder) {
+// A breakpoint's document may be open in either view.
+TEST_F(PluginTest, OpenFilesListsBothViewsThePrimaryFirstInHostOrder) {
   host.primaryFiles = {{u"/b.php"}, {u"/a.php"}, {u"/\u00E9t\u00E9.php"}};
-  host.secondFiles = {{u"/only-second.php"}};
+  host.secondFiles = {{u"/only-second.php"}, {u"/z.php"}};
   QStringList files{"stale"};
   plugin.GetOpenFiles(files);
-  EXPECT_EQ(files, (QStringList{"/b.php", "/a.php", QString::fromUtf16(u"/\u00E9t\u00E9.php")}));
+  EXPECT_EQ(files, (QStringList{"/b.php", "/a.php", QString::fromUtf16(u"/\u00E9t\u00E9.php"), "/only-second.php", "/z.php"}));
 
   const std::vector<FakeMessage> count = host.Sent(npp::NPPM_GETNBOPENFILES);
-  ASSERT_EQ(count.size(), 1u);
-  EXPECT_EQ(count[0].to, host.npp);
-  EXPECT_EQ(count[0].wParam, 0u);
+  ASSERT_EQ(count.size(), 2u);
+  for (const FakeMessage& m : count) {
+    EXPECT_EQ(m.to, host.npp);
+    EXPECT_EQ(m.wParam, 0u);
+  }
   EXPECT_EQ(count[0].lParam, 1);
-  const std::vector<FakeMessage> names = host.Sent(npp::NPPM_GETOPENFILENAMESPRIMARY);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0].lParam, 3);
+  EXPECT_EQ(count[1].lParam, 2);
+  const std::vector<FakeMessage> primary = host.Sent(npp::NPPM_GETOPENFILENAMESPRIMARY);
+  ASSERT_EQ(primary.size(), 1u);
+  EXPECT_EQ(primary[0].lParam, 3);
+  const std::vector<FakeMessage> second = host.Sent(npp::NPPM_GETOPENFILENAMESSECOND);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].lParam, 2);
+}
+
+// What a view shows: the name at the index the host gives among that
+// view's files; nothing for an index outside them or a view the host does
+// not know.
+TEST_F(PluginTest, ShownPathIsTheViewsFileAtItsCurrentIndex) {
+  host.primaryFiles = {{u"/a.php"}, {u"/b.php"}};
+  host.secondFiles = {{u"/c.php"}};
+  const struct {
+    int view;
+    LRESULT primaryShown, secondShown;
+    const char* path;
+  } cases[] = {{0, 1, 0, "/b.php"}, {0, 0, 0, "/a.php"}, {1, 1, 0, "/c.php"}, {1, 0, -1, ""},
+               {0, 2, 0, ""},       {1, 0, 1, ""},       {2, 0, 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.view << " " << c.primaryShown << " " << c.secondShown);
+    host.primaryShown = c.primaryShown;
+    host.secondShown = c.secondShown;
+    EXPECT_EQ(plugin.ShownPath(c.view), c.path);
+  }
+}
+
+TEST_F(PluginTest, EditorsAreTheViewsTheHostNames) {
+  for (int view : {0, 1}) {
+    host.currentView = view;
+    EXPECT_EQ(plugin.CurrentEditor(), view == 0 ? host.mainEditor : host.secondEditor);
+  }
+  EXPECT_EQ(plugin.ViewOf(host.mainEditor), npp::MAIN_VIEW);
+  EXPECT_EQ(plugin.ViewOf(host.secondEditor), npp::SUB_VIEW);
+  EXPECT_EQ(plugin.ViewOf(host.npp), -1);
+  EXPECT_EQ(plugin.ViewOf(nullptr), -1);
+  host.log.clear();
+  plugin.SendToEachEditor(npp::SCI_SETMOUSEDWELLTIME, 1000, 0);
+  const std::vector<FakeMessage> sent = host.Sent(npp::SCI_SETMOUSEDWELLTIME);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].to, host.mainEditor);
+  EXPECT_EQ(sent[1].to, host.secondEditor);
 }
 
 struct OpenFilesCase {
@@ -351,16 +422,22 @@ INSTANTIATE_TEST_SUITE_P(Counts, OpenFilesCountTest,
                                            OpenFilesCase{"negativeCount", -1, {}, {}}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(PluginTest, FileLineIsTheCurrentPathAndTheMainEditorsCaretLine) {
+// The caret of the view the user works in, the one that shows the current
+// document.
+TEST_F(PluginTest, FileLineIsTheCurrentPathAndTheCurrentViewsCaretLine) {
   const struct {
+    int view;
     LRESULT caret;
     LRESULT line;
-  } cases[] = {{0, 0}, {250, 3}, {9000, 120}};
+  } cases[] = {{0, 0, 0}, {0, 250, 3}, {0, 9000, 120}, {1, 7, 99}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << " caret " << c.caret);
     host.log.clear();
+    host.currentView = c.view;
     host.currentPath = {u"/home/me/www/index.php"};
-    host.mainCaret = c.caret;
-    host.mainLines = {{c.caret, c.line}};
+    // The second view answers caret 7, line 99; the main view differently.
+    host.mainCaret = c.view == 0 ? c.caret : 3;
+    host.mainLines = {{host.mainCaret, c.view == 0 ? c.line : 1}};
     QString filename;
     int line = -1;
     plugin.GetFileLine(filename, line);
@@ -369,7 +446,8 @@ TEST_F(PluginTest, FileLineIsTheCurrentPathAndTheMainEditorsCaretLine) {
     const std::vector<FakeMessage> asked = host.Sent(npp::SCI_LINEFROMPOSITION);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].wParam, static_cast<WPARAM>(c.caret));
-    for (const FakeMessage& m : host.log) EXPECT_NE(m.to, host.secondEditor);
+    HWND other = c.view == 0 ? host.secondEditor : host.mainEditor;
+    for (const FakeMessage& m : host.log) EXPECT_NE(m.to, other);
   }
 }
 

@@ -81,6 +81,102 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
 }
 
 
+// The main script in the primary view, the file of its function moved to
+// the second view, the debugger open.
+class BothViews : public EngineInHost {
+ protected:
+  void SetUp() override {
+    EngineInHost::SetUp();
+    UseScript(QStringLiteral(VIREO_TWO_VIEWS_MAIN));
+    lib = dir.filePath(QStringLiteral("two_views_lib.php"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VIREO_TWO_VIEWS_LIB), lib));
+    WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\n");
+  }
+  void StartWithTheLibraryInTheSecondView() {
+    Start();
+    EditorViews& views = host->Views();
+    QString error;
+    ASSERT_TRUE(views.Open(views.Primary(), lib, error)) << error.toStdString();
+    views.MoveToOther(views.Primary(), views.Primary().IndexOf(lib));
+    ASSERT_EQ(Second().CurrentPath(), lib);
+    ASSERT_EQ(views.Primary().CurrentPath(), QFileInfo(script).absoluteFilePath());
+    Choose(0);
+  }
+  // The user works in the primary view: a click into its text.
+  void WorkInThePrimaryView() {
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, PointAt(5, 0));
+    ASSERT_EQ(&host->Views().Active(), &host->Views().Primary());
+  }
+  EditorView& Second() const { return host->Views().Second(); }
+  QsciScintilla* SecondEditor() const { return Second().Editor(); }
+  QStringList ListedBreakpoints() const { return ColumnTexts(ToolWindowOf("TDebugBreakpointsForm1"), 2); }
+  QString lib;
+};
+
+// The line, the document and the marker are the second view's, and the
+// engine stops there.
+TEST_F(BothViews, ACtrlClickInTheSecondViewsMarginSetsABreakpointInItsOwnDocument) {
+  StartWithTheLibraryInTheSecondView();
+  WorkInThePrimaryView();
+  QTest::mouseClick(SecondEditor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(6, SecondEditor()));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker, SecondEditor()) == std::vector<int>{6}; }))
+      << "no breakpoint marker on line 6 of the second view";
+  EXPECT_TRUE(MarkerLines(BreakpointMarker).empty()) << "a marker in the primary view's document";
+  ASSERT_EQ(ListedBreakpoints().size(), 1);
+  EXPECT_TRUE(ListedBreakpoints()[0].endsWith("two_views_lib.php:6")) << ListedBreakpoints()[0].toStdString();
+
+  StartEngine();
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
+      << "the engine did not stop at line 6 of the second view's file";
+  // A second Ctrl+click takes the breakpoint away, from the list and the
+  // engine: the script runs to its end.
+  QTest::mouseClick(SecondEditor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(6, SecondEditor()));
+  ASSERT_TRUE(WaitUntil([&] { return ListedBreakpoints().isEmpty(); })) << ListedBreakpoints().join(", ").toStdString();
+  EXPECT_TRUE(MarkerLines(BreakpointMarker, SecondEditor()).empty());
+  Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
+  ASSERT_TRUE(WaitUntil([&] { return php.state() == QProcess::NotRunning; })) << "the script did not end";
+  EXPECT_TRUE(php.readAll().contains("done 2"));
+}
+
+// A breakpoint of the last session in the second view's file; the user
+// works in the primary view when the engine stops there.
+TEST_F(BothViews, ABreakInTheSecondViewsFileIsShownInTheSecondView) {
+  WriteBytes(configDir + "/vireo-session.ini",
+             "[Breakpoint0]\ntype=line\nfile=" + lib.toUtf8() + "\nline=6\nenabled=1\nhit_condition=>=\n");
+  StartWithTheLibraryInTheSecondView();
+  EXPECT_EQ(MarkerLines(BreakpointMarker, SecondEditor()), std::vector<int>{6});
+  WorkInThePrimaryView();
+  StartEngine();
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
+      << "the current-line marker never reached line 6 of the second view";
+  EXPECT_TRUE(MarkerLines(CurrentLineMarker).empty()) << "an arrow in the primary view's document";
+  EXPECT_EQ(Second().CurrentPath(), lib);
+  EXPECT_EQ(host->Views().Primary().IndexOf(lib), -1) << "the file was taken into the primary view";
+  EXPECT_EQ(MenuStates(), MenuStatesFor(true, true));
+
+  // The pointer resting over $word in the second view: its value, there.
+  QTest::mouseMove(SecondEditor()->viewport(), PointAt(6, 24, SecondEditor()));
+  ASSERT_TRUE(WaitUntil([&] { return Second().CallTipText().startsWith("$word = string: Ana"); }))
+      << "tip in the second view: '" << Second().CallTipText().toStdString() << "', in the primary: '"
+      << host->Views().Primary().CallTipText().toStdString() << "'";
+
+  // Steps by the keyboard in the primary view: the arrow moves in the
+  // second view, then into the main script, leaving none behind.
+  Press(Qt::Key_F8);
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{7}; }))
+      << "F8 did not reach line 7 of the second view";
+  Press(Qt::Key_F8);
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{8}; }))
+      << "the step out of the function did not reach line 8 of the main script";
+  EXPECT_TRUE(MarkerLines(CurrentLineMarker, SecondEditor()).empty()) << "an arrow left in the second view";
+  EXPECT_EQ(MarkerLines(BreakpointMarker, SecondEditor()), std::vector<int>{6});
+
+  Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
+  ASSERT_TRUE(WaitUntil([&] { return php.state() == QProcess::NotRunning; })) << "the script did not end";
+  EXPECT_TRUE(php.readAll().contains("ANA!"));
+  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker).empty(); }));
+}
+
 // Two frames with an array of the same name and 42 elements: the function's
 // holds 101 to 142, the main script's 1 to 42. The break is on line 5,
 // before element 40 of the function's array changes.

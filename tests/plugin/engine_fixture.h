@@ -81,30 +81,35 @@ class EngineInHost : public VireoInHost {
 
   bool WaitUntil(const std::function<bool()>& done) { return WaitFor(done, Timeout); }
 
-  // The 1-based lines that carry the marker.
-  std::vector<int> MarkerLines(int marker) const {
+  // The 1-based lines of the editor's document (the primary view's unless
+  // given) that carry the marker.
+  std::vector<int> MarkerLines(int marker, QsciScintilla* editor = nullptr) const {
+    QsciScintilla* e = editor != nullptr ? editor : Editor();
     std::vector<int> lines;
-    const long n = Editor()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long n = e->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     for (long l = 0; l < n; ++l)
-      if (Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(l)) & (1 << marker))
+      if (e->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(l)) & (1 << marker))
         lines.push_back(static_cast<int>(l) + 1);
     return lines;
   }
   bool StoppedAt(int line) { return WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{line}; }); }
 
-  // Where a user points at a line's text (column col) or its symbol margin.
-  QPoint PointAt(int line, int col) const {
-    const long pos = Editor()->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, static_cast<unsigned long>(line - 1),
-                                             static_cast<long>(col));
-    const long x = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
-    const long y = Editor()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
-    const long height = Editor()->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+  // Where a user points at a line's text (column col) or its symbol margin,
+  // in the editor given or the primary view's.
+  QPoint PointAt(int line, int col, QsciScintilla* editor = nullptr) const {
+    QsciScintilla* e = editor != nullptr ? editor : Editor();
+    const long pos = e->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, static_cast<unsigned long>(line - 1),
+                                      static_cast<long>(col));
+    const long x = e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    const long y = e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
+    const long height = e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
     return QPoint(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
   }
-  QPoint MarginAt(int line) const {
-    const long lineNumbers = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
-    const long symbols = Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL);
-    return QPoint(static_cast<int>(lineNumbers + symbols / 2), PointAt(line, 0).y());
+  QPoint MarginAt(int line, QsciScintilla* editor = nullptr) const {
+    QsciScintilla* e = editor != nullptr ? editor : Editor();
+    const long lineNumbers = e->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
+    const long symbols = e->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL);
+    return QPoint(static_cast<int>(lineNumbers + symbols / 2), PointAt(line, 0, e).y());
   }
   // A breakpoint by Ctrl+click in the symbol margin.
   void ClickBreakpoint(int line) {

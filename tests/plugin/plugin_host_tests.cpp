@@ -193,14 +193,18 @@ TEST_F(VireoInHost, ReadyHostGetsTheMarkersInTheSymbolMarginAndTheCurrentLineBac
   // The margin's mask before any plugin is there.
   const long before = EditorView(QStringLiteral("Fresh")).Editor()->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL);
   Start();
-  QsciScintilla* e = Editor();
-  // The arrow and both breakpoint pictures in the margin; the current line's
+  // In both views: either may show a document with breakpoints. The arrow
+  // and both breakpoint pictures in the margin; the current line's
   // background over the text.
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x38);
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 5UL), QsciScintillaBase::SC_MARK_PIXMAP);
-  EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 6UL), QsciScintillaBase::SC_MARK_BACKGROUND);
+  for (EditorView* view : {&host->Views().Primary(), &host->Views().Second()}) {
+    SCOPED_TRACE(view->objectName().toStdString());
+    QsciScintilla* e = view->Editor();
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x38);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 5UL), QsciScintillaBase::SC_MARK_PIXMAP);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 6UL), QsciScintillaBase::SC_MARK_BACKGROUND);
+  }
   // The pictures: a red disc outlined in black, a grey ring; outside them
   // nothing, so the arrow under them shows.
   for (const char* const* xpm : {BreakpointMarkerXpm, DisabledBreakpointMarkerXpm}) {
@@ -366,6 +370,16 @@ std::vector<int> BreakpointLines(QsciScintilla* editor) {
   return lines;
 }
 
+// Where a user clicks in the editor's symbol margin beside the 1-based line.
+QPoint SymbolMarginAt(QsciScintilla* editor, int line) {
+  const long pos = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+  const int x = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) +
+                                 editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL) / 2);
+  const int y = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) +
+                                 editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) / 2);
+  return QPoint(x, y);
+}
+
 }  // namespace
 
 // Breakpoints of the last session, before any engine: the document on
@@ -428,16 +442,57 @@ TEST_F(VireoInHost, RestoredBreakpointsAreMarkedWhereTheirDocumentsAreShown) {
   // A Ctrl+click beside line 3 of sample.php.
   QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
   QsciScintilla* editor = Editor();
-  const long pos = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 2UL);
-  const int x = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) +
-                                 editor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL) / 2);
-  const int y = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos) +
-                                 editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) / 2);
-  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, y));
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, SymbolMarginAt(editor, 3));
   EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{4});
   EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 1);
   // And again: a new breakpoint, one marker.
-  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x, y));
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, SymbolMarginAt(editor, 3));
   EXPECT_EQ(BreakpointLines(Editor()), (std::vector<int>{3, 4}));
   EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 2);
+}
+
+// Without an engine, in both views: a restored breakpoint is marked in the
+// view that shows its document, Ctrl+F9 takes the caret line of the view
+// the user works in, and a Ctrl+click in the second view's margin toggles a
+// breakpoint of its own document.
+TEST_F(VireoInHost, BreakpointsWithoutAnEngineAreMarkedInTheViewThatShowsTheirDocument) {
+  const QString other = dir.filePath(QStringLiteral("other.php"));
+  WriteBytes(other, "<?php\n$gamma = 3;\necho $gamma;\n");
+  QByteArray session;
+  int section = 0;
+  for (const auto& [file, line] : std::vector<std::pair<QString, int>>{{sample, 3}, {other, 2}})
+    session += "[Breakpoint" + QByteArray::number(section++) + "]\ntype=line\nfile=" + file.toUtf8() +
+               "\nline=" + QByteArray::number(line) + "\nenabled=1\nhit_condition=>=\n";
+  WriteBytes(configDir + "/vireo-session.ini", session);
+  WriteIni(PortIni(FreePort()));
+  Start();
+  EditorViews& views = host->Views();
+  QString error;
+  ASSERT_TRUE(views.Open(views.Primary(), other, error)) << error.toStdString();
+  views.MoveToOther(views.Primary(), views.Primary().IndexOf(other));
+  QsciScintilla* second = views.Second().Editor();
+  Choose(0);
+  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1");
+  EXPECT_EQ(BreakpointLines(second), std::vector<int>{2});
+  // The primary view's document once the user turns to it.
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{3});
+  EXPECT_EQ(BreakpointLines(second), std::vector<int>{2});
+
+  // Ctrl+F9 with the caret on line 3 of the second view.
+  second->setCursorPosition(2, 0);
+  second->setFocus();
+  QTest::keyClick(second, Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(BreakpointLines(second), (std::vector<int>{2, 3}));
+  EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{3});
+  EXPECT_EQ(ColumnTexts(breakpoints, 2).size(), 3);
+
+  // A Ctrl+click beside line 2 of the second view, from the primary view.
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton);
+  QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::ControlModifier, SymbolMarginAt(second, 2));
+  EXPECT_EQ(BreakpointLines(second), std::vector<int>{3});
+  EXPECT_EQ(BreakpointLines(Editor()), std::vector<int>{3});
+  const QStringList listed = ColumnTexts(breakpoints, 2);
+  EXPECT_EQ(listed.size(), 2);
+  EXPECT_TRUE(listed.filter(QStringLiteral("other.php:2")).isEmpty()) << listed.join(", ").toStdString();
 }
