@@ -25,7 +25,6 @@ void TDebugContextForm::ShowState(const std::string& frame, bool stale) {
   }
   ScopeLine->setText(text);
   ScopeLine->setVisible(!text.isEmpty());
-  ScopeLine->setEnabled(!stale);
   Model().SetStale(stale);
   VirtualStringTree1->viewport()->update();
 }

@@ -1,4 +1,4 @@
-// vireo-session-shot [--cart] OUTPUT.png
+// vireo-session-shot [--cart | --frame] OUTPUT.png
 //
 // Starts vireo-host (inside this program) with the plugin module and an
 // example script, opens the debugger from the plugin's menu, toggles a
@@ -10,8 +10,10 @@
 // step. With --cart: examples/cart.php stopped after its first two lines of
 // output, with small limits in vireo.ini (8 children, 40 bytes of a value):
 // the array opened with its count and the row for the rest, the cut note,
-// the Output window in front and the editor's tip over $note. Under X the
-// picture is taken from the screen, so that the tip is on it.
+// the Output window in front and the editor's tip over $note. With --frame:
+// examples/hello.php stopped in greet(), the caller's frame double-clicked
+// in the stack window, its variables in the local context under its name.
+// Under X the picture is taken from the screen, so that the tip is on it.
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
@@ -110,6 +113,29 @@ bool ArrangeCart(MainWindow& host) {
   return Until([&] { return host.Views().Primary().CallTipText().contains("bytes in all"); }, 30000);
 }
 
+// Frame 1 of the stack double-clicked; the local context shows it, named.
+bool ArrangeFrame(MainWindow& host) {
+  QWidget* stack = ToolWindow(host, "TDebugStackForm1", "Stack");
+  QWidget* locals = ToolWindow(host, "TDebugContextForm", "Local context");
+  auto* frames = stack ? stack->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
+  auto* line = locals ? locals->findChild<QLabel*>("ScopeLine") : nullptr;
+  if (frames == nullptr || line == nullptr) return false;
+  if (!Until([&] { return frames->model()->rowCount() == 2 && line->text().startsWith("Frame 0"); }, 30000))
+    return false;
+  const QModelIndex caller = frames->model()->index(1, 0);
+  frames->setCurrentIndex(caller);
+  emit frames->doubleClicked(caller);
+  if (!Until([&] { return line->text().startsWith("Frame 1"); }, 30000)) return false;
+  auto* tree = locals->findChild<QTreeView*>("VirtualStringTree1");
+  tree->header()->resizeSection(0, 160);
+  tree->header()->resizeSection(1, 260);
+  const QModelIndex friends = RowNamed(*tree->model(), "$friends");
+  if (friends.isValid()) tree->expand(friends);
+  for (QDockWidget* dock : host.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+    if (dock->isAncestorOf(tree)) host.resizeDocks({dock}, {330}, Qt::Vertical);
+  return true;
+}
+
 // The window with what lies over it, such as the editor's tip, from the
 // screen where there is one.
 QPixmap Picture(MainWindow& host) {
@@ -124,13 +150,15 @@ QPixmap Picture(MainWindow& host) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool cart = argc == 3 && std::strcmp(argv[1], "--cart") == 0;
-  if (argc != 2 && !cart) {
-    std::fprintf(stderr, "usage: vireo-session-shot [--cart] OUTPUT.png\n");
+  const bool frame = argc == 3 && std::strcmp(argv[1], "--frame") == 0;
+  if (argc != 2 && !cart && !frame) {
+    std::fprintf(stderr, "usage: vireo-session-shot [--cart | --frame] OUTPUT.png\n");
     return 2;
   }
   const char* outputPath = argv[argc - 1];
-  const TScene scene = cart ? TScene{"cart.php", "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
-                            : TScene{"hello.php", {}, 6, 7, [](MainWindow&) { return true; }};
+  const TScene scene = cart    ? TScene{"cart.php", "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
+                       : frame ? TScene{"hello.php", {}, 7, 0, ArrangeFrame}
+                               : TScene{"hello.php", {}, 6, 7, [](MainWindow&) { return true; }};
   QTemporaryDir dir;
   const QString script = dir.filePath(scene.script);
   const QString config = dir.filePath("config");

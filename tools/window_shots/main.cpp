@@ -154,11 +154,14 @@ void ShowLocalContext(TDebugContextForm& form, PropertyStore& store) {
     if (row.data().toString() == QLatin1String("$list")) view->setExpanded(row, true);
   }
   form.SetVars(store.Keep(LocalVars(store, "42")));
+  form.ShowState("Frame 1: Shop->checkout() at Shop.php:58", false);
 }
 
+// Refreshed by hand at an earlier break; the engine has stepped since.
 void ShowGlobalContext(TDebugContextForm& form, PropertyStore& store) {
   form.SetVars(store.Keep(GlobalVars(store)));
   form.SetVars(store.Keep(GlobalVars(store)));
+  form.ShowState({}, true);
 }
 
 // The owner evaluates each watch and shows the results; the first one's
