@@ -1,4 +1,4 @@
-// vireo-session-shot [--cart | --frame] OUTPUT.png
+// vireo-session-shot [--cart | --frame | --two-views] OUTPUT.png
 //
 // Starts vireo-host (inside this program) with the plugin module and an
 // example script, opens the debugger from the plugin's menu, toggles a
@@ -13,7 +13,10 @@
 // the Output window in front and the editor's tip over $note. With --frame:
 // examples/hello.php stopped in greet(), the caller's frame double-clicked
 // in the stack window, its variables in the local context under its name.
-// Under X the picture is taken from the screen, so that the tip is on it.
+// With --two-views: examples/two_views_main.php in the primary view and the
+// file of its function moved to the second view, a breakpoint there and one
+// step, so that the second view shows both markers. Under X the picture is
+// taken from the screen, so that the tip is on it.
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -80,6 +83,9 @@ QModelIndex RowNamed(const QAbstractItemModel& m, const QString& name, const QMo
 
 struct TScene {
   const char* script;  // in examples/
+  // Also in examples/: a file moved to the second view, where the
+  // breakpoint and the break are; none for the script's own.
+  const char* second;
   QByteArray settings;  // more of vireo.ini
   int breakLine;
   int stepLine;  // 0: no step
@@ -151,20 +157,26 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool cart = argc == 3 && std::strcmp(argv[1], "--cart") == 0;
   const bool frame = argc == 3 && std::strcmp(argv[1], "--frame") == 0;
-  if (argc != 2 && !cart && !frame) {
-    std::fprintf(stderr, "usage: vireo-session-shot [--cart | --frame] OUTPUT.png\n");
+  const bool twoViews = argc == 3 && std::strcmp(argv[1], "--two-views") == 0;
+  if (argc != 2 && !cart && !frame && !twoViews) {
+    std::fprintf(stderr, "usage: vireo-session-shot [--cart | --frame | --two-views] OUTPUT.png\n");
     return 2;
   }
   const char* outputPath = argv[argc - 1];
-  const TScene scene = cart    ? TScene{"cart.php", "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
-                       : frame ? TScene{"hello.php", {}, 7, 0, ArrangeFrame}
-                               : TScene{"hello.php", {}, 6, 7, [](MainWindow&) { return true; }};
+  const auto nothingMore = [](MainWindow&) { return true; };
+  const TScene scene =
+      cart       ? TScene{"cart.php", nullptr, "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
+      : frame    ? TScene{"hello.php", nullptr, {}, 7, 0, ArrangeFrame}
+      : twoViews ? TScene{"two_views_main.php", "two_views_lib.php", {}, 6, 7, nothingMore}
+                 : TScene{"hello.php", nullptr, {}, 6, 7, nothingMore};
   QTemporaryDir dir;
   const QString script = dir.filePath(scene.script);
+  const QString second = scene.second ? dir.filePath(scene.second) : QString();
   const QString config = dir.filePath("config");
   QTcpServer probe;
-  if (!QFile::copy(QStringLiteral(VIREO_EXAMPLES "/") + scene.script, script) || !QDir().mkpath(config) ||
-      !probe.listen(QHostAddress::AnyIPv4, 0)) {
+  if (!QFile::copy(QStringLiteral(VIREO_EXAMPLES "/") + scene.script, script) ||
+      (scene.second && !QFile::copy(QStringLiteral(VIREO_EXAMPLES "/") + scene.second, second)) ||
+      !QDir().mkpath(config) || !probe.listen(QHostAddress::AnyIPv4, 0)) {
     std::fprintf(stderr, "vireo-session-shot: cannot prepare the example, the settings or a port\n");
     return 1;
   }
@@ -184,9 +196,15 @@ int main(int argc, char** argv) {
   host.Start();
   host.resize(1100, cart ? 860 : 760);
   host.show();
-  QsciScintilla* editor = host.Views().Primary().Editor();
+  EditorViews& views = host.Views();
+  QString error;
+  // The second file opened beside the script, then moved: the user works
+  // in the second view, where the breakpoint goes.
+  if (scene.second && views.Open(views.Primary(), second, error))
+    views.MoveToOther(views.Primary(), views.Primary().IndexOf(second));
+  QsciScintilla* editor = (scene.second ? views.Second() : views.Primary()).Editor();
 
-  bool ok = Choose(host, "&Debugger");
+  bool ok = (!scene.second || views.Second().CurrentPath() == second) && Choose(host, "&Debugger");
   editor->setCursorPosition(scene.breakLine - 1, 0);
   ok = ok && Choose(host, "Toggle &Breakpoint");
   QProcess php;
