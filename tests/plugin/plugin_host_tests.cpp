@@ -496,3 +496,35 @@ TEST_F(VireoInHost, BreakpointsWithoutAnEngineAreMarkedInTheViewThatShowsTheirDo
   EXPECT_EQ(listed.size(), 2);
   EXPECT_TRUE(listed.filter(QStringLiteral("other.php:2")).isEmpty()) << listed.join(", ").toStdString();
 }
+
+// A margin click that reaches the plugin from the second view while the
+// primary view is still the current one, as when a click activates the
+// host's window and the focus follows later: the breakpoint is the clicked
+// view's, at its line, and its document becomes the current one.
+TEST_F(VireoInHost, AMarginClickFromAViewThatIsNotCurrentIsThatViewsOwn) {
+  const QString other = dir.filePath(QStringLiteral("other.php"));
+  WriteBytes(other, "<?php\n$gamma = 3;\necho $gamma;\n");
+  WriteIni(PortIni(FreePort()));
+  Start();
+  EditorViews& views = host->Views();
+  QString error;
+  ASSERT_TRUE(views.Open(views.Primary(), other, error)) << error.toStdString();
+  views.MoveToOther(views.Primary(), views.Primary().IndexOf(other));
+  Choose(0);
+  QsciScintilla* second = views.Second().Editor();
+  // The keys held at the second view's last press are what its margin click
+  // reports.
+  QTest::mousePress(second->viewport(), Qt::LeftButton, Qt::ControlModifier, SymbolMarginAt(second, 3));
+  QTest::mouseRelease(second->viewport(), Qt::LeftButton, Qt::ControlModifier, SymbolMarginAt(second, 3));
+  ASSERT_EQ(BreakpointLines(second), std::vector<int>{3});
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton);
+  ASSERT_EQ(&views.Active(), &views.Primary());
+
+  const long line2 = second->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL);
+  emit second->SCN_MARGINCLICK(static_cast<int>(line2), 0, 1);
+  EXPECT_EQ(BreakpointLines(second), (std::vector<int>{2, 3}));
+  EXPECT_TRUE(BreakpointLines(Editor()).empty());
+  EXPECT_EQ(&views.Active(), &views.Second());
+  const QStringList listed = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2);
+  EXPECT_EQ(listed.filter(QStringLiteral("other.php:")).size(), 2) << listed.join(", ").toStdString();
+}
