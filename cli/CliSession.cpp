@@ -73,6 +73,11 @@ void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
   }
   if (active_ == &sock) active_ = remaining.empty() ? nullptr : remaining.back();
   if (input_closed_ && remaining.empty()) Finish(0);
+  // The answer waited for goes with its engine; the next lines run now.
+  if (answer_from_ == &sock) {
+    Print("no answer: the engine disconnected before it answered");
+    AnswerCame();
+  }
 }
 
 void TCliSession::BindTrace(TDbgpWinSocket& sock) {
@@ -190,16 +195,22 @@ void TCliSession::ReadInput() {
 
 void TCliSession::Feed(std::string_view bytes) {
   pending_input_.append(bytes);
-  // A command that waits for its answer runs the event loop, which may read
-  // more input; that input waits its turn behind the command, except .quit,
-  // which ends the wait and the program at once.
-  if (handling_input_) {
-    if (QuitPending()) Finish(0);
+  // Lines typed while a command waits for its answer wait their turn behind
+  // it, except .quit, which ends the program at once.
+  if (answer_from_ != nullptr && QuitPending()) {
+    Finish(0);
     return;
   }
+  RunPendingLines();
+}
+
+void TCliSession::RunPendingLines() {
+  // An answer that comes at once (the connection is gone) resumes the lines
+  // from inside this loop, which goes on with them.
+  if (handling_input_) return;
   handling_input_ = true;
   size_t eol;
-  while (!finished_ && (eol = pending_input_.find('\n')) != std::string::npos) {
+  while (!finished_ && answer_from_ == nullptr && (eol = pending_input_.find('\n')) != std::string::npos) {
     std::string line = pending_input_.substr(0, eol);
     pending_input_.erase(0, eol + 1);
     HandleLine(line);
@@ -207,14 +218,26 @@ void TCliSession::Feed(std::string_view bytes) {
   handling_input_ = false;
 }
 
+TPropertyDone TCliSession::AwaitAnswer(TDbgpWinSocket& sock, TPropertyDone print) {
+  answer_from_ = &sock;
+  return [this, print = std::move(print)](const std::string& error, TPropertyItems& list) {
+    print(error, list);
+    AnswerCame();
+  };
+}
+
+void TCliSession::AnswerCame() {
+  answer_from_ = nullptr;
+  RunPendingLines();
+}
+
 void TCliSession::InputClosed() {
   if (input_closed_) return;
   input_closed_ = true;
   // A last line without its line feed still counts.
   if (!pending_input_.empty()) Feed("\n");
-  // Nobody is left to tell the engines what to do, nor to end a command
-  // that waits for an answer: the engines run on by themselves, and the
-  // program ends.
+  // Nobody is left to tell the engines what to do, nor to read an answer
+  // still to come: the engines run on by themselves, and the program ends.
   for (TDbgpWinSocket* sock : listener_.Connections()) {
     sock->SendCommand("detach");
     Print(TakeDebugData(*sock));
@@ -262,7 +285,7 @@ void TCliSession::HandleLine(const std::string& line) {
 
 void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
   using K = TCliCommandKind;
-  // A .quit typed ahead ends the program before a wait for an answer begins.
+  // A .quit typed ahead ends the program before an answer is waited for.
   if ((c.kind == K::Get || c.kind == K::Page || c.kind == K::Set) && QuitPending()) {
     Finish(0);
     return;
@@ -298,29 +321,25 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
       break;
     }
     case K::Eval: sock.SendEval(c.text); break;
-    case K::Get: {
-      // Waits for the answer; the connection may end meanwhile, but it is
-      // released only after the wait has returned.
-      TPropertyItems list;
-      const std::string error = sock.GetPropertyAsync(c.text, list);
-      PrintProperty("get", c.text, error, list);
-      FreePropertyChildren(list);
+    // The lines after these run once the answer is printed.
+    case K::Get:
+      sock.GetProperty({c.text, 0, -1, -1, false},
+                       AwaitAnswer(sock, [this, c](const std::string& error, TPropertyItems& list) {
+                         PrintProperty("get", c.text, error, list);
+                       }));
       break;
-    }
-    case K::Page: {
-      TPropertyItems list;
-      const std::string error = sock.GetPropertyAsync({c.text, c.number, -1, -1, false}, list);
-      PrintPage(c.text, c.number, error, list);
-      FreePropertyChildren(list);
+    case K::Page:
+      sock.GetProperty({c.text, c.number, -1, -1, false},
+                       AwaitAnswer(sock, [this, c](const std::string& error, TPropertyItems& list) {
+                         PrintPage(c.text, c.number, error, list);
+                       }));
       break;
-    }
-    case K::Set: {
-      TPropertyItems list;
-      const std::string error = sock.SetPropertyAsync({c.text, 0, -1, -1, false}, c.value, list);
-      PrintProperty("set", c.text, error, list);
-      FreePropertyChildren(list);
+    case K::Set:
+      sock.SetProperty({c.text, 0, -1, -1, false}, c.value,
+                       AwaitAnswer(sock, [this, c](const std::string& error, TPropertyItems& list) {
+                         PrintProperty("set", c.text, error, list);
+                       }));
       break;
-    }
     case K::Feature: sock.SetFeature(c.text, c.value); break;
     case K::Source:
       sock.GetSource(c.text);
@@ -339,7 +358,6 @@ void TCliSession::Finish(int status) {
   if (finished_) return;
   finished_ = true;
   if (input_) input_->setEnabled(false);
-  for (TDbgpWinSocket* sock : listener_.Connections()) sock->CancelPropertyRequest();
   if (FOnFinished) FOnFinished(status);
 }
 

@@ -16,6 +16,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "protocol/DbgpPlatform.h"
+#include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
 #include "session/QtEventPump.h"
 
@@ -31,8 +32,8 @@ class TCliSession final : public QObject, private IUserMessages {
 
   // Reads lines from fd without blocking the event loop.
   void WatchInput(int fd);
-  // Appends input; every complete line is handled in order, also when input
-  // arrives while a command waits for its answer.
+  // Appends input; every complete line is handled in order: a line after a
+  // command that waits for its answer runs once the answer is printed.
   void Feed(std::string_view bytes);
   // No more input: the session ends now, or when the last engine has gone.
   void InputClosed();
@@ -60,6 +61,13 @@ class TCliSession final : public QObject, private IUserMessages {
   void PrintPage(const std::string& expression, int page, const std::string& error,
                  const TPropertyItems& list);
   void HandleLine(const std::string& line);
+  // Handles the complete lines of the input in order, up to one that waits
+  // for an engine's answer.
+  void RunPendingLines();
+  // The receiver for the answer the input waits for: it prints, then the
+  // lines after it run.
+  TPropertyDone AwaitAnswer(TDbgpWinSocket& sock, TPropertyDone print);
+  void AnswerCame();
   void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
   void ReadInput();
   // A complete ".quit" line waits in the input.
@@ -80,6 +88,8 @@ class TCliSession final : public QObject, private IUserMessages {
   int input_fd_ = -1;
   std::string pending_input_;
   bool handling_input_ = false;
+  // The engine whose answer the input waits for, or null.
+  TDbgpWinSocket* answer_from_ = nullptr;
   bool input_closed_ = false;
   bool finished_ = false;
   TFinishedEvent FOnFinished;

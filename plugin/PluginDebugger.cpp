@@ -99,15 +99,14 @@ void TVireoNppPlugin::FuncWatches() {
 }
 
 void TVireoNppPlugin::DwellEnd() {
-  if (!dwellWaiting_ || !MainForm) return;
-  dwellEnded_ = true;
-  if (TDbgpWinSocket* sock = MainForm->sock()) sock->CancelPropertyRequest();
+  // An answer now would stand where the user no longer looks.
+  if (MainForm) MainForm->EndValueTip();
 }
 
 void TVireoNppPlugin::HideDebugger() {
   if (!MainForm) return;
-  // The host is going: nothing may keep waiting for an engine.
-  MainForm->CancelWaits();
+  // The host is going: no answer still to come may reach the editor.
+  MainForm->EndValueTip();
   MainForm->Hide();
 }
 
@@ -141,23 +140,15 @@ void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
   const std::optional<std::string> expression = DwellExpression(
       [view](uint32_t msg, uintptr_t w, intptr_t l) { return VireoSendMessage(view, msg, w, l); }, sn.position,
       NppHasTextRangeFull());
-  std::string answer;
-  if (expression && !expression->empty()) {
-    CallTip(view, sn.position, *expression + " = Getting...");
-    // The request keeps the event loop running until the answer is in or
-    // the connection is gone; the tip is the editor's, which stays.
-    if (TDbgpWinSocket* sock = MainForm->sock()) {
-      dwellWaiting_ = true;
-      dwellEnded_ = false;
-      answer = sock->GetPropertyAsync(*expression);
-      dwellWaiting_ = false;
-      // The pointer left while the engine was asked: an answer now would
-      // stand where the user no longer looks.
-      if (dwellEnded_) answer.clear();
-    }
-  }
-  if (answer.empty())
+  if (!expression || expression->empty()) {
     VireoSendMessage(view, npp::SCI_CALLTIPCANCEL, 0, 0);
-  else
-    CallTip(view, sn.position, answer);
+    return;
+  }
+  const intptr_t position = sn.position;
+  MainForm->ShowValueTip(*expression, [this, view, position](const std::string& text) {
+    if (text.empty())
+      VireoSendMessage(view, npp::SCI_CALLTIPCANCEL, 0, 0);
+    else
+      CallTip(view, position, text);
+  });
 }

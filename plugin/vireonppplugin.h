@@ -91,8 +91,6 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
 
  private:
   // A mouse-dwell request waits, and whether the pointer has moved on since.
-  bool dwellWaiting_ = false;
-  bool dwellEnded_ = false;
   void ToolbarModification();
   void MarginClick(const TSciNotification& sn);
   void DwellStart(const TSciNotification& sn);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,11 +107,14 @@ class TDebugSession {
   const TContextState& ContextState(int context) const { return contexts_[context == 0 ? 0 : 1].shown; }
   void WatchesChange(const TPropertyItems& watches);
   void UpdateConfig();
-  // Ends every synchronous request that waits for an engine now, and the
-  // watch evaluation that waits with it: for Stop, for closing the window
-  // and for the host shutting down, so the user never waits on an engine
-  // that does not answer.
-  void CancelWaits();
+  // The value tip for expression: show gets "EXPR = Getting..." at once,
+  // then the engine's answer ("EXPR = TYPE: VALUE"; empty text: no tip).
+  void ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show);
+  // The pointer left: an answer still to come is dropped.
+  void EndValueTip();
+  // Drops the watch and tip answers still to come: at Stop, on closing the
+  // window and when the host goes.
+  void DropPendingAnswers();
 
  private:
   bool IsActive(const TDbgpWinSocket& s) const { return sock_ == &s; }
@@ -160,8 +164,8 @@ class TDebugSession {
   TDbgpState state_ = TDbgpState::dsStopped;
   std::vector<TDbgpWinSocket*> items_{nullptr};
   int selected_ = 0;
-  // Counts CancelWaits, so that a watch evaluation sees it was ended.
-  unsigned cancels_ = 0;
+  TReplyScope watch_replies_;
+  TReplyScope tip_replies_;
   // Every connection whose callbacks are bound here.
   std::vector<TDbgpWinSocket*> bound_;
 

@@ -20,51 +20,70 @@ void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TProp
   if (IsActive(s)) views_.ShowEval(vars);
 }
 
+namespace {
+
+// The answers of one evaluation of the watches, by the watch's place in the
+// list; shown when the last has come.
+struct TWatchRound {
+  TPropertyTree shown;
+  size_t waiting = 0;
+};
+
+}  // namespace
+
 void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   if (!views_.HasWatches()) return;
+  // The answers for an earlier list are no longer wanted.
+  watch_replies_.DropPending();
   TDbgpWinSocket* const s = sock_;
-  if (!s || !EngineTakesCommands(state_)) {
+  if (!s || !EngineTakesCommands(state_) || watches.empty()) {
     views_.ShowWatches(watches);
     return;
   }
-  // The watch list may change while a request waits (the event loop runs),
-  // so the expressions are copied first.
-  std::vector<std::string> expressions;
-  expressions.reserve(watches.size());
-  for (const TPropertyItem& w : watches) expressions.push_back(w.fullname);
-  // The answers' trees go however this is left (a view may throw).
-  TPropertyTree shown;
-  shown.list.reserve(expressions.size());
+  auto round = std::make_shared<TWatchRound>();
+  round->shown.list.resize(watches.size());
   // Each answer's texts point into its own packet, which must outlive the
-  // items taken from it into shown.
+  // item taken from it.
   auto packets = std::make_shared<std::vector<std::shared_ptr<const void>>>();
-  shown.list.storage = packets;
-  const unsigned cancels = cancels_;
-  for (const std::string& expression : expressions) {
-    TPropertyTree answer;
-    s->GetPropertyAsync(expression, answer.list);
-    if (sock_ != s || cancels_ != cancels) {
-      // The engine went away while we waited, or the user ended the wait:
-      // its answers no longer count, and the next watch is not asked.
-      views_.ShowWatches(watches);
-      return;
-    }
-    if (answer.list.empty()) {
-      TPropertyItem bare;
-      bare.name = bare.fullname = expression;
-      shown.list.push_back(bare);
+  round->shown.list.storage = packets;
+  round->waiting = watches.size();
+  std::vector<std::string> expressions;
+  for (const TPropertyItem& w : watches) expressions.push_back(w.fullname);
+  for (size_t i = 0; i < expressions.size(); ++i) {
+    const std::string& expression = expressions[i];
+    round->shown.list[i].name = round->shown.list[i].fullname = expression;
+    auto answered = watch_replies_.Guard([this, round, packets, i](const std::string&, TPropertyItems& list) {
+      if (!list.empty()) {
+        packets->push_back(list.storage);
+        round->shown.list[i] = list.front();
+        list.front().children = nullptr;  // now held by the round
+      }
+      if (--round->waiting == 0) views_.ShowWatches(round->shown.list);
+    });
+    // A variable is looked up by name, which also pages and sets it; any
+    // other expression ($a->balance() * 2, count($x)) is evaluated.
+    if (IsVariablePath(expression)) {
+      TPropertyRequest request;
+      request.fullname = expression;
+      s->GetProperty(request, answered);
     } else {
-      packets->push_back(answer.list.storage);
-      shown.list.push_back(answer.list.front());
-      answer.list.front().children = nullptr;  // now held by shown
+      s->SendEval(expression, answered);
     }
   }
-  views_.ShowWatches(shown.list);
 }
 
-void TDebugSession::CancelWaits() {
-  ++cancels_;
-  for (TDbgpWinSocket* s : bound_) s->CancelPropertyRequest();
+void TDebugSession::ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show) {
+  tip_replies_.DropPending();
+  if (!sock_ || expression.empty()) return;
+  show(expression + " = Getting...");
+  sock_->GetPropertyText(expression, tip_replies_.Guard([show](const std::string& text) { show(text); }));
+}
+
+void TDebugSession::EndValueTip() { tip_replies_.DropPending(); }
+
+void TDebugSession::DropPendingAnswers() {
+  watch_replies_.DropPending();
+  tip_replies_.DropPending();
 }
 
 void TDebugSession::UpdateConfig() {

@@ -15,7 +15,7 @@ void TDebugSession::SetState(TDbgpState s) {
 
 void TDebugSession::DoResume(TRun run) {
   if (!sock_) return;
-  if (run == TRun::Stop) CancelWaits();
+  if (run == TRun::Stop) DropPendingAnswers();
   ContextsGoStale();
   SetState(TDbgpState::dsRunning);
   sock_->Resume(run);

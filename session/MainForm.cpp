@@ -146,13 +146,16 @@ TDbgpState TNppDockingForm1::state() const { return session_->state(); }
 QSize TNppDockingForm1::sizeHint() const { return {897, 176}; }
 
 void TNppDockingForm1::FormClose(TCloseAction& Action) {
-  // A watch or tooltip request waiting inside this window's handlers must
-  // return before the window goes.
-  CancelWaits();
+  // The watch and tip answers still to come have nobody to show them.
+  session_->DropPendingAnswers();
   Action = TCloseAction::caFree;
 }
 
-void TNppDockingForm1::CancelWaits() { session_->CancelWaits(); }
+void TNppDockingForm1::ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show) {
+  session_->ShowValueTip(expression, std::move(show));
+}
+
+void TNppDockingForm1::EndValueTip() { session_->EndValueTip(); }
 
 void TNppDockingForm1::resizeEvent(QResizeEvent* event) {
   TNppDockingForm::resizeEvent(event);

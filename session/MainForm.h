@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,7 +92,9 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
 
   // Ends the synchronous requests that wait for an engine now (the host is
   // shutting down, the window closes).
-  void CancelWaits();
+  // The value tip through the session (TDebugSession::ShowValueTip).
+  void ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show);
+  void EndValueTip();
 
   // --- session state ---
   // The active connection, or null.

@@ -82,6 +82,8 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return Text(n->item.data);
     case Qt::DisplayRole:
+      // A node whose children, page or new value are on their way says so.
+      if (n->fetching && index.column() == (n->more ? 0 : 1)) return QStringLiteral("Getting...");
       // An array shows how many elements it has, also where only some came.
       if (index.column() == 2 && n->item.datatype == "array" && !n->item.numchildren.empty())
         return QStringLiteral("array (%1)").arg(Text(n->item.numchildren));
@@ -296,6 +298,8 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
     return (n.lazy || !n.children.empty()) && VirtualStringTree1->isExpanded(FModel->IndexOf(n));
   });
   FPages.Remember([this](const TVarNode& n) { return VirtualStringTree1->isExpanded(FModel->IndexOf(n)); });
+  // Answers for the nodes about to go are no longer wanted.
+  DropPendingAnswers();
   FRestoreQueue.clear();
   QScrollBar* vbar = VirtualStringTree1->verticalScrollBar();
   QScrollBar* hbar = VirtualStringTree1->horizontalScrollBar();
@@ -325,6 +329,7 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
 }
 
 void TDebugVarForm::ClearVars() {
+  DropPendingAnswers();
   FPages.Clear();
   FRestoreQueue.clear();
   FModel->Rebuild([](TVarTree& t) { t.Clear(); });
@@ -350,16 +355,18 @@ void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
   FModel->sort(next.column, order);
 }
 
-bool TDebugVarForm::Request(const TPropertyRequest& request, TPropertyItems& list) {
+TDbgpWinSocket* TDebugVarForm::StoppedConnection() const {
   TDbgpWinSocket* connection = FOwner.ActiveConnection();
-  if (connection == nullptr || connection->state != TDbgpState::dsBreak || request.fullname.empty()) return false;
-  const uint64_t generation = FModel->Generation();
-  QPointer<TDebugVarForm> alive(this);
-  connection->GetPropertyAsync(request, list);
-  // The wait ran the event loop: the window may be gone, or a refresh
-  // may have replaced every node.
-  return !alive.isNull() && FModel->Generation() == generation && !list.empty() &&
-         list[0].datatype != "Error";
+  return connection != nullptr && connection->state == TDbgpState::dsBreak ? connection : nullptr;
+}
+
+bool TDebugVarForm::Request(TReplyScope& scope, const TPropertyRequest& request, TPropertyAnswer answered) {
+  TDbgpWinSocket* connection = StoppedConnection();
+  if (connection == nullptr || request.fullname.empty()) return false;
+  connection->GetProperty(request, scope.Guard([answered](const std::string& error, TPropertyItems& list) {
+    answered(error.empty() && !list.empty() && list[0].datatype != "Error" ? &list[0] : nullptr);
+  }));
+  return true;
 }
 
 TPropertyRequest TDebugVarForm::RequestFor(const TVarNode& node) const {
@@ -370,36 +377,36 @@ TPropertyRequest TDebugVarForm::RequestFor(const TVarNode& node) const {
   return request;
 }
 
+void TDebugVarForm::DropPendingAnswers() {
+  FReplies.DropPending();
+  FPaging.clear();
+  FRestorePosted = false;
+}
+
 void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
-  const uint64_t generation = FModel->Generation();
-  QPointer<TDebugVarForm> alive(this);
   if (node.more) {
     LoadMoreRow(node);
     return;
   }
-  // A node reopened by a refresh whose further pages are to come again
-  // waits for its first page rather than being refused while the watches
-  // or a tooltip wait for the engine.
+  // The node shows that it waits (fetching) until its children come.
+  FModel->NodeChanged(node);
   TVarNode* n = &node;
-  if (FPages.Wanted(node) && PutOffWhileBusy([alive, generation, n] {
-        if (alive && alive->FModel->Generation() == generation) alive->VirtualStringTree1InitChildren(*n);
-      }))
-    return;
-  // The result's tree goes however the handler is left.
-  TPropertyTree result;
-  TPropertyItems& list = result.list;
-  const bool answered = Request(RequestFor(node), list);
-  if (alive.isNull() || FModel->Generation() != generation) return;
-  static const TPropertyItems none;
-  const bool loaded = answered && list[0].children != nullptr;
-  if (loaded) FModel->Tree().SetPaging(node, list[0]);
-  std::vector<TVarNode*> expand;
-  FModel->AddLoadedChildren(node, loaded ? *list[0].children : none, expand);
-  ExpandNodes(expand);
-  SpanMoreRows();
-  if (loaded && FPages.Wanted(node)) {
-    FRestoreQueue.push_back(&node);
-    SchedulePageRestore();
+  const bool sent = Request(FReplies, RequestFor(node), [this, n](const TPropertyItem* answer) {
+    static const TPropertyItems none;
+    const bool loaded = answer != nullptr && answer->children != nullptr;
+    if (loaded) FModel->Tree().SetPaging(*n, *answer);
+    std::vector<TVarNode*> expand;
+    FModel->AddLoadedChildren(*n, loaded ? *answer->children : none, expand);
+    ExpandNodes(expand);
+    SpanMoreRows();
+    if (loaded && FPages.Wanted(*n)) {
+      FRestoreQueue.push_back(n);
+      SchedulePageRestore();
+    }
+  });
+  if (!sent) {
+    std::vector<TVarNode*> expand;
+    FModel->AddLoadedChildren(node, {}, expand);
   }
 }
 
@@ -407,11 +414,19 @@ void TDebugVarForm::LoadMoreRow(TVarNode& row) {
   // A page loaded meanwhile has taken the row's place.
   if (row.parent == nullptr) return;
   TVarNode& target = *row.parent;
-  const uint64_t generation = FModel->Generation();
-  QPointer<TDebugVarForm> alive(this);
+  FModel->NodeChanged(row);
+  // The page on its way (restored after a refresh) takes the row's place.
+  if (FPaging.count(&target) != 0) return;
+  TVarNode* r = &row;
   const int page = TVarTree::NextPage(target);
-  if (page >= 0 && LoadPage(target, page, false)) return;
-  if (alive.isNull() || FModel->Generation() != generation || row.parent == nullptr) return;
+  if (page >= 0 && LoadPage(target, page, false, [this, r](bool loaded) {
+        if (!loaded) NothingMore(*r);
+      }))
+    return;
+  NothingMore(row);
+}
+
+void TDebugVarForm::NothingMore(TVarNode& row) {
   // Nothing came: the row stays, with nothing more to open.
   row.fetching = false;
   row.lazy = false;
@@ -419,20 +434,27 @@ void TDebugVarForm::LoadMoreRow(TVarNode& row) {
   FModel->AddLoadedChildren(row, {}, expand);
 }
 
-bool TDebugVarForm::LoadPage(TVarNode& node, int page, bool markAbove) {
+bool TDebugVarForm::LoadPage(TVarNode& node, int page, bool markAbove, std::function<void(bool)> done) {
+  // One page of a node at a time: the next one is known from the last.
+  if (FPaging.count(&node) != 0) return false;
   TPropertyRequest request = RequestFor(node);
   request.page = page;
-  TPropertyTree result;
-  TPropertyItems& list = result.list;
-  const uint64_t generation = FModel->Generation();
-  QPointer<TDebugVarForm> alive(this);
-  const bool answered = Request(request, list);
-  if (alive.isNull() || FModel->Generation() != generation) return false;
-  if (!answered || list[0].children == nullptr || list[0].children->empty()) return false;
+  TVarNode* n = &node;
+  const bool sent = Request(FReplies, request, [this, n, markAbove, done](const TPropertyItem* answer) {
+    FPaging.erase(n);
+    const bool loaded = answer != nullptr && answer->children != nullptr && !answer->children->empty();
+    if (loaded) AddPage(*n, *answer, markAbove);
+    done(loaded);
+  });
+  if (sent) FPaging.insert(&node);
+  return sent;
+}
+
+void TDebugVarForm::AddPage(TVarNode& node, const TPropertyItem& answer, bool markAbove) {
   TVarTree& tree = FModel->Tree();
-  tree.SetPaging(node, list[0]);
+  tree.SetPaging(node, answer);
   std::vector<TVarNode*> expand;
-  if (FModel->AddLoadedChildren(node, *list[0].children, expand) && markAbove) {
+  if (FModel->AddLoadedChildren(node, *answer.children, expand) && markAbove) {
     for (TVarNode* n = &node; n != nullptr && n != &tree.Root(); n = n->parent) {
       n->changed = true;
       FModel->NodeChanged(*n);
@@ -441,73 +463,55 @@ bool TDebugVarForm::LoadPage(TVarNode& node, int page, bool markAbove) {
   FPages.Paged(node);
   ExpandNodes(expand);
   SpanMoreRows();
-  return true;
-}
-
-bool TDebugVarForm::PutOffWhileBusy(const std::function<void()>& load) {
-  TDbgpWinSocket* connection = FOwner.ActiveConnection();
-  if (connection == nullptr || connection->state != TDbgpState::dsBreak || !connection->PropertyRequestWaiting())
-    return false;
-  // The job runs before the waiting request returns to its caller; the
-  // load itself waits for the event loop.
-  QPointer<TDebugVarForm> alive(this);
-  connection->WhenNoRequestWaits([alive, load] {
-    if (alive) QMetaObject::invokeMethod(alive, load, Qt::QueuedConnection);
-  });
-  return true;
 }
 
 void TDebugVarForm::SchedulePageRestore() {
   if (FRestorePosted) return;
   FRestorePosted = true;
-  const uint64_t generation = FModel->Generation();
   // From the event loop: a refresh comes inside the engine's packet
-  // handling, and the view lays out its new rows first.
-  QMetaObject::invokeMethod(
-      this,
-      [this, generation] {
-        FRestorePosted = false;
-        if (FModel->Generation() == generation) RestorePages();
-      },
-      Qt::QueuedConnection);
+  // handling, and the view lays out its new rows first. A refresh before
+  // then drops it with the nodes it was for.
+  QMetaObject::invokeMethod(this, FReplies.Guard([this] {
+                              FRestorePosted = false;
+                              RestoreNextPage();
+                            }),
+                            Qt::QueuedConnection);
 }
 
-void TDebugVarForm::RestorePages() {
-  TDbgpWinSocket* connection = FOwner.ActiveConnection();
-  if (connection == nullptr || connection->state != TDbgpState::dsBreak) {
+void TDebugVarForm::RestoreNextPage() {
+  if (StoppedConnection() == nullptr) {
     FRestoreQueue.clear();
     return;
   }
-  QPointer<TDebugVarForm> alive(this);
-  if (PutOffWhileBusy([alive] {
-        if (alive) alive->SchedulePageRestore();
-      }))
-    return;
-  const uint64_t generation = FModel->Generation();
+  // One page at a time, each asked for once the one before it has come.
   while (!FRestoreQueue.empty()) {
     TVarNode& node = *FRestoreQueue.front();
     const int page = FPages.NextWantedPage(node);
-    const bool loaded = page >= 0 && LoadPage(node, page, true);
-    // The wait may have ended this window or replaced every node (and the
-    // queue with them).
-    if (alive.isNull() || FModel->Generation() != generation) return;
-    if (!loaded) FRestoreQueue.pop_front();
+    if (page >= 0 && LoadPage(node, page, true, [this](bool loaded) {
+          if (!loaded && !FRestoreQueue.empty()) FRestoreQueue.pop_front();
+          RestoreNextPage();
+        }))
+      return;
+    FRestoreQueue.pop_front();
   }
 }
 
-std::string TDebugVarForm::WholeValue(const TVarNode& node) {
+void TDebugVarForm::WithWholeValue(const TVarNode& node, std::function<void(const std::string&)> use) {
   std::string shown(node.item.data);
-  if (!node.item.truncated) return shown;
+  if (!node.item.truncated) {
+    use(shown);
+    return;
+  }
   // Without the mark of the cut, which is no part of the value.
   if (shown.ends_with(kCutMark)) shown.resize(shown.size() - kCutMark.size());
   TPropertyRequest request = RequestFor(node);
   request.whole = true;
-  // The result's tree goes however the handler is left.
-  TPropertyTree result;
-  TPropertyItems& list = result.list;
+  // Kept past a refresh: the value is asked for by its name, not its node.
   // Without an engine to ask, the part that came is better than nothing.
-  if (!Request(request, list)) return shown;
-  return list[0].data;
+  if (!Request(FWholeValueReplies, request, [shown, use](const TPropertyItem* answer) {
+        use(answer != nullptr ? std::string(answer->data) : shown);
+      }))
+    use(shown);
 }
 
 void TDebugVarForm::VirtualStringTree1DblClick() {
@@ -521,21 +525,23 @@ void TDebugVarForm::VirtualStringTree1DblClick() {
   if (type == "array" || type == "object") {
     if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
   } else if (type == "string") {
-    // The whole value, asked for before the window opens: the wait may
-    // replace the node.
-    const QString value = QString::fromStdString(WholeValue(*n));
     auto* inspector = new TDebugInspectorForm1(this);
     // An owned window has no host to show it through; the toolkit does.
     inspector->Show();
     if (!inspector->isVisible()) inspector->show();
-    inspector->SetData(value);
+    inspector->SetData(QStringLiteral("Getting..."));
+    // The user may close the inspector before the value comes.
+    QPointer<TDebugInspectorForm1> shown(inspector);
+    WithWholeValue(*n, [shown](const std::string& value) {
+      if (shown) shown->SetData(QString::fromStdString(value));
+    });
   }
 }
 
 void TDebugVarForm::Copy1Click() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr || n->item.data.empty() || n->more) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(WholeValue(*n)));
+  WithWholeValue(*n, [](const std::string& value) { QGuiApplication::clipboard()->setText(QString::fromStdString(value)); });
 }
 
 void TDebugVarForm::PopupMenu1Popup() {
@@ -554,21 +560,26 @@ void TDebugVarForm::SetValue1Click() {
 }
 
 void TDebugVarForm::VirtualStringTree1NewText(TVarNode& node, const std::string& value) {
-  TDbgpWinSocket* connection = FOwner.ActiveConnection();
-  std::string error = "The engine is not stopped at a break; set the value when it is.";
-  TPropertyTree result;
-  TPropertyItems& list = result.list;
-  const uint64_t generation = FModel->Generation();
-  QPointer<TDebugVarForm> alive(this);
-  if (connection != nullptr && connection->state == TDbgpState::dsBreak)
-    error = connection->SetPropertyAsync(RequestFor(node), value, list);
-  if (alive.isNull()) return;
-  if (error.empty() && FModel->Generation() == generation && !list.empty()) {
-    FModel->Tree().SetValue(node, list[0]);
-    FModel->NodeChanged(node);
+  TDbgpWinSocket* connection = StoppedConnection();
+  const std::string fullname(node.item.fullname);
+  if (connection == nullptr) {
+    ShowSetFailure(fullname, "The engine is not stopped at a break; set the value when it is.");
     return;
   }
-  if (!error.empty())
-    QMessageBox::warning(this, QStringLiteral("Set value"),
-                         QString::fromStdString("Setting " + std::string(node.item.fullname) + " failed: " + error));
+  // The row shows that it waits until the engine's answer comes.
+  node.fetching = true;
+  FModel->NodeChanged(node);
+  TVarNode* n = &node;
+  connection->SetProperty(RequestFor(node), value,
+                          FReplies.Guard([this, n, fullname](const std::string& error, TPropertyItems& list) {
+                            n->fetching = false;
+                            if (error.empty() && !list.empty()) FModel->Tree().SetValue(*n, list[0]);
+                            FModel->NodeChanged(*n);
+                            if (!error.empty()) ShowSetFailure(fullname, error);
+                          }));
+}
+
+void TDebugVarForm::ShowSetFailure(const std::string& fullname, const std::string& error) {
+  QMessageBox::warning(this, QStringLiteral("Set value"),
+                       QString::fromStdString("Setting " + fullname + " failed: " + error));
 }

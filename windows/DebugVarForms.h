@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 
 #include "host/NppDockingForm.h"
+#include "protocol/ReplyScope.h"
 #include "windows/DebugFormOwner.h"
 #include "windows/DebugVarTree.h"
 #include "windows/VarPageMemory.h"
@@ -136,22 +138,29 @@ class TDebugVarForm : public TNppDockingForm {
   void VirtualStringTree1InitChildren(TVarNode& node);
   // The "more" row opened: the next page goes into the node above it.
   void LoadMoreRow(TVarNode& row);
-  // Appends the engine's page of node's children; false when none came.
-  // markAbove paints node and those above it when a child is new or
-  // changed, as a refresh does.
-  bool LoadPage(TVarNode& node, int page, bool markAbove);
-  // Another request waits, which would refuse this one: load runs from the
-  // event loop once that wait is over. False when nothing waits.
-  bool PutOffWhileBusy(const std::function<void()>& load);
-  // Asks again for the pages the open nodes showed before the refresh.
+  // The row stays, with nothing more to open.
+  void NothingMore(TVarNode& row);
+  // Asks for the engine's page of node's children; done gets whether any
+  // came, after they are appended. markAbove paints node and those above
+  // it when a child is new or changed, as a refresh does. False when
+  // nothing was sent (no engine at a break, or a page of node on its way).
+  bool LoadPage(TVarNode& node, int page, bool markAbove, std::function<void(bool)> done);
+  void AddPage(TVarNode& node, const TPropertyItem& answer, bool markAbove);
+  // Asks again, one after the other, for the pages the open nodes showed
+  // before the refresh.
   void SchedulePageRestore();
-  void RestorePages();
+  void RestoreNextPage();
   TPropertyRequest RequestFor(const TVarNode& node) const;
-  // A synchronous request in the break state; true for an answer that is
-  // no error, while this window and its nodes still exist.
-  bool Request(const TPropertyRequest& request, TPropertyItems& list);
-  // The node's value, fetched whole when the engine cut it.
-  std::string WholeValue(const TVarNode& node);
+  TDbgpWinSocket* StoppedConnection() const;
+  // The engine's answer, or null for an error or none.
+  using TPropertyAnswer = std::function<void(const TPropertyItem* answer)>;
+  // Sends a property request in the break state, its answer dropped with
+  // scope's pending ones; false when nothing was sent.
+  bool Request(TReplyScope& scope, const TPropertyRequest& request, TPropertyAnswer answered);
+  // Refresh and close: the answers for the nodes of now are not wanted.
+  void DropPendingAnswers();
+  // The node's value for use, fetched whole when the engine cut it.
+  void WithWholeValue(const TVarNode& node, std::function<void(const std::string&)> use);
   void ExpandNodes(const std::vector<TVarNode*>& nodes);
   // A "more" row reads across the whole width; its name column alone is
   // too narrow at a deep level.
@@ -159,12 +168,19 @@ class TDebugVarForm : public TNppDockingForm {
   // Sends the new value (an expression the engine evaluates) and shows the
   // engine's answer, or what failed; the old value stays then.
   void VirtualStringTree1NewText(TVarNode& node, const std::string& value);
+  void ShowSetFailure(const std::string& fullname, const std::string& error);
 
   TDebugVarModel* FModel = nullptr;
   TVarPageMemory FPages;
   // Open nodes of this tree that wait for their earlier pages.
   std::deque<TVarNode*> FRestoreQueue;
   bool FRestorePosted = false;
+  // Nodes with a page on its way.
+  std::set<const TVarNode*> FPaging;
+  // The answers for the nodes shown now.
+  TReplyScope FReplies;
+  // Whole values for the inspector and Copy, which outlive a refresh.
+  TReplyScope FWholeValueReplies;
   int FContext = -1;
   int FDepth = -1;
 };

@@ -268,37 +268,6 @@ TEST_F(ConnectionsTest, ContextRepliesCarryTheDepthTheyWereAskedAt) {
 
 }  // namespace
 
-// The user ends the wait for an engine that does not answer: the watches
-// show bare, the next watch is not asked, and the engine stays connected.
-class WatchWaitEndedTest : public ControllerTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(WatchWaitEndedTest, LeavesTheBareWatchesAndAsksNoMore) {
-  FakeEngine& a = Connect();
-  a.Send(InitXml("/tmp/a.php"));
-  a.Send(StatusXml("run", 5, "break"));
-  a.Take();
-  views.watches_exist = true;
-  TPropertyItem w1, w2;
-  w1.fullname = "$one";
-  w2.fullname = "$two";
-  const std::string how = GetParam();
-  pump.steps.push_back([&] {
-    if (how == "cancel")
-      session.CancelWaits();
-    else
-      session.DoResume(TRun::Stop);
-  });
-  session.WatchesChange({w1, w2});
-  EXPECT_EQ(views.watches_shown, (Texts{"$one=", "$two="}));
-  EXPECT_EQ(pump.turns, 1);
-  EXPECT_EQ(a.transport->closed, 0);
-  Cmds expected{"property_get -n $one"};
-  if (how == "stop") expected.push_back("stop");
-  EXPECT_EQ(a.Take(), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ways, WatchWaitEndedTest, ::testing::Values("cancel", "stop"));
-
 TEST_F(ConnectionsTest, ConnectionTakesTheInputLimitsOfTheSettings) {
   struct TCase {
     int packet_mb, copies_mb;

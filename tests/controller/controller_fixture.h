@@ -150,7 +150,17 @@ class FakeViews : public ISessionViews {
   std::map<int, TContextState> context_states;
   void ShowContextState(int context, const TContextState& state) override { context_states[context] = state; }
   void ClearContexts() override { contexts.clear(); }
-  void ShowEval(const TPropertyItems& vars) override { evals.push_back(Names(vars)); }
+  void ShowEval(const TPropertyItems& vars) override {
+    evals.push_back(Names(vars));
+    for (const auto& v : vars) {
+      std::string line = v.fullname + "=" + v.data;
+      if (v.children)
+        for (const auto& c : *v.children) line += " " + c.fullname + "=" + c.data;
+      eval_results.push_back(line);
+    }
+  }
+  // "fullname=data" of each result, and of its children after it.
+  std::vector<std::string> eval_results;
   bool HasWatches() override { return watches_exist; }
   void AnnounceWatches() override {
     if (on_announce) on_announce();
