@@ -44,7 +44,3 @@ class CountingMessages : public IUserMessages {
   std::string last;
 };
 
-class IdlePump : public IEventPump {
- public:
-  void ProcessPendingEvents() override {}
-};

@@ -3,7 +3,7 @@
 // vireo-host main window with its real editor; the engine is a socket in
 // this process on 127.0.0.1 that answers every command at once from
 // captured packets: stack_get, breakpoint_list, context 0, context 1 and
-// five synchronous property_get requests, then the markers of the stop.
+// five property_get requests of the watches, then the markers of the stop.
 // Arg 0: the small captured context; arg 1: the 8 MB context for 0 and 1.
 #include <benchmark/benchmark.h>
 

@@ -25,10 +25,9 @@ int main(int argc, char** argv) {
   const std::string packet = FramePacket(
       LargeContextGetXml(20000, 6, extended ? TPropertyForm::Extended : TPropertyForm::Standard));
   CountingMessages messages;
-  IdlePump pump;
   auto transport = std::make_unique<OneShotTransport>(packet);
   OneShotTransport& wire = *transport;
-  TDbgpWinSocket sock(std::move(transport), messages, pump);
+  TDbgpWinSocket sock(std::move(transport), messages);
   size_t top_level = 0;
   sock.OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& list) { top_level = list.size(); });
 

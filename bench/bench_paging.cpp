@@ -16,7 +16,6 @@
 #include "BenchFakes.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
-#include "session/QtEventPump.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ constexpr int kElements = 20000;
 
 // One engine stopped at the break of paging_array.php for the whole run.
 struct Engine {
-  TQtEventPump pump;
   CountingMessages messages;
   std::unique_ptr<TDbgpListener> listener;
   TDbgpWinSocket* sock = nullptr;
@@ -34,7 +32,7 @@ struct Engine {
   std::string error;
 
   bool Start() {
-    listener = std::make_unique<TDbgpListener>(messages, pump);
+    listener = std::make_unique<TDbgpListener>(messages);
     listener->OnGetSocket([this](TDbgpWinSocket& s) {
       sock = &s;
       s.local_setup = true;
@@ -71,6 +69,21 @@ struct Engine {
     }
     return true;
   }
+  // Asks for a page of $big and runs the event loop until its answer has
+  // come and been moved into list; error gets what failed, xml the answer's
+  // text as the log holds it.
+  std::string Ask(int page, TPropertyItems& list, std::string* xml = nullptr) {
+    bool came = false;
+    std::string result = "no answer";
+    sock->GetProperty({"$big", page, 0, 0, false}, [&, this](const std::string& error, TPropertyItems& got) {
+      came = true;
+      result = error;
+      list = std::move(got);
+      if (xml && !sock->debugdata.empty()) xml->assign(sock->debugdata.back(), 6);
+    });
+    Until([&came] { return came; });
+    return result;
+  }
   ~Engine() {
     if (php.state() != QProcess::NotRunning) {
       php.kill();
@@ -93,7 +106,7 @@ void BM_FirstPage(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state) {
     TPropertyItems list;
-    const std::string error = engine->sock->GetPropertyAsync({"$big", 0, 0, 0, false}, list);
+    const std::string error = engine->Ask(0, list);
     if (!error.empty() || list.empty() || !list[0].children || list[0].children->size() != kPageSize)
       state.SkipWithError("the first page did not come");
     FreePropertyChildren(list);
@@ -106,7 +119,7 @@ void BM_FurtherPage(benchmark::State& state) {
   int page = 1;
   for (auto _ : state) {
     TPropertyItems list;
-    engine->sock->GetPropertyAsync({"$big", page, 0, 0, false}, list);
+    engine->Ask(page, list);
     if (list.empty() || !list[0].children || list[0].children->empty()) state.SkipWithError("a page did not come");
     FreePropertyChildren(list);
     page = page % (kElements / kPageSize - 1) + 1;
@@ -118,9 +131,9 @@ BENCHMARK(BM_FurtherPage)->Unit(benchmark::kMillisecond);
 void BM_ParsePage(benchmark::State& state) {
   if (!Ready(state)) return;
   TPropertyItems list;
-  engine->sock->GetPropertyAsync({"$big", 1, 0, 0, false}, list);
+  std::string xml;
+  engine->Ask(1, list, &xml);
   FreePropertyChildren(list);
-  const std::string xml = engine->sock->AsyncDbgpCall.XMLData;
   for (auto _ : state) {
     pugi::xml_document doc;
     doc.load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
@@ -139,7 +152,7 @@ void BM_WholeArrayAtOnce(benchmark::State& state) {
   engine->sock->SetFeature("max_children", std::to_string(kElements));
   for (auto _ : state) {
     TPropertyItems list;
-    engine->sock->GetPropertyAsync({"$big", 0, 0, 0, false}, list);
+    engine->Ask(0, list);
     if (list.empty() || !list[0].children || list[0].children->size() != kElements)
       state.SkipWithError("the whole array did not come");
     FreePropertyChildren(list);

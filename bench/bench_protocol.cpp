@@ -38,7 +38,7 @@ struct Connection {
   explicit Connection(const std::string& bytes) {
     auto t = std::make_unique<OneShotTransport>(bytes);
     transport = t.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages, pump);
+    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages);
   }
   // One read event as the main window handles it: read, then take the log.
   void Read() {
@@ -48,7 +48,6 @@ struct Connection {
   }
 
   CountingMessages messages;
-  IdlePump pump;
   OneShotTransport* transport = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
 };

@@ -32,7 +32,6 @@
 #include "BenchFakes.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
-#include "session/QtEventPump.h"
 
 extern char** environ;
 
@@ -205,7 +204,7 @@ class BareClient {
 // the handler calls ReadDBGP and takes the log, OnDbgpBreak ends the step.
 class QtClient {
  public:
-  QtClient() : listener_(messages_, pump_) {
+  QtClient() : listener_(messages_) {
     listener_.OnGetSocket([this](TDbgpWinSocket& s) {
       sock_ = &s;
       s.OnDbgpInit([this](TDbgpWinSocket&, const TInit&) { init_ = true; });
@@ -265,7 +264,6 @@ class QtClient {
   }
 
   CountingMessages messages_;
-  TQtEventPump pump_;
   TDbgpListener listener_;
   QTimer wake_;
   TDbgpWinSocket* sock_ = nullptr;

@@ -22,17 +22,6 @@ namespace {
 
 constexpr int kAnswerTransID = 1000;
 
-// A connection whose waits are answered by one read of the prepared bytes.
-class AnsweringPump : public IEventPump {
- public:
-  void ProcessPendingEvents() override {
-    transport->Arm();
-    sock->ReadDBGP();
-  }
-  OneShotTransport* transport = nullptr;
-  TDbgpWinSocket* sock = nullptr;
-};
-
 class BenchOwner : public IDebugFormOwner {
  public:
   TDbgpWinSocket* ActiveConnection() override { return active; }
@@ -51,8 +40,7 @@ class ParsedContext {
     doc->load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
     const std::string none;
     CountingMessages messages;
-    IdlePump pump;
-    TDbgpWinSocket parser(std::make_unique<OneShotTransport>(none), messages, pump);
+    TDbgpWinSocket parser(std::make_unique<OneShotTransport>(none), messages);
     parser.ParseProperties(doc->document_element(), list, doc);
   }
   ~ParsedContext() { FreePropertyChildren(list); }
@@ -127,11 +115,9 @@ void BM_SetVars_SameValues(benchmark::State& state) {
 void BM_ExpandNode_ThroughConnection(benchmark::State& state, TPropertyForm form) {
   const std::string answer = BigPropertyAnswer(static_cast<int>(state.range(0)), form);
   CountingMessages messages;
-  AnsweringPump pump;
   auto transport = std::make_unique<OneShotTransport>(answer);
-  pump.transport = transport.get();
-  TDbgpWinSocket sock(std::move(transport), messages, pump);
-  pump.sock = &sock;
+  OneShotTransport* engine = transport.get();
+  TDbgpWinSocket sock(std::move(transport), messages);
   sock.state = TDbgpState::dsBreak;
   Window w;
   w.owner.active = &sock;
@@ -148,6 +134,9 @@ void BM_ExpandNode_ThroughConnection(benchmark::State& state, TPropertyForm form
     state.ResumeTiming();
     view->expand(w.Model().index(0, 0));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // The answer arrives in one read.
+    engine->Arm();
+    sock.ReadDBGP();
     view->doItemsLayout();
   }
   if (w.Model().rowCount(w.Model().index(0, 0)) != state.range(0) || messages.shown != 0)

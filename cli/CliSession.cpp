@@ -25,7 +25,7 @@ std::string ListenAddressText(const QHostAddress& address, quint16 port) {
 
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
-    : QObject(parent), options_(options), out_(out), err_(err), listener_(*this, pump_) {
+    : QObject(parent), options_(options), out_(out), err_(err), listener_(*this) {
   listener_.OnGetSocket([this](TDbgpWinSocket& s) { SockGetSocket(s); });
   listener_.OnAccept([this](TDbgpWinSocket& s) { SockAccept(s); });
   listener_.OnClientRead([this](TDbgpWinSocket& s) { SockRead(s); });

@@ -18,7 +18,6 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
-#include "session/QtEventPump.h"
 
 class TCliSession final : public QObject, private IUserMessages {
  public:
@@ -79,7 +78,6 @@ class TCliSession final : public QObject, private IUserMessages {
   TCliOptions options_;
   std::ostream& out_;
   std::ostream& err_;
-  TQtEventPump pump_;
   TDbgpListener listener_;
   TDbgpWinSocket* active_ = nullptr;
   TKeptBreakpoints breakpoints_;

@@ -8,15 +8,15 @@
 //           bit 2-3 which mapping rows the connection gets (kMapSets)
 //           bit 4  a message box runs a nested read (as a modal box's event
 //                  loop does)
-//           bit 5  synchronous property requests: one before the first read
-//                  and one from the break, stack, context and eval callbacks
+//           bit 5  property requests: one before the first read and one
+//                  from the break, stack, context and eval callbacks, each
+//                  checked when its answer comes
 //           bit 6  the engine is at 10.0.0.6 instead of 127.0.0.1
 //           bit 7  an eval of $x is sent first, so its answer is named $x
 //   bytes 1-4      sizes of the chunks the stream arrives in, used in turn;
 //                  0 hands out all the rest at once
-// Each chunk is one read event. A message box or a wait of a synchronous
-// request hands out the next chunk and reads it in a nested call, nested at
-// most kMaxNesting deep.
+// Each chunk is one read event. A message box hands out the next chunk and
+// reads it in a nested call, nested at most kMaxNesting deep.
 //
 // Only EDbgpError may leave ReadDBGP; it is caught and reading goes on, as the
 // socket layer does. Anything else escapes and aborts, which the fuzzer
@@ -104,7 +104,7 @@ struct Controls {
   bool local_setup = false;
   unsigned map_set = 0;
   bool nested_message_reads = false;
-  bool sync_requests = false;
+  bool property_requests = false;
   bool remote_peer = false;
   bool eval_first = false;
   uint8_t chunk_sizes[4] = {0, 0, 0, 0};
@@ -116,7 +116,7 @@ Controls ParseControls(const uint8_t* header) {
   c.local_setup = header[0] & 0x02;
   c.map_set = (header[0] >> 2) & 0x03;
   c.nested_message_reads = header[0] & 0x10;
-  c.sync_requests = header[0] & 0x20;
+  c.property_requests = header[0] & 0x20;
   c.remote_peer = header[0] & 0x40;
   c.eval_first = header[0] & 0x80;
   for (int i = 0; i < 4; ++i) c.chunk_sizes[i] = header[1 + i];
@@ -190,25 +190,13 @@ class FakeMessages : public IUserMessages {
   Harness& h_;
 };
 
-// One turn of the event loop while a synchronous request waits: the next
-// chunk arrives and is read; once the engine has nothing more, it hangs up,
-// which ends the wait.
-class FakePump : public IEventPump {
- public:
-  explicit FakePump(Harness& h) : h_(h) {}
-  void ProcessPendingEvents() override;
-
- private:
-  Harness& h_;
-};
-
 class Harness {
  public:
   Harness(std::string_view stream, const Controls& c)
-      : controls_(c), messages_(*this), pump_(*this), stream_size_(stream.size()) {
+      : controls_(c), messages_(*this), stream_size_(stream.size()) {
     auto transport = std::make_unique<ChunkedTransport>(stream, c);
     transport_ = transport.get();
-    sock_ = std::make_unique<TDbgpWinSocket>(std::move(transport), messages_, pump_);
+    sock_ = std::make_unique<TDbgpWinSocket>(std::move(transport), messages_);
     sock_->use_source = c.use_source;
     sock_->local_setup = c.local_setup;
     sock_->maps = kMapSets[c.map_set];
@@ -226,13 +214,8 @@ class Harness {
 
   void Run() {
     if (controls_.eval_first) sock_->SendEval("$x");
-    if (controls_.sync_requests) {
-      // The first read events arrive while this request waits.
-      TPropertyItems list;
-      CheckPropertyResult(sock_->GetPropertyAsync("$a[\"my key\"]", list), list);
-      FreePropertyChildren(list);
-      CheckIdle();
-    }
+    // The first read events may hold its answer.
+    if (controls_.property_requests) PropertyRequest("$a[\"my key\"]");
     // Each turn is one read event. After the last chunk, reading goes on
     // while a packet fails: the failed packet is consumed, so every turn
     // makes progress, and more turns than bytes mean the reader is stuck.
@@ -284,7 +267,6 @@ class Harness {
   void CheckIdle() const {
     if (sock_->InUse()) Fail("InUse() still true after the outermost ReadDBGP returned");
     if (sock_->xml != nullptr) Fail("xml still set between packets");
-    if (!sock_->AsyncDbgpCall.TransID.empty()) Fail("AsyncDbgpCall.TransID set while nobody waits");
   }
 
   void CheckInCallback(TDbgpWinSocket& sender) const {
@@ -297,24 +279,27 @@ class Harness {
     Touch(result);
     WalkProperties(list);
     if (!result.empty() && (list.size() != 1 || list[0].datatype != "Error"))
-      Fail("a failed GetPropertyAsync does not leave one item of datatype Error");
+      Fail("a failed property request does not hand over one item of datatype Error");
   }
 
-  // A nested synchronous request from inside a callback, as the watch
-  // window and the tooltip make them.
-  void SyncRequest(const std::string& expr) {
-    if (!controls_.sync_requests || nesting_ >= kMaxNesting) return;
-    ++nesting_;
+  // A property request, as the watch window and the tooltip make them, from
+  // inside a callback too; its answer is checked when it comes.
+  void PropertyRequest(const std::string& expr) {
+    if (!controls_.property_requests) return;
     // Both forms, chosen by the expression so that one input always takes
     // the same one.
     if (expr.size() % 2 == 0) {
-      Touch(sock_->GetPropertyAsync(expr));
+      sock_->GetPropertyText(expr, [this](const std::string& text) {
+        CheckInCallback(*sock_);
+        Touch(text);
+      });
     } else {
-      TPropertyItems list;
-      CheckPropertyResult(sock_->GetPropertyAsync(expr, list), list);
-      FreePropertyChildren(list);
+      TPropertyRequest request;
+      request.fullname = expr;
+      sock_->GetProperty(request, [](const std::string& error, TPropertyItems& list) {
+        CheckPropertyResult(error, list);
+      });
     }
-    --nesting_;
   }
 
   void SetCallbacks() {
@@ -337,7 +322,7 @@ class Harness {
       sender.GetStack();
       sender.GetBreakpoints();
       sender.GetContext(0);
-      SyncRequest("$this->items[0]");
+      PropertyRequest("$this->items[0]");
     });
     s.OnDbgpStack([this](TDbgpWinSocket& sender, const TStackList& stack) {
       CheckInCallback(sender);
@@ -349,7 +334,7 @@ class Harness {
       }
       if (!stack.empty()) {
         sender.GetContext(0, stack.back().level);
-        SyncRequest("$b");
+        PropertyRequest("$b");
       }
     });
     s.OnDbgpStream([this](TDbgpWinSocket& sender, const std::string& stream, const std::string& data) {
@@ -362,7 +347,7 @@ class Harness {
       g_sink = g_sink + context;
       WalkProperties(list);
       // Asks again by the full name the parser gave, as expanding a node does.
-      if (!list.empty() && !list[0].fullname.empty()) SyncRequest(list[0].fullname);
+      if (!list.empty() && !list[0].fullname.empty()) PropertyRequest(list[0].fullname);
     };
     s.OnDbgpContext([vars](TDbgpWinSocket& sender, int context, int, const TPropertyItems& list) {
       vars(sender, context, list);
@@ -388,7 +373,6 @@ class Harness {
 
   Controls controls_;
   FakeMessages messages_;
-  FakePump pump_;
   ChunkedTransport* transport_ = nullptr;  // owned by sock_
   std::unique_ptr<TDbgpWinSocket> sock_;
   size_t stream_size_;
@@ -399,14 +383,6 @@ void FakeMessages::ShowMessage(const std::string& text) {
   Touch(text);
   if (!h_.NestedReadsFromMessages()) return;
   h_.Transport().ReleaseChunk();
-  h_.NestedRead();
-}
-
-void FakePump::ProcessPendingEvents() {
-  if (!h_.Transport().ReleaseChunk()) {
-    h_.Transport().Drop();
-    return;
-  }
   h_.NestedRead();
 }
 
@@ -423,12 +399,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace = h.Trace();
   }
   // Where the reads end must not change what is handled, as long as nothing
-  // reads in between (no nested reads, no waits) and the last read ends on a
+  // reads in between (no nested reads) and the last read ends on a
   // packet boundary candidate (a NUL): then the same stream in one read must
   // give the same log and the same commands.
   const bool chunked = controls.chunk_sizes[0] || controls.chunk_sizes[1] ||
                        controls.chunk_sizes[2] || controls.chunk_sizes[3];
-  if (chunked && !controls.nested_message_reads && !controls.sync_requests && !stream.empty() &&
+  if (chunked && !controls.nested_message_reads && !stream.empty() &&
       stream.back() == '\0') {
     Controls whole = controls;
     for (uint8_t& n : whole.chunk_sizes) n = 0;

@@ -99,8 +99,11 @@ void TVireoNppPlugin::FuncWatches() {
 }
 
 void TVireoNppPlugin::DwellEnd() {
-  // An answer now would stand where the user no longer looks.
-  if (MainForm) MainForm->EndValueTip();
+  if (!MainForm) return;
+  // An answer now would stand where the user no longer looks, and so would
+  // the tip that says it is on its way.
+  MainForm->EndValueTip();
+  SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0);
 }
 
 void TVireoNppPlugin::HideDebugger() {

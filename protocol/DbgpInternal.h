@@ -5,18 +5,13 @@
 #include <string_view>
 
 #include "mapping/TextUtil.h"
-#include "protocol/DbgpTypes.h"
 
 // DBGp's quoted form for an argument value with a space or a double quote
 // (Xdebug cannot parse such a value otherwise); other values are unchanged.
 std::string QuoteArg(const std::string& value);
 
-// The tooltip's line for a property answer: "EXPR = TYPE: VALUE" or
-// "EXPR = ERROR".
-std::string PropertyTipText(const std::string& expression, const std::string& error, const TPropertyItems& list);
-
-// Keeps a counter raised while a reader or a wait of the connection is on
-// the stack, also when it leaves by an exception.
+// Keeps a counter raised while a reader of the connection is on the stack,
+// also when it leaves by an exception.
 class TBusyGuard {
  public:
   explicit TBusyGuard(int& depth) : depth_(depth) { ++depth_; }

@@ -29,14 +29,6 @@ class IUserMessages {
   virtual void ShowMessage(const std::string& text) = 0;
 };
 
-// One turn of the user-interface event loop, used while a synchronous request
-// waits. It may block until the next event arrives.
-class IEventPump {
- public:
-  virtual ~IEventPump() = default;
-  virtual void ProcessPendingEvents() = 0;
-};
-
 // The XML of a packet does not parse or has no root element.
 class EDbgpXmlError : public EDbgpError {
  public:

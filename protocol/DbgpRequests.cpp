@@ -37,15 +37,13 @@ std::string TipValue(const TPropertyItem& item) {
          PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size.str());
 }
 
-}  // namespace
-
+// The tip's line for a property answer: "EXPR = TYPE: VALUE" or
+// "EXPR = ERROR".
 std::string PropertyTipText(const std::string& expression, const std::string& error, const TPropertyItems& list) {
   if (!error.empty()) return expression + " = " + error;
   if (!list.empty()) return expression + " = " + PropertyTypeText(list[0]) + ": " + TipValue(list[0]);
   return {};
 }
-
-namespace {
 
 std::string NotSent(const std::string& what) {
   return "Cannot ask the engine for " + what + ": the connection with it is closed.";

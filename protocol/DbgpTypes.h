@@ -102,7 +102,7 @@ std::string PropertyCutText(const TPropertyItem& item);
 // After the children shown, when more are left: "… 10 more".
 std::string PropertyMoreText(int more);
 
-// What a synchronous property request asks for and where it looks; a field
+// What a property request asks for and where it looks; a field
 // left at its default leaves the engine's own default.
 struct TPropertyRequest {
   std::string fullname;
@@ -151,16 +151,6 @@ struct TBreakpoint {
   std::string expression;
 };
 using TBreakpoints = std::vector<TBreakpoint>;
-
-struct TAsyncDbgpCall {
-  std::string TransID;  // awaited id as decimal text; empty when nobody waits
-  std::string CallData;
-  // The captured response's text as the protocol log holds it: up to 64 KiB
-  // its exact XML, beyond that its head and "… (cut, SIZE bytes in all)".
-  // The waiting request gets the parsed answer whole, not from this text.
-  // Empty until the response arrives.
-  std::string XMLData;
-};
 
 // Callbacks. Lists passed by reference belong to the connection for the
 // duration of the call; a receiver copies what it keeps.

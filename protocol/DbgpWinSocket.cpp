@@ -5,22 +5,19 @@
 namespace {
 
 // A nested read handles its own packet and gives the outer call its document
-// and transaction id back, also when it leaves by an exception.
+// back, also when it leaves by an exception.
 class TPacketScope {
  public:
   TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc, std::shared_ptr<const std::string> storage)
       : sock_(sock),
         outer_xml_(sock.xml),
-        outer_storage_(std::move(sock.xml_storage)),
-        outer_transaction_(sock.Transaction_id) {
+        outer_storage_(std::move(sock.xml_storage)) {
     sock_.xml = &doc;
     sock_.xml_storage = std::move(storage);
-    sock_.Transaction_id.clear();
   }
   ~TPacketScope() {
     sock_.xml = outer_xml_;
     sock_.xml_storage = std::move(outer_storage_);
-    sock_.Transaction_id = std::move(outer_transaction_);
   }
   TPacketScope(const TPacketScope&) = delete;
   TPacketScope& operator=(const TPacketScope&) = delete;
@@ -29,7 +26,6 @@ class TPacketScope {
   TDbgpWinSocket& sock_;
   pugi::xml_document* outer_xml_;
   std::shared_ptr<const std::string> outer_storage_;
-  std::string outer_transaction_;
 };
 
 // The most of an engine's text that one protocol log line holds. The raw
@@ -61,9 +57,8 @@ bool ParseLength(std::string_view text, size_t& length) {
 
 }  // namespace
 
-TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
-                               IEventPump& events)
-    : transport_(std::move(transport)), messages_(messages), events_(events) {}
+TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages)
+    : transport_(std::move(transport)), messages_(messages) {}
 
 // The copies stay until the process ends: the editor may still show them.
 TDbgpWinSocket::~TDbgpWinSocket() { transport_->Close(); }
@@ -208,9 +203,9 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
       ProcessInit();
     } else if (name == "response") {
       last_response_command = root.attribute("command").value();
-      Transaction_id = root.attribute("transaction_id").value();
       int id = 0;
-      const auto handler = ToInt(Transaction_id, id) ? reply_handlers_.find(id) : reply_handlers_.end();
+      const auto handler =
+          ToInt(root.attribute("transaction_id").value(), id) ? reply_handlers_.find(id) : reply_handlers_.end();
       if (handler != reply_handlers_.end()) {
         // Taken out first: it runs once, and may send commands of its own.
         const TReplyHandler onReply = std::move(handler->second);

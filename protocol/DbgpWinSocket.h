@@ -1,6 +1,7 @@
 // One DBGp connection with one script engine: frames the engine's packets,
 // parses them, routes them to handlers that report through callbacks, sends
-// commands with transaction ids, and performs synchronous property requests.
+// commands with transaction ids, and hands each answer to the handler sent
+// with its command.
 #pragma once
 
 #include <functional>
@@ -43,22 +44,21 @@ using TPropertyDone = std::function<void(const std::string& error, TPropertyItem
 
 class TDbgpWinSocket : public TPathMapper {
  public:
-  TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages,
-                 IEventPump& events);
+  TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages);
   ~TDbgpWinSocket() override;
   TDbgpWinSocket(const TDbgpWinSocket&) = delete;
   TDbgpWinSocket& operator=(const TDbgpWinSocket&) = delete;
 
   // Reads what has arrived and handles every complete packet. May be entered
-  // again from inside a handler (a message box or a synchronous request runs
-  // the event loop); the nested call consumes the following packets in order.
+  // again from inside a handler (a modal message box runs the event loop);
+  // the nested call consumes the following packets in order.
   // Throws EDbgpError (only) for a packet that cannot be handled; that packet
   // is already consumed, so the next call continues with the following one.
   void ReadDBGP();
 
   const TInit& Init() const { return FInit; }
-  // True while a ReadDBGP or a synchronous request of this connection is on
-  // the stack; the owner must not destroy the connection then.
+  // True while a ReadDBGP of this connection is on the stack; the owner
+  // must not destroy the connection then.
   bool InUse() const { return busy_depth_ > 0; }
   IDbgpTransport& Transport() { return *transport_; }
   // Received bytes not yet consumed: an incomplete packet, or the packets
@@ -129,40 +129,9 @@ class TDbgpWinSocket : public TPathMapper {
   // the feature refuses without a message to the user.
   void EnableExtendedProperties();
 
-  // Synchronous property request: sends property_get and keeps the event
-  // loop running until the response has arrived. Returns "" on success,
-  // "Error..." or the engine's error text otherwise; list then holds one item
-  // of datatype "Error". The caller owns list and its tree.
-  std::string GetPropertyAsync(const std::string& data, TPropertyItems& list);
-  // The same, as a text for display: "EXPR = TYPE: VALUE" or "EXPR = ERROR";
-  // TYPE as the variable trees show it, and VALUE at most 120 bytes, a
-  // value shown in part marked with its whole size.
-  std::string GetPropertyAsync(const std::string& data);
-  // The same with a page of children, a stack depth, a context or the whole
-  // value (property_get -p, -d, -c, -m 0).
-  std::string GetPropertyAsync(const TPropertyRequest& request, TPropertyItems& list);
-  // Sets the property where.fullname (looked up at where.depth in
-  // where.context) to the engine's value of the expression value, then asks
-  // for it again into list. Returns "" on success, else what failed; the
-  // list then holds one item of datatype "Error" and the value is unchanged
-  // as far as the engine says.
-  std::string SetPropertyAsync(const TPropertyRequest& where, const std::string& value,
-                               TPropertyItems& list);
   // Asks the engine to copy the script's output to us as stream packets
   // (stdout, and stderr where the engine supports it).
   void CopyOutputStreams();
-  // Ends the wait of a GetPropertyAsync now, as a closed connection would:
-  // it returns "Error..." with its one "Error" item, and the engine's answer,
-  // should it still come, is dropped. For whatever the user does to stop
-  // waiting (moving the mouse away, Stop, closing a window or the program);
-  // does nothing when no request waits.
-  void CancelPropertyRequest();
-  bool PropertyRequestWaiting() const { return !AsyncDbgpCall.TransID.empty(); }
-  // Runs job once no synchronous request waits: at once when none does,
-  // else as soon as the waiting one has ended (answered, cancelled or its
-  // connection gone), before that request returns to its caller. For a
-  // request that would be refused now; the job should only schedule it.
-  void WhenNoRequestWaits(std::function<void()> job);
 
   // Fills list from the property elements among the children of element.
   // The texts of the tree point into element's document when that is the
@@ -189,12 +158,10 @@ class TDbgpWinSocket : public TPathMapper {
   // Holds the bytes of xml's document while it is handled; null between packets.
   std::shared_ptr<const std::string> xml_storage;
   int TransID = 1;
-  TAsyncDbgpCall AsyncDbgpCall;
   // Protocol log lines not yet shown; a line holds at most 64 KiB of what
   // the engine sent, and the size of the whole when it holds less.
   std::vector<std::string> debugdata;
   TStackList stack;
-  std::string Transaction_id;
   std::string last_response_command;
   TDbgpState state = TDbgpState::dsStarting;
   bool stack_reentrant = false;
@@ -229,8 +196,6 @@ class TDbgpWinSocket : public TPathMapper {
   void HandlePacket(TPacket& packet);
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
-  std::string WaitForProperty(const std::string& what, TPropertyItems& list,
-                              const std::function<int(TPropertyDone)>& send);
   void WriteSourceCopy(const std::string& uri, const std::string& text);
 
   void ProcessStatus();
@@ -242,8 +207,6 @@ class TDbgpWinSocket : public TPathMapper {
                       const TPropertyDone& done);
   void ProcessSource(const std::string& uri, const TDbgpReply& reply);
   void ProcessPropertyGet();
-  void ProcessFeatureGet() {}
-  void ProcessFeatureSet() {}
   void ProcessStream();
   void ProcessStack();
   void ProcessBreakpointList();
@@ -252,13 +215,11 @@ class TDbgpWinSocket : public TPathMapper {
 
   std::unique_ptr<IDbgpTransport> transport_;
   IUserMessages& messages_;
-  IEventPump& events_;
   // Consumed packets are skipped by an offset, so that many packets in one
   // read are not each followed by a copy of the rest.
   std::string buffer;
   size_t buffer_start_ = 0;
   int busy_depth_ = 0;
-  bool wait_cancelled_ = false;
   bool stream_refused_ = false;
   TInit FInit;
   size_t source_copy_bytes_ = 0;
@@ -267,8 +228,6 @@ class TDbgpWinSocket : public TPathMapper {
   // never answers cannot make it grow without end.
   std::map<int, TReplyHandler> reply_handlers_;
   static constexpr size_t kMaxReplyHandlers = 1024;
-  // Jobs that wait for the synchronous request of the moment to end.
-  std::vector<std::function<void()>> after_wait_;
   bool source_copy_limit_reached_ = false;
 
   TStackCB FOnDbgpStack;

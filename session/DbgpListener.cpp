@@ -7,10 +7,9 @@
 #include "session/DbgpQtTransport.h"
 #include "session/ListenerConnection.h"
 
-TDbgpListener::TDbgpListener(IUserMessages& messages, IEventPump& events, QObject* parent)
+TDbgpListener::TDbgpListener(IUserMessages& messages, QObject* parent)
     : QObject(parent),
       messages_(messages),
-      events_(events),
       reaper_(new TConnectionReaper(this)) {
   connect(&server_, &QTcpServer::newConnection, this, [this] { AcceptPending(); });
 }
@@ -66,13 +65,13 @@ void TDbgpListener::Accept(QTcpSocket* raw) {
   raw->setParent(nullptr);
   std::unique_ptr<QTcpSocket> socket(raw);
   auto dbgp = std::make_unique<TDbgpWinSocket>(std::make_unique<TDbgpQtTransport>(raw),
-                                               messages_, events_);
+                                               messages_);
   connections_.push_back(std::make_unique<TListenerConnection>(std::move(socket), std::move(dbgp)));
   TListenerConnection& c = *connections_.back();
 
   // channelReadyRead, unlike readyRead, is emitted again while a slot of it
-  // is still running. A handler that waits inside its read (a synchronous
-  // request, a modal message) must see the reads that arrive meanwhile.
+  // is still running. A handler that waits inside its read (a modal
+  // message) must see the reads that arrive meanwhile.
   c.links = {
       connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); }),
       connect(raw, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }),

@@ -38,18 +38,18 @@ class TConnectionReaper;
 //
 // After OnClientDisconnect the connection is gone from Connections(). Its
 // object is freed on a later turn of the event loop once nothing of it is on
-// the stack: no ReadDBGP or synchronous request of it (InUse()) and no
+// the stack: no ReadDBGP of it (InUse()) and no
 // handler of the listener for it. Until then it stays valid but unconnected.
 //
-// Handlers may open nested event loops (modal messages, synchronous
-// requests); reads that arrive meanwhile run OnClientRead again, nested. An
+// Handlers may open modal messages, which run the event loop; reads that
+// arrive meanwhile run OnClientRead again, nested. An
 // exception that leaves a handler is reported through OnApplicationError and
 // goes no further.
 class TDbgpListener : public QObject {
   Q_OBJECT
 
  public:
-  TDbgpListener(IUserMessages& messages, IEventPump& events, QObject* parent = nullptr);
+  explicit TDbgpListener(IUserMessages& messages, QObject* parent = nullptr);
   // Closes and frees the remaining connections without reporting their
   // disconnects (as Close()).
   ~TDbgpListener() override;
@@ -108,7 +108,6 @@ class TDbgpListener : public QObject {
   void ReportError(const std::string& text);
 
   IUserMessages& messages_;
-  IEventPump& events_;
   TSocketEvent FOnGetSocket;
   TSocketEvent FOnAccept;
   TSocketEvent FOnClientRead;

@@ -108,6 +108,8 @@ void TDebugSession::ConfigureConnection(TDbgpWinSocket& s) {
 }
 
 void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
+  // Watch and tip answers of the engine shown until now are not wanted.
+  DropPendingAnswers();
   if (!s) {
     sock_ = nullptr;
     views_.ClearStack();
@@ -118,6 +120,8 @@ void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
     editor_.CallTipCancel();
     SetState(TDbgpState::dsStopped);
     ShowBreakpoints();
+    // The watches stay, without values.
+    if (views_.HasWatches()) views_.AnnounceWatches();
     return;
   }
   sock_ = s;

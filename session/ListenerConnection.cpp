@@ -7,9 +7,9 @@
 
 namespace {
 
-// How soon a connection that was still busy is looked at again. The wait it
-// is in (a modal message, a synchronous request) keeps pumping events, so a
-// short period is cheap; a zero one would keep that loop from ever sleeping.
+// How soon a connection that was still busy is looked at again. The modal
+// message it waits in keeps pumping events, so a short period is cheap; a
+// zero one would keep that loop from ever sleeping.
 constexpr int kBusyRetryMs = 20;
 
 }  // namespace

@@ -20,7 +20,7 @@ struct TListenerConnection {
   TListenerConnection& operator=(const TListenerConnection&) = delete;
 
   // A listener slot of this connection is running (it may have opened a
-  // nested event loop), or a read or synchronous request of it is waiting.
+  // modal message), or a read of it is on the stack.
   bool Busy() const;
   // Cuts the listener's links to the socket's signals (only those: others
   // may watch the socket too).

@@ -14,7 +14,6 @@
 #include "host/nppplugin.h"
 #include "session/MainFormViews.h"
 #include "session/NppEditorPort.h"
-#include "session/QtEventPump.h"
 #include "session/SessionStore.h"
 #include "session/SessionTables.h"
 #include "session/ToolbarIcons.h"
@@ -48,11 +47,10 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
   setObjectName("NppDockingForm1");
   setWindowTitle("Vireo");
   resize(sizeHint());
-  pump_ = std::make_unique<TQtEventPump>();
   messages_ = std::make_unique<TMainFormMessages>(*this);
   editor_ = std::make_unique<TNppEditorPort>(plugin.Host());
   views_ = std::make_unique<TMainFormViews>(*this);
-  ServerSocket1 = new TDbgpListener(*messages_, *pump_, this);
+  ServerSocket1 = new TDbgpListener(*messages_, this);
   ServerSocket1->setObjectName("ServerSocket1");
   listener_ = std::make_unique<TMainFormListener>(*ServerSocket1);
   session_ = std::make_unique<TDebugSession>(plugin, *editor_, *views_, *listener_, *messages_);

@@ -35,7 +35,6 @@ class TMainFormListener;
 class TMainFormMessages;
 class TSessionStore;
 class TNppEditorPort;
-class TQtEventPump;
 class QDockWidget;
 class QResizeEvent;
 
@@ -90,8 +89,6 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   uint16_t ListenPort() const;
   bool IsListening() const;
 
-  // Ends the synchronous requests that wait for an engine now (the host is
-  // shutting down, the window closes).
   // The value tip through the session (TDebugSession::ShowValueTip).
   void ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show);
   void EndValueTip();
@@ -154,7 +151,6 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   IDebuggerPlugin& plugin_;
   // The docking area below the toolbar row.
   QMainWindow* DockArea = nullptr;
-  std::unique_ptr<TQtEventPump> pump_;
   std::unique_ptr<TMainFormMessages> messages_;
   std::unique_ptr<TNppEditorPort> editor_;
   std::unique_ptr<TMainFormViews> views_;

@@ -157,22 +157,24 @@ TEST_F(ConnectionsTest, TurningOffClosesTheActiveEngineAndRetiresEveryItem) {
   EXPECT_EQ(session.sock(), nullptr);
 }
 
-TEST_F(ConnectionsTest, EngineGoneDuringAWatchRequestLeavesTheBareWatches) {
+// The watches are asked at once; an engine that goes before it answers
+// takes their requests with it, and nothing of them is shown.
+TEST_F(ConnectionsTest, EngineGoneDuringTheWatchRequestsShowsNothingOfThem) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php"));
   a.Send(StatusXml("run", 5, "break"));
+  a.Take();
   views.watches_exist = true;
   TPropertyItem w1, w2;
   w1.fullname = "$one";
   w2.fullname = "$two";
-  pump.steps.push_back([&] {
-    a.transport->connected = false;
-    session.ServerSocket1ClientDisconnect(*a.sock);
-  });
   session.WatchesChange({w1, w2});
-  EXPECT_EQ(views.watches_shown, (Texts{"$one=", "$two="}));
+  EXPECT_EQ(a.Take(), (Cmds{"property_get -n $one", "property_get -n $two"}));
+  a.transport->connected = false;
+  session.ServerSocket1ClientDisconnect(*a.sock);
+  engines.clear();
+  EXPECT_TRUE(views.watches_shown.empty());
   EXPECT_EQ(session.sock(), nullptr);
-  EXPECT_EQ(pump.turns, 1) << "the second watch is not asked of the engine that went away";
 }
 
 TEST_F(ConnectionsTest, WatchesWithoutABreakShowBareAndSendNothing) {
@@ -273,7 +275,7 @@ TEST_F(ConnectionsTest, ConnectionTakesTheInputLimitsOfTheSettings) {
     int packet_mb, copies_mb;
     size_t packet, copies;
   };
-  const TDbgpWinSocket defaults(std::make_unique<FakeTransport>(), messages, pump);
+  const TDbgpWinSocket defaults(std::make_unique<FakeTransport>(), messages);
   const TCase cases[] = {
       {1, 2, size_t{1} << 20, size_t{2} << 20},
       {0, -5, defaults.max_packet_size, defaults.source_copy_limit},

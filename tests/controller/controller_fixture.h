@@ -16,7 +16,6 @@
 #include "protocol/DbgpWinSocket.h"
 #include "session/DebugSession.h"
 #include "support/FakeTransport.h"
-#include "support/ScriptedPump.h"
 
 class FakeEditor : public IEditorPort {
  public:
@@ -218,10 +217,10 @@ struct FakeEngine {
   FakeTransport* transport = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
 
-  FakeEngine(IUserMessages& messages, IEventPump& pump) {
+  explicit FakeEngine(IUserMessages& messages) {
     auto t = std::make_unique<FakeTransport>();
     transport = t.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages, pump);
+    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages);
   }
   // Command names sent since the last call, with their arguments after
   // the transaction id ("stack_get", "feature_set -n max_depth -v 3").
@@ -252,7 +251,7 @@ class ControllerTest : public ::testing::Test {
   ControllerTest() : session(plugin, editor, views, listener, messages) {}
 
   FakeEngine& Connect() {
-    engines.push_back(std::make_unique<FakeEngine>(messages, pump));
+    engines.push_back(std::make_unique<FakeEngine>(messages));
     FakeEngine& e = *engines.back();
     session.ServerSocket1GetSocket(*e.sock);
     session.ServerSocket1Accept(*e.sock);
@@ -282,7 +281,6 @@ class ControllerTest : public ::testing::Test {
   FakeViews views;
   FakeListenerSwitch listener;
   RecordedMessages messages;
-  ScriptedPump pump;
   TDebugSession session;
   std::vector<std::unique_ptr<FakeEngine>> engines;
 };

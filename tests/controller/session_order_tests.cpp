@@ -152,16 +152,15 @@ TEST_F(SessionOrderTest, BreakRequestsStackListContextsAndWatchesAsConfigured) {
     views.on_announce = [&] {
       TPropertyItem w;
       w.name = w.fullname = "$x";
-      pump.steps.push_back([&e] {
-        e.transport->Deliver(Packet(Xml("<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"" +
-                                        std::to_string(e.sock->TransID - 1) +
-                                        "\"><property name=\"$x\" fullname=\"$x\" type=\"int\"><![CDATA[42]]></property></response>")));
-        e.sock->ReadDBGP();
-      });
       session.WatchesChange({w});
     };
     e.Send(StatusXml("run", 5, "break"));
+    const int watch_id = LastId(e, "property_get");
     EXPECT_EQ(e.Take(), r.expected);
+    if (r.watches)
+      e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"" +
+             std::to_string(watch_id) +
+             "\"><property name=\"$x\" fullname=\"$x\" type=\"int\"><![CDATA[42]]></property></response>");
     EXPECT_EQ(session.state(), TDbgpState::dsBreak);
     EXPECT_TRUE(views.toolbar.eval);
     EXPECT_EQ(plugin.menus.back(), TVireoMenuState::dmsConnected);

@@ -22,7 +22,6 @@
 
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
-#include "session/QtEventPump.h"
 #include "session/qt_test_support.h"
 
 // The top level of a property list, copied: the lists handed to callbacks
@@ -77,7 +76,7 @@ class EngineTest : public ::testing::Test {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(scripts_dir.isValid());
 
-    listener = std::make_unique<TDbgpListener>(messages, pump);
+    listener = std::make_unique<TDbgpListener>(messages);
     listener->OnGetSocket([this](TDbgpWinSocket& s) {
       records.push_back(std::make_unique<EngineRecord>());
       EngineRecord* r = records.back().get();
@@ -111,8 +110,8 @@ class EngineTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(listener->Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error;
 
-    // A synchronous request waits without a limit; killing the engines ends
-    // every wait, so a stuck test fails instead of hanging.
+    // An answer may never come; killing the engines ends every wait for
+    // one, so a stuck test fails instead of hanging.
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the test did not finish in time; killing its engines";
@@ -202,6 +201,44 @@ class EngineTest : public ::testing::Test {
     return WaitFor([&] { return e.breaks.size() > before; }, "the answer to a continuation command");
   }
 
+  // A property request whose answer the test waits for, running the event
+  // loop: the answer's list is moved into list, and its error returned
+  // ("no answer" when none came).
+  std::string AnsweredProperty(TDbgpWinSocket& s, const TPropertyRequest& request, TPropertyItems& list) {
+    return Await([&](TPropertyDone done) { return s.GetProperty(request, done); }, list);
+  }
+  std::string AnsweredProperty(TDbgpWinSocket& s, const std::string& name, TPropertyItems& list) {
+    TPropertyRequest request;
+    request.fullname = name;
+    return AnsweredProperty(s, request, list);
+  }
+  std::string AnsweredSet(TDbgpWinSocket& s, const TPropertyRequest& where, const std::string& value,
+                          TPropertyItems& list) {
+    return Await([&](TPropertyDone done) { return s.SetProperty(where, value, done); }, list);
+  }
+  // The tip's text for name, once answered.
+  std::string AnsweredText(TDbgpWinSocket& s, const std::string& name) {
+    std::string text = "no answer";
+    bool came = false;
+    s.GetPropertyText(name, [&](const std::string& t) {
+      text = t;
+      came = true;
+    });
+    WaitFor([&] { return came; }, "the answer for " + name);
+    return text;
+  }
+  std::string Await(const std::function<int(TPropertyDone)>& send, TPropertyItems& list) {
+    auto answer = std::make_shared<std::pair<bool, std::string>>(false, "no answer");
+    auto got = std::make_shared<TPropertyItems>();
+    send([answer, got](const std::string& error, TPropertyItems& l) {
+      *answer = {true, error};
+      *got = std::move(l);
+    });
+    WaitFor([&] { return answer->first; }, "a property answer");
+    list = std::move(*got);
+    return answer->second;
+  }
+
   bool FetchStack(EngineRecord& e) {
     const size_t before = e.stacks.size();
     e.sock->GetStack();
@@ -237,7 +274,6 @@ class EngineTest : public ::testing::Test {
     for (const std::string& m : app_errors) std::fprintf(stderr, "error: %s\n", m.c_str());
   }
 
-  TQtEventPump pump;
   RecordingMessages messages;
   std::vector<std::string> app_errors;
   QTemporaryDir scripts_dir;

@@ -68,7 +68,7 @@ TEST_F(EngineTest, WholeSessionFromInitToTheEngineClosingTheConnection) {
 
   // The key has a space: the expression must reach the engine quoted.
   TPropertyItems element;
-  EXPECT_EQ(s.GetPropertyAsync("$a[\"my key\"]", element), "");
+  EXPECT_EQ(AnsweredProperty(s, "$a[\"my key\"]", element), "");
   ASSERT_EQ(element.size(), 1u);
   EXPECT_EQ(element[0].datatype, "string");
   EXPECT_EQ(element[0].data, "spaced välue");
@@ -142,24 +142,24 @@ TEST_F(EngineTest, UnknownVariableGivesTheEnginesErrorTextAndNoCallback) {
   const size_t callbacks = e.Callbacks();
 
   TPropertyItems list;
-  const std::string error = s.GetPropertyAsync("$nosuch", list);
+  const std::string error = AnsweredProperty(s, "$nosuch", list);
   EXPECT_EQ(error.rfind("DBGP Error: Response type: response Command: property_get Error code: 300 ", 0),
             0u)
       << error;
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].datatype, "Error");
   EXPECT_EQ(list[0].data, error);
-  EXPECT_EQ(s.GetPropertyAsync("$nosuch"), "$nosuch = " + error);
+  EXPECT_EQ(AnsweredText(s, "$nosuch"), "$nosuch = " + error);
 
   PumpFor(200);
   EXPECT_EQ(e.Callbacks(), callbacks);
   EXPECT_TRUE(messages.texts.empty()) << messages.texts[0];
   // The session goes on.
-  EXPECT_EQ(s.GetPropertyAsync("$g"), "$g = string: global välue");
+  EXPECT_EQ(AnsweredText(s, "$g"), "$g = string: global välue");
   Finish(e, php);
 }
 
-TEST_F(EngineTest, EngineKilledWhileARequestWaitsEndsTheWaitWithError) {
+TEST_F(EngineTest, EngineKilledBeforeItAnswersTakesTheRequestWithIt) {
   const std::string script = CopyScript("sleep.php");
   QProcess& php = StartEngine(script);
   EngineRecord* engine = WaitForInit(0);
@@ -170,13 +170,12 @@ TEST_F(EngineTest, EngineKilledWhileARequestWaitsEndsTheWaitWithError) {
 
   // Running, the engine sleeps and reads no commands: the answer never comes.
   s.Resume(TRun::Run);
+  bool answered = false;
+  s.GetPropertyText("$x", [&answered](const std::string&) { answered = true; });
   QTimer::singleShot(300, &php, [&php] { php.kill(); });
-  TPropertyItems list;
-  EXPECT_EQ(s.GetPropertyAsync("$x", list), "Error...");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].data, "Error in request.");
-  EXPECT_TRUE(s.AsyncDbgpCall.TransID.empty());
-  EXPECT_TRUE(e.disconnected);
+  ASSERT_TRUE(WaitFor([&] { return e.disconnected; }, "the connection to end"));
+  PumpFor(100);
+  EXPECT_FALSE(answered);
   EXPECT_TRUE(listener->Connections().empty());
   ASSERT_TRUE(WaitFor([&] { return php.state() == QProcess::NotRunning; }, "php to end"));
   EXPECT_EQ(php.exitStatus(), QProcess::CrashExit);
@@ -205,7 +204,7 @@ TEST_F(EngineTest, TwoEnginesAtOnceBreakAndEndIndependently) {
     ASSERT_TRUE(FetchStack(*e));
     EXPECT_EQ(e->stacks.back()[0].where, "greet");
     EXPECT_EQ(e->stacks.back()[0].lineno, 6);
-    EXPECT_EQ(e->sock->GetPropertyAsync("$text"), "$text = string: héllo");
+    EXPECT_EQ(AnsweredText(*e->sock, "$text"), "$text = string: héllo");
   }
 
   // One ends while the other stays at its break.
@@ -214,7 +213,7 @@ TEST_F(EngineTest, TwoEnginesAtOnceBreakAndEndIndependently) {
   Finish(*a_of, first);
   EXPECT_FALSE(b_of->disconnected);
   EXPECT_EQ(b_of->sock->state, TDbgpState::dsBreak);
-  EXPECT_EQ(b_of->sock->GetPropertyAsync("$n"), "$n = int: 42");
+  EXPECT_EQ(AnsweredText(*b_of->sock, "$n"), "$n = int: 42");
   Finish(*b_of, second);
   EXPECT_TRUE(listener->Connections().empty());
 }

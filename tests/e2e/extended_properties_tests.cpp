@@ -8,7 +8,7 @@
 
 namespace {
 
-// Releases the tree of a synchronous request when the test leaves.
+// Releases the tree of a property request when the test leaves.
 struct TRequested {
   ~TRequested() { FreePropertyChildren(list); }
   TPropertyItems list;
@@ -32,7 +32,7 @@ TEST_F(EngineTest, KeysWithQuoteNulAndNonAsciiAreFoundAgainByTheirFullNames) {
   ASSERT_TRUE(RunToBreakpoint(e, script, 4));
 
   TRequested a;
-  ASSERT_EQ(s.GetPropertyAsync("$a", a.list), "");
+  ASSERT_EQ(AnsweredProperty(s, "$a", a.list), "");
   ASSERT_EQ(a.list.size(), 1u);
   ASSERT_NE(a.list[0].children, nullptr);
   ASSERT_EQ(a.list[0].children->size(), 3u);
@@ -54,7 +54,7 @@ TEST_F(EngineTest, KeysWithQuoteNulAndNonAsciiAreFoundAgainByTheirFullNames) {
     EXPECT_EQ(item->data, c.data);
 
     TRequested again;
-    ASSERT_EQ(s.GetPropertyAsync(item->fullname, again.list), "") << item->fullname;
+    ASSERT_EQ(AnsweredProperty(s, item->fullname, again.list), "") << item->fullname;
     ASSERT_EQ(again.list.size(), 1u);
     EXPECT_EQ(again.list[0].fullname, item->fullname);
     EXPECT_EQ(again.list[0].datatype, c.type);
@@ -66,12 +66,12 @@ TEST_F(EngineTest, KeysWithQuoteNulAndNonAsciiAreFoundAgainByTheirFullNames) {
   TRequested inner;
   const TPropertyItem* ru = ChildNamed(a.list[0], cases[2].path);
   ASSERT_NE(ru, nullptr);
-  ASSERT_EQ(s.GetPropertyAsync(ru->fullname, inner.list), "");
+  ASSERT_EQ(AnsweredProperty(s, ru->fullname, inner.list), "");
   ASSERT_EQ(inner.list.size(), 1u);
   const TPropertyItem* xy = ChildNamed(inner.list[0], std::string("x\0y", 3));
   ASSERT_NE(xy, nullptr);
   TRequested leaf;
-  ASSERT_EQ(s.GetPropertyAsync(xy->fullname, leaf.list), "") << xy->fullname;
+  ASSERT_EQ(AnsweredProperty(s, xy->fullname, leaf.list), "") << xy->fullname;
   EXPECT_EQ(leaf.list.at(0).data, "2");
 
   EXPECT_TRUE(messages.texts.empty()) << messages.texts[0];
@@ -91,7 +91,7 @@ TEST_F(EngineTest, KeysWithWhitespaceAreFoundAgainWithoutExtendedProperties) {
   ASSERT_TRUE(RunToBreakpoint(e, script, 3));
 
   TRequested a;
-  ASSERT_EQ(s.GetPropertyAsync("$a", a.list), "");
+  ASSERT_EQ(AnsweredProperty(s, "$a", a.list), "");
   ASSERT_EQ(a.list.size(), 1u);
   const struct {
     std::string name;
@@ -103,7 +103,7 @@ TEST_F(EngineTest, KeysWithWhitespaceAreFoundAgainWithoutExtendedProperties) {
     ASSERT_NE(item, nullptr) << "no key of that name in $a";
     EXPECT_EQ(item->data, c.data);
     TRequested again;
-    ASSERT_EQ(s.GetPropertyAsync(item->fullname, again.list), "") << item->fullname;
+    ASSERT_EQ(AnsweredProperty(s, item->fullname, again.list), "") << item->fullname;
     ASSERT_EQ(again.list.size(), 1u);
     EXPECT_EQ(again.list[0].data, c.data);
   }

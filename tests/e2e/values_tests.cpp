@@ -36,7 +36,7 @@ TEST_F(ValuesTest, ArrayIsPagedToItsEnd) {
   TDbgpWinSocket& s = *e->sock;
   TPropertyRequest request{"$cart->items", 0, 0, 0, false};
   TPropertyItems first;
-  ASSERT_EQ(s.GetPropertyAsync(request, first), "");
+  ASSERT_EQ(AnsweredProperty(s, request, first), "");
   ASSERT_EQ(first.size(), 1u);
   ASSERT_NE(first[0].children, nullptr);
   EXPECT_EQ(PropertyChildTotal(first[0]), 42);
@@ -47,7 +47,7 @@ TEST_F(ValuesTest, ArrayIsPagedToItsEnd) {
   for (int page; (page = PropertyNextPage(first[0], static_cast<int>(values.size()))) >= 0;) {
     request.page = page;
     TPropertyItems more;
-    ASSERT_EQ(s.GetPropertyAsync(request, more), "") << "page " << page;
+    ASSERT_EQ(AnsweredProperty(s, request, more), "") << "page " << page;
     ASSERT_EQ(more.size(), 1u);
     ASSERT_NE(more[0].children, nullptr);
     ASSERT_FALSE(more[0].children->empty()) << "page " << page << " is empty";
@@ -66,14 +66,14 @@ TEST_F(ValuesTest, LongStringIsMarkedCutAndFetchedWhole) {
   ASSERT_NE(e, nullptr);
   TDbgpWinSocket& s = *e->sock;
   TPropertyItems cut;
-  ASSERT_EQ(s.GetPropertyAsync("$long", cut), "");
+  ASSERT_EQ(AnsweredProperty(s, "$long", cut), "");
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].data.size(), 1024u);
   EXPECT_EQ(cut[0].size, "1200");
   EXPECT_TRUE(PropertyTruncated(cut[0]));
 
   TPropertyItems whole;
-  ASSERT_EQ(s.GetPropertyAsync(TPropertyRequest{"$long", 0, 0, 0, true}, whole), "");
+  ASSERT_EQ(AnsweredProperty(s, TPropertyRequest{"$long", 0, 0, 0, true}, whole), "");
   ASSERT_EQ(whole.size(), 1u);
   std::string expected;
   for (int i = 0; i < 120; ++i) expected += "0123456789";
@@ -87,24 +87,24 @@ TEST_F(ValuesTest, ValueIsSetAndReadBack) {
   ASSERT_NE(e, nullptr);
   TDbgpWinSocket& s = *e->sock;
   TPropertyItems list;
-  ASSERT_EQ(s.SetPropertyAsync({"$keys[\"a\\\"b\"]", 0, 0, 0, false}, "\"nöw set\"", list), "");
+  ASSERT_EQ(AnsweredSet(s, {"$keys[\"a\\\"b\"]", 0, 0, 0, false}, "\"nöw set\"", list), "");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].datatype, "string");
   EXPECT_EQ(list[0].data, "nöw set");
   FreePropertyChildren(list);
 
-  ASSERT_EQ(s.SetPropertyAsync({"$n", 0, 0, 0, false}, "41 + 1", list), "");
+  ASSERT_EQ(AnsweredSet(s, {"$n", 0, 0, 0, false}, "41 + 1", list), "");
   EXPECT_EQ(list[0].data, "42");
   FreePropertyChildren(list);
   // The script goes on with the value that was set.
-  EXPECT_EQ(s.GetPropertyAsync("$n"), "$n = int: 42");
+  EXPECT_EQ(AnsweredText(s, "$n"), "$n = int: 42");
 
   // A value the engine cannot evaluate leaves the old one.
-  const std::string error = s.SetPropertyAsync({"$n", 0, 0, 0, false}, "1 +", list);
+  const std::string error = AnsweredSet(s, {"$n", 0, 0, 0, false}, "1 +", list);
   EXPECT_NE(error, "");
   EXPECT_EQ(list[0].datatype, "Error");
   FreePropertyChildren(list);
-  EXPECT_EQ(s.GetPropertyAsync("$n"), "$n = int: 42");
+  EXPECT_EQ(AnsweredText(s, "$n"), "$n = int: 42");
   EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
   Finish(*e, *php);
   EXPECT_NE(php->readAllStandardOutput().toStdString().find("after 42"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(ValuesTest, NamesDerivedForEvalResultsFetchTheirValues) {
                                              "$keys[\"c\\\\d\"]", "$keys[\"plain\"]"}));
   const std::vector<std::string> values = {"int: 1", "array (42): ", "string: quote", "string: backslash", "int: 1"};
   for (size_t i = 0; i < names.size() && i < values.size(); ++i)
-    EXPECT_EQ(s.GetPropertyAsync(names[i]), names[i] + " = " + values[i]);
+    EXPECT_EQ(AnsweredText(s, names[i]), names[i] + " = " + values[i]);
 
   // Below a result that is no variable there is nothing to look up.
   names.clear();

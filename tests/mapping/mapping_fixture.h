@@ -27,11 +27,6 @@ class RecordingMessages : public IUserMessages {
   std::vector<std::string> texts;
 };
 
-class IdlePump : public IEventPump {
- public:
-  void ProcessPendingEvents() override {}
-};
-
 // Sets an environment variable, or removes it for nullptr, for the lifetime
 // of the object.
 class ScopedEnv {
@@ -92,7 +87,7 @@ class ConnectionFixture : public ::testing::Test {
   std::unique_ptr<TDbgpWinSocket> Connect(FakeTransport*& raw) {
     auto t = std::make_unique<FakeTransport>();
     raw = t.get();
-    return std::make_unique<TDbgpWinSocket>(std::move(t), messages, pump);
+    return std::make_unique<TDbgpWinSocket>(std::move(t), messages);
   }
 
   // Delivers one packet with the XML declaration and lets the reader run.
@@ -135,7 +130,6 @@ class ConnectionFixture : public ::testing::Test {
 
   ScopedTempDir tmp;
   RecordingMessages messages;
-  IdlePump pump;
   FakeTransport* transport = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
 };

@@ -250,14 +250,16 @@ class PagedVariables : public DebugSession {
   struct TChildRows {
     QStringList texts;
     QStringList red;
-    bool more = false;  // the last row is "… N more"
+    bool more = false;  // the last row is "… N more" (or its page is on the way)
   };
   static TChildRows Children(QTreeView& tree, const QModelIndex& node) {
     TChildRows rows;
     QAbstractItemModel* m = tree.model();
     for (int r = 0; r < m->rowCount(node); ++r) {
       const QString name = m->index(r, 0, node).data().toString();
-      if (name.startsWith(QStringLiteral("\u2026 ")) && name.endsWith(QStringLiteral(" more"))) {
+      // While its page is on the way the row says so.
+      if ((name.startsWith(QStringLiteral("\u2026 ")) && name.endsWith(QStringLiteral(" more"))) ||
+          name == QStringLiteral("Getting...")) {
         rows.more = true;
         continue;
       }

@@ -274,8 +274,9 @@ TEST_F(VireoInHost, ASettingsFileThatCannotBeUsedIsNamedWithTheReason) {
 }
 
 // The pointer moves on while the engine has not answered the value under
-// it: the wait ends at once, no tip is left behind, the engine stays.
-TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
+// it: the tip goes at once, the answer that comes later is not shown, the
+// engine stays.
+TEST_F(VireoInHost, PointerMovingOnDropsTheValueStillToCome) {
   const uint16_t port = FreePort();
   WriteIni(PortIni(port));
   Start();
@@ -285,23 +286,23 @@ TEST_F(VireoInHost, PointerMovingOnEndsTheWaitForItsValue) {
   ASSERT_TRUE(engine.waitForConnected(5000));
   QTest::qWait(200);  // accepted: the newest engine is the active one
 
-  bool hadToClose = false;
-  QByteArray asked;
-  // Both timers go with the engine, at the end of the test at the latest.
-  QTimer::singleShot(300, &engine, [&] {
-    asked = engine.readAll();
-    emit Editor()->SCN_DWELLEND(8, 0, 0);
-  });
-  // Should the wait not end, the engine's going ends it, so a fault fails
-  // here instead of hanging.
-  QTimer::singleShot(5000, &engine, [&] {
-    hadToClose = true;
-    engine.abort();
-  });
   emit Editor()->SCN_DWELLSTART(8, 0, 0);  // inside "$alpha" of line 2
-
-  EXPECT_FALSE(hadToClose);
-  EXPECT_TRUE(asked.contains("property_get")) << asked.toStdString();
+  EXPECT_EQ(host->Views().Primary().CallTipText(), QStringLiteral("$alpha = Getting..."));
+  QByteArray asked;
+  ASSERT_TRUE(WaitFor([&] {
+    asked += engine.readAll();
+    return asked.contains("property_get");
+  })) << asked.toStdString();
+  emit Editor()->SCN_DWELLEND(8, 0, 0);
+  EXPECT_TRUE(host->Views().Primary().CallTipText().isEmpty()) << host->Views().Primary().CallTipText().toStdString();
+  // The answer comes after all.
+  const int at = asked.indexOf("property_get -i ") + 16;
+  const QByteArray id = asked.mid(at, asked.indexOf(' ', at) - at);
+  const QByteArray xml = "<?xml version=\"1.0\"?><response command=\"property_get\" transaction_id=\"" + id +
+                         "\"><property name=\"$alpha\" fullname=\"$alpha\" type=\"int\"><![CDATA[1]]></property></response>";
+  engine.write(QByteArray::number(xml.size()) + '\0' + xml + '\0');
+  engine.flush();
+  QTest::qWait(300);
   EXPECT_TRUE(host->Views().Primary().CallTipText().isEmpty()) << host->Views().Primary().CallTipText().toStdString();
   EXPECT_EQ(engine.state(), QAbstractSocket::ConnectedState);
 }

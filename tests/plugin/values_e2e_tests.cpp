@@ -242,6 +242,7 @@ TEST_F(ValuesInTheWindow, AStringLongerThanTheEngineSendsIsMarkedAndFetchedWhole
   auto* memo = Child<QPlainTextEdit>(*inspector, "Memo1");
   ASSERT_NE(memo, nullptr);
   EXPECT_TRUE(inspector->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return memo->toPlainText() != QStringLiteral("Getting..."); }));
   EXPECT_EQ(memo->toPlainText(), WholeNote());
   // The tree still shows what it showed.
   EXPECT_EQ(Value("$note"), shown);

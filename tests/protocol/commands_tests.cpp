@@ -281,12 +281,11 @@ TEST_F(CommandsTest, PropertyGetQuotesExpressionsWithSpacesOrQuotes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     NewConnection();
-    pump.steps.push_back([&] {
-      t->Deliver(Response("command=\"property_get\" transaction_id=\"" + sock->AsyncDbgpCall.TransID + "\"",
-                          "<property name=\"k\" type=\"int\"><![CDATA[1]]></property>"));
-      sock->ReadDBGP();
-    });
-    EXPECT_EQ(sock->GetPropertyAsync(c.expression), c.expression + " = int: 1");
+    std::string tip;
+    sock->GetPropertyText(c.expression, [&tip](const std::string& text) { tip = text; });
+    Feed(Response("command=\"property_get\" transaction_id=\"1\"",
+                  "<property name=\"k\" type=\"int\"><![CDATA[1]]></property>"));
+    EXPECT_EQ(tip, c.expression + " = int: 1");
     EXPECT_EQ(Sent(), Strings{"property_get -i 1 -n " + c.argument});
     EXPECT_EQ(sock->debugdata.at(0), "Send: property_get -i 1 -n " + c.argument);
   }

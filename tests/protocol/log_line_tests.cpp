@@ -129,15 +129,12 @@ TEST_F(LogLineTest, ALargeCapturedAnswerKeepsTheLogsHeadAndGivesTheWholeTree) {
                    children + "</property>");
   const std::string xml = XmlOfPacket(packet);
   ASSERT_GT(xml.size(), kBound);
-  pump.steps.push_back([this, packet] {
-    t->Deliver(packet);
-    sock->ReadDBGP();
-  });
   TPropertyTree tree;
-  EXPECT_EQ(sock->GetPropertyAsync("$big", tree.list), "");
+  std::string error = "not answered";
+  AskInto("$big", tree.list, &error);
+  Feed(packet);
+  EXPECT_EQ(error, "");
   const std::string bounded = xml.substr(0, kBound) + CutNote(xml.size());
-  EXPECT_TRUE(sock->AsyncDbgpCall.XMLData == bounded)
-      << sock->AsyncDbgpCall.XMLData.size() << " bytes, not " << bounded.size();
   EXPECT_EQ(Log("Recv: "), Strings{"Recv: " + bounded});
   ASSERT_EQ(tree.list.size(), 1u);
   ASSERT_NE(tree.list[0].children, nullptr);

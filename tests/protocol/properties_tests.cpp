@@ -304,11 +304,11 @@ TEST_F(PropertiesTest, RealXdebugContextIsParsedFieldByField) {
 TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
   std::vector<std::string> seen;
   sock->OnDbgpContext([&](TDbgpWinSocket&, int context, int, const TPropertyItems& vars) {
-    seen.push_back(sock->Transaction_id + " " + std::to_string(context) + " " + std::to_string(vars.size()) + " " +
+    seen.push_back(std::to_string(context) + " " + std::to_string(vars.size()) + " " +
                    vars.at(3).fullname + " " + Child(vars.at(3), 2).data + " " + vars.at(6).data);
   });
   Feed(Capture("rt_context_get_small.dbgp"));
-  EXPECT_EQ(seen, std::vector<std::string>{"8 0 10 $d 3 \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9"});
+  EXPECT_EQ(seen, std::vector<std::string>{"0 10 $d 3 \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9"});
 }
 
 // Xdebug writes the tab of an array key as it is inside the attribute and

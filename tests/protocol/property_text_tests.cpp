@@ -211,16 +211,13 @@ void ExpectTree(const TPropertyItems& list) {
   EXPECT_FALSE(PropertyTruncated(children[1]));
 }
 
-// The synchronous request's tree points into the packet it arrived in; the
-// packets read after it, and the end of the request, must not take those
-// bytes away while the caller holds the list.
+// A requested tree points into the packet it arrived in; the packets read
+// after it, and the end of its handler, must not take those bytes away while
+// the receiver holds the list.
 TEST_F(PropertyStorageTest, ARequestedTreeOutlivesItsPacket) {
-  pump.steps.push_back([this] {
-    t->Deliver(Response(R"(command="property_get" transaction_id="1")", kTree));
-    sock->ReadDBGP();
-  });
   TPropertyTree tree;
-  ASSERT_EQ(sock->GetPropertyAsync("$big", tree.list), "");
+  AskInto("$big", tree.list);
+  Feed(Response(R"(command="property_get" transaction_id="1")", kTree));
   Feed(Response(R"(command="step_over" transaction_id="2" status="break")"));
   Feed(Response(R"(command="property_get" transaction_id="3")", kTree));
   ExpectTree(tree.list);
@@ -290,12 +287,10 @@ TEST_F(PropertyStorageTest, AChildListTakenIntoAnotherListLivesWithTheStorageItH
   auto storages = std::make_shared<std::vector<std::shared_ptr<const void>>>();
   shown.list.storage = storages;
   for (int id = 1; id <= 2; ++id) {
-    pump.steps.push_back([this, id] {
-      t->Deliver(Response("command=\"property_get\" transaction_id=\"" + std::to_string(id) + "\"", kTree));
-      sock->ReadDBGP();
-    });
     TPropertyTree answer;
-    ASSERT_EQ(sock->GetPropertyAsync("$big", answer.list), "");
+    AskInto("$big", answer.list);
+    Feed(Response("command=\"property_get\" transaction_id=\"" + std::to_string(id) + "\"", kTree));
+    ASSERT_EQ(answer.list.size(), 1u);
     storages->push_back(answer.list.storage);
     shown.list.push_back(answer.list.front());
     answer.list.front().children = nullptr;

@@ -1,6 +1,6 @@
 // Shared pieces of the protocol client tests: a connection on a scripted
-// transport, a message box and an event loop whose behaviour a test scripts,
-// and a recorder of every callback the connection makes.
+// transport, a message box whose behaviour a test scripts, and a recorder of
+// every callback the connection makes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
-#include "support/ScriptedPump.h"
 
 // Records every message box. The hook runs while the box is "open", the way a
 // modal box keeps the event loop (and so the packet reader) running.
@@ -65,17 +64,14 @@ inline std::unique_ptr<pugi::xml_document> ParseXml(const std::string& text) {
 
 class ProtocolTest : public ::testing::Test {
  protected:
-  ProtocolTest() {
-    NewConnection();
-    pump.onExhausted = [this] { t->connected = false; };
-  }
+  ProtocolTest() { NewConnection(); }
 
   // Replaces the connection by a fresh one without callbacks.
   void NewConnection() {
     sock.reset();
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
   }
 
   void Feed(const std::string& bytes) {
@@ -98,6 +94,18 @@ class ProtocolTest : public ::testing::Test {
     }
     ADD_FAILURE() << "the reader keeps failing on the same data";
     return errors;
+  }
+
+  // Asks for the property expression; its answer's list, once it has come,
+  // is moved into into (with the storage it holds), and its error into
+  // error.
+  int AskInto(const std::string& expression, TPropertyItems& into, std::string* error = nullptr) {
+    TPropertyRequest request;
+    request.fullname = expression;
+    return sock->GetProperty(request, [&into, error](const std::string& e, TPropertyItems& list) {
+      if (error) *error = e;
+      into = std::move(list);
+    });
   }
 
   // Protocol log lines that begin with prefix.
@@ -151,7 +159,6 @@ class ProtocolTest : public ::testing::Test {
   }
 
   RecordingMessages messages;
-  ScriptedPump pump;
   FakeTransport* t = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
   std::vector<std::string> events;

@@ -53,10 +53,9 @@ TEST_F(ReaderTest, ASplitAtAnyByteGivesTheSameResult) {
   const std::string all = Sequence();
   for (size_t cut = 1; cut < all.size(); ++cut) {
     RecordingMessages m;
-    ScriptedPump p;
     auto transport = std::make_unique<FakeTransport>();
     FakeTransport* tr = transport.get();
-    TDbgpWinSocket s(std::move(transport), m, p);
+    TDbgpWinSocket s(std::move(transport), m);
     Strings seen;
     s.OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { seen.push_back(stopped ? "stopped" : "paused"); });
     s.OnDbgpStream([&](TDbgpWinSocket&, const std::string& type, const std::string& data) {
@@ -267,7 +266,7 @@ TEST_F(ReaderTest, AMessageBoxThatReadsAgainConsumesTheFollowingPacketsOnce) {
   EXPECT_FALSE(sock->InUse());
 }
 
-// A callback that reads again (as a synchronous request does) before the
+// A callback that reads again (as a modal message box does) before the
 // reader has shown its own packet's error.
 TEST_F(ReaderTest, ANestedReadInsideAHandlerKeepsTheOuterErrorText) {
   // The context handler's own message box runs the event loop, which reads
@@ -331,15 +330,15 @@ TEST_F(ReaderTest, ResponsesGoToTheHandlerOfTheirCommand) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(ReaderTest, HandlersSeeTheTransactionOfTheirOwnPacket) {
+TEST_F(ReaderTest, HandlersSeeTheCommandOfTheLastResponse) {
   Strings seen;
-  sock->OnDbgpBreak([&](TDbgpWinSocket& s, bool) { seen.push_back(s.Transaction_id + " " + s.last_response_command); });
+  sock->OnDbgpBreak([&](TDbgpWinSocket& s, bool) { seen.push_back(s.last_response_command); });
   sock->OnDbgpStream([&](TDbgpWinSocket& s, const std::string&, const std::string&) {
-    seen.push_back("stream [" + s.Transaction_id + "] " + s.last_response_command);
+    seen.push_back("stream " + s.last_response_command);
   });
   Feed(Response(R"(command="run" transaction_id="7" status="break")") + Packet(kStreamXml) +
        Response(R"(command="step_over" status="break")"));
-  EXPECT_EQ(seen, (Strings{"7 run", "stream [] run", " step_over"}));
+  EXPECT_EQ(seen, (Strings{"run", "stream run", "step_over"}));
 }
 
 TEST_F(ReaderTest, ResponseWithoutCommandGoesToTheStatusHandler) {

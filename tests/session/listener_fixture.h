@@ -14,7 +14,6 @@
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
 #include "session/DbgpQtTransport.h"
-#include "session/QtEventPump.h"
 #include "session/qt_test_support.h"
 #include "support/FakeTransport.h"
 
@@ -35,7 +34,7 @@ class ListenerTest : public ::testing::Test {
   void SetUp() override { Open(QHostAddress(QHostAddress::LocalHost)); }
 
   void Open(const QHostAddress& address) {
-    listener = std::make_unique<TDbgpListener>(messages, pump);
+    listener = std::make_unique<TDbgpListener>(messages);
     listener->OnGetSocket([this](TDbgpWinSocket& s) {
       sockets.push_back(&s);
       destroyed.push_back(std::make_shared<bool>(false));
@@ -68,8 +67,8 @@ class ListenerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(listener->Listen(address, 0, &error)) << error;
 
-    // A synchronous request has no time limit of its own; a wait that never
-    // ends would hang the program instead of failing the test.
+    // A test that waits for an answer that never comes would hang the
+    // program instead of failing.
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the test did not finish in time; closing its connections";
@@ -110,7 +109,6 @@ class ListenerTest : public ::testing::Test {
     }));
   }
 
-  TQtEventPump pump;
   RecordingMessages messages;
   QTimer watchdog;
   std::unique_ptr<TDbgpListener> listener;

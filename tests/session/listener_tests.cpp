@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ShutdownTest, ::testing::Values(Shutdown::Close, 
                          });
 
 TEST_F(ListenerTest, ListenOnATakenPortFailsNamingAddressPortAndReason) {
-  TDbgpListener second(messages, pump);
+  TDbgpListener second(messages);
   std::string error;
   EXPECT_FALSE(second.Listen(QHostAddress(QHostAddress::LocalHost), listener->Port(), &error));
   EXPECT_FALSE(second.IsListening());

@@ -26,17 +26,12 @@
 
 namespace {
 
-class UnexpectedWaits : public IEventPump {
- public:
-  void ProcessPendingEvents() override { ADD_FAILURE() << "the console waited for the engine"; }
-};
-
 class RawConsoleTest : public ::testing::Test {
  protected:
   RawConsoleTest() {
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
     owner.active = sock.get();
     form = new TDebugRawForm1(&mainWindow, owner);
     form->show();
@@ -85,7 +80,6 @@ class RawConsoleTest : public ::testing::Test {
   }
 
   UnexpectedMessages messages;
-  UnexpectedWaits pump;
   FakeTransport* t = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
   FakeOwner owner;

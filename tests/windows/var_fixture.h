@@ -18,12 +18,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "protocol/DbgpWinSocket.h"
 #include "support/FakeTransport.h"
-#include "support/ScriptedPump.h"
 #include "window_fixture.h"
 #include "windows/DebugVarForms.h"
 
@@ -65,9 +65,8 @@ class VarWindowTest : public ::testing::Test {
   VarWindowTest() {
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages, pump);
+    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
     sock->state = TDbgpState::dsBreak;
-    pump.onExhausted = [this] { t->connected = false; };
     owner.active = sock.get();
     form = new Form(&mainWindow, owner);
     // Every change the model reports must name a row the tree has now; a
@@ -136,9 +135,13 @@ class VarWindowTest : public ::testing::Test {
     return red == model()->columnCount();
   }
 
-  // Runs what the event loop has queued: layouts and deferred loads.
-  static void Settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  // Runs what the event loop has queued (layouts and deferred loads), and
+  // lets the engine answer the property requests sent meanwhile with the
+  // answers queued by AnswerWaiting, in the order they were sent.
+  void Settle() {
+    do {
+      for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    } while (AnswerNext());
   }
 
   void ClickHeader(int section) {
@@ -187,15 +190,44 @@ class VarWindowTest : public ::testing::Test {
     EXPECT_FALSE(form->PopupMenu1->isVisible());
   }
 
-  // During the next turn of the wait, the engine answers the waiting
-  // request with inner as the content of its response.
-  void AnswerWaiting(const std::string& inner) {
-    pump.steps.push_back([this, inner] {
-      ASSERT_FALSE(sock->AsyncDbgpCall.TransID.empty()) << "nobody waits";
-      t->Deliver(Packet(Xml(R"(<response command="property_get" transaction_id=")" +
-                            sock->AsyncDbgpCall.TransID + "\">" + inner + "</response>")));
+  // The engine answers the next property request not answered yet with
+  // inner as the content of its response, once Settle sees it sent.
+  void AnswerWaiting(const std::string& inner) { answers.push_back({"property_get", "", inner}); }
+  // The same for a command of another name, with attrs on the response.
+  void AnswerCommand(const std::string& command, const std::string& attrs, const std::string& inner = {}) {
+    answers.push_back({command, attrs, inner});
+  }
+  // Answers the oldest property request (get or set) not answered yet with
+  // the next queued answer; false when there is no such request or no answer.
+  bool AnswerNext() {
+    if (answers.empty()) return false;
+    for (const std::string& line : t->Lines()) {
+      if (line.rfind("property_get -i ", 0) != 0 && line.rfind("property_set -i ", 0) != 0) continue;
+      const std::string id = line.substr(16, line.find(' ', 16) - 16);
+      if (!answered_ids.insert(id).second) continue;
+      const TAnswer answer = answers.front();
+      answers.pop_front();
+      t->Deliver(Packet(Xml("<response command=\"" + answer.command + "\" transaction_id=\"" + id + "\" " +
+                            answer.attrs + ">" + answer.inner + "</response>")));
       sock->ReadDBGP();
-    });
+      return true;
+    }
+    return false;
+  }
+  // The engine answers the request with that id, by hand: AnswerNext leaves
+  // it alone, also before.
+  void AnswerLater(const std::string& id) { answered_ids.insert(id); }
+  void AnswerId(const std::string& id, const std::string& inner) {
+    AnswerLater(id);
+    t->Deliver(Packet(Xml(R"(<response command="property_get" transaction_id=")" + id + "\">" + inner +
+                          "</response>")));
+    sock->ReadDBGP();
+  }
+  // The id of the last command sent.
+  std::string LastId() const {
+    const std::string line = t->Lines().back();
+    const size_t i = line.find(" -i ") + 4;
+    return line.substr(i, line.find(' ', i) - i);
   }
 
   // Commands sent, without their transaction ids.
@@ -213,7 +245,11 @@ class VarWindowTest : public ::testing::Test {
   }
 
   UnexpectedMessages messages;
-  ScriptedPump pump;
+  struct TAnswer {
+    std::string command, attrs, inner;
+  };
+  std::deque<TAnswer> answers;
+  std::set<std::string> answered_ids;
   FakeTransport* t = nullptr;
   std::unique_ptr<TDbgpWinSocket> sock;
   FakeOwner owner;

@@ -1,7 +1,7 @@
 // Children the engine did not send, loaded when the user opens a node: only
-// in the break state, through a synchronous property request whose wait
-// runs the event loop, where a refresh, a second expansion or the window's
-// end can come in between.
+// in the break state, through a property request whose answer comes later,
+// when a refresh, a second expansion or the window's end may have come in
+// between.
 #include <gtest/gtest.h>
 
 #include "var_fixture.h"
@@ -26,14 +26,16 @@ TEST_F(VarLazyTest, OpeningANodeInTheBreakStateAsksTheEngineAndAddsTheChildrenIn
   const QModelIndex o = Find({"$o"});
   EXPECT_TRUE(model()->hasChildren(o));
   EXPECT_EQ(model()->rowCount(o), 0);
-  AnswerWaiting(kO);
   ClickExpandMark(o);
   EXPECT_EQ(Sent(), std::vector<std::string>{"property_get -n $o"});
+  EXPECT_EQ(Find({"$o"}).siblingAtColumn(1).data().toString(), "Getting...") << "shows that it waits";
+  AnswerWaiting(kO);
+  Settle();
+  EXPECT_EQ(Find({"$o"}).siblingAtColumn(1).data().toString(), "P");
   EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"y", "x"}));
   EXPECT_EQ(Column(Find({"$o"}), 1), (QStringList{"2", "1"}));
   EXPECT_TRUE(view()->isExpanded(Find({"$o"})));
   EXPECT_TRUE(Red(Find({"$o", "x"}))) << "new since the last refresh";
-  EXPECT_EQ(pump.turns, 1);
   ClickExpandMark(Find({"$o"}));
   ClickExpandMark(Find({"$o"}));
   EXPECT_EQ(Sent().size(), 1u) << "loaded once";
@@ -60,7 +62,6 @@ TEST_F(VarLazyTest, OutsideTheBreakStateOrWithoutAConnectionNothingIsAskedOrAdde
     EXPECT_EQ(model()->rowCount(Find({"$o"})), 0);
     EXPECT_FALSE(model()->hasChildren(Find({"$o"}))) << "no expand mark left to open again";
     EXPECT_FALSE(model()->canFetchMore(Find({"$o"})));
-    EXPECT_EQ(pump.turns, 0);
   }
 }
 
@@ -82,55 +83,63 @@ TEST_F(VarLazyTest, AnErrorAnswerOrAnAnswerWithoutChildrenGivesNoChildren) {
   EXPECT_EQ(Sent().size(), 4u);
 }
 
-TEST_F(VarLazyTest, ASecondExpansionDuringTheWaitIsRefusedAndTheFirstGetsItsAnswer) {
-  Show(Objects());
-  pump.steps.push_back([this] { ClickExpandMark(Find({"$p"})); });
-  AnswerWaiting(kO);
-  ClickExpandMark(Find({"$o"}));
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $o", "property_get -n $p"}));
-  EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"y", "x"}));
-  EXPECT_EQ(model()->rowCount(Find({"$p"})), 0);
-  EXPECT_FALSE(model()->hasChildren(Find({"$p"})));
+TEST_F(VarLazyTest, TwoExpansionsInFlightEachGetTheirOwnAnswerInEitherOrder) {
+  const std::string kP = ParentXml("$p", "$p", "array", 1, PropXml("0", "$p[0]", "int", "9"));
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "$p answered first" : "in order");
+    // A window of its own: the last one would open both nodes again.
+    delete form;
+    form = new TDebugVarForm(&mainWindow, owner);
+    form->show();
+    Show(Objects());
+    ClickExpandMark(Find({"$o"}));
+    const std::string o_id = LastId();
+    ClickExpandMark(Find({"$p"}));
+    const std::string p_id = LastId();
+    if (reversed) AnswerId(p_id, kP);
+    AnswerId(o_id, kO);
+    if (!reversed) AnswerId(p_id, kP);
+    Settle();
+    EXPECT_EQ(Column(Find({"$o"}), 0), (QStringList{"y", "x"}));
+    EXPECT_EQ(Column(Find({"$p"}), 1), QStringList{"9"});
+  }
 }
 
-TEST_F(VarLazyTest, ARefreshDuringTheWaitDropsTheStaleAnswerAndTheNewNodeAsksAgain) {
+TEST_F(VarLazyTest, ARefreshBeforeTheAnswerDropsItAndTheNewNodeAsksAgain) {
   Show(Objects());
-  // While $o's request waits, the engine's new context replaces the tree;
-  // $o is open, so the new $o loads its own children afterwards.
-  pump.steps.push_back([this] {
-    Show({Lazy(Prop("o", "$o", "object", "", "P")), Prop("n", "$n", "int", "7")});
-  });
-  AnswerWaiting(ParentXml("$o", "$o", "object", 1, PropXml("stale", "$o->stale", "int", "0")));
-  AnswerWaiting(ParentXml("$o", "$o", "object", 1, PropXml("fresh", "$o->fresh", "int", "1")));
   ClickExpandMark(Find({"$o"}));
+  const std::string stale = LastId();
+  // The engine's new context replaces the tree before the answer comes; $o
+  // is open, so the new $o loads its own children.
+  Show({Lazy(Prop("o", "$o", "object", "", "P")), Prop("n", "$n", "int", "7")});
+  Settle();
+  AnswerId(stale, ParentXml("$o", "$o", "object", 1, PropXml("stale", "$o->stale", "int", "0")));
+  AnswerWaiting(ParentXml("$o", "$o", "object", 1, PropXml("fresh", "$o->fresh", "int", "1")));
   Settle();
   EXPECT_EQ(Column({}, 0), (QStringList{"$o", "$n"}));
   EXPECT_EQ(Column(Find({"$o"}), 0), QStringList{"fresh"});
   EXPECT_TRUE(view()->isExpanded(Find({"$o"})));
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $o", "property_get -n $o"}));
-  EXPECT_TRUE(pump.steps.empty());
 }
 
-TEST_F(VarLazyTest, AClearDuringTheWaitDropsTheAnswer) {
+TEST_F(VarLazyTest, AClearBeforeTheAnswerDropsIt) {
   Show(Objects());
-  pump.steps.push_back([this] { form->ClearVars(); });
-  AnswerWaiting(kO);
   ClickExpandMark(Find({"$o"}));
+  form->ClearVars();
+  AnswerId(LastId(), kO);
+  Settle();
   EXPECT_EQ(model()->rowCount(), 0);
 }
 
-TEST_F(VarLazyTest, TheWindowMayGoAwayDuringTheWait) {
+TEST_F(VarLazyTest, TheWindowMayGoAwayBeforeTheAnswer) {
   Show(Objects());
-  pump.steps.push_back([this] {
-    delete form;
-    form = nullptr;
-  });
-  AnswerWaiting(kO);
-  const QModelIndex o = Find({"$o"});
-  view()->expand(o);
+  view()->expand(Find({"$o"}));
   Settle();
+  ASSERT_EQ(Sent(), std::vector<std::string>{"property_get -n $o"});
+  delete form;
+  form = nullptr;
+  AnswerId(LastId(), kO);
   EXPECT_EQ(form, nullptr);
-  EXPECT_TRUE(pump.steps.empty());
 }
 
 TEST_F(VarLazyTest, LoadedChildrenAreAskedForAgainAfterARefreshAndComparedWithTheirOldValues) {

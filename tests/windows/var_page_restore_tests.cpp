@@ -143,33 +143,30 @@ TEST_F(VarPageRestoreTest, NothingIsAskedWithoutAnOpenPagedNode) {
     Show(c.gone ? TPropertyItems{Prop("$n", "$n", "int", "2")} : Context());
     Settle();
     EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(pump.steps.empty());
-    pump.steps.clear();
+    answers.clear();
   }
 }
 
-// The refresh comes while another request waits for the engine (the
-// watches are asked after the contexts): the pages are asked for once that
-// wait is over, not refused.
-TEST_F(VarPageRestoreTest, PagesWaitForARequestThatWaits) {
+// The refresh comes while a watch's request is in flight: the pages are
+// asked for at once, and the watch and each page get their own answers,
+// the watch's last.
+TEST_F(VarPageRestoreTest, PagesAndAWatchInFlightKeepTheirOwnAnswers) {
   PageToTheEnd();
-  pump.steps.push_back([this] {
-    Show(Context());
-    Settle();
-    EXPECT_EQ(Sent(), std::vector<std::string>{"property_get -n $w"}) << "asked while the watch waits";
-    t->Deliver(Packet(Xml(R"(<response command="property_get" transaction_id=")" +
-                                            sock->AsyncDbgpCall.TransID + "\">" + PropXml("$w", "$w", "int", "3") +
-                                            "</response>")));
-    sock->ReadDBGP();
-  });
-  TPropertyItems watch;
-  sock->GetPropertyAsync("$w", watch);
+  std::string watch = "not answered";
+  TPropertyRequest request;
+  request.fullname = "$w";
+  sock->GetProperty(request, [&watch](const std::string&, TPropertyItems& list) { watch = list.at(0).data; });
+  const std::string watch_id = LastId();
+  AnswerLater(watch_id);
+  Show(Context());
   AnswerWaiting(PageXml(1, 15, 29));
   AnswerWaiting(PageXml(2, 30, 41));
   Settle();
+  AnswerId(watch_id, PropXml("$w", "$w", "int", "3"));
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $w", "property_get -n $items -p 1",
                                               "property_get -n $items -p 2"}));
   EXPECT_EQ(model()->rowCount(Items()), 42);
+  EXPECT_EQ(watch, "3");
 }
 
 // The memory of pages, without a window: what a refresh asks for again,

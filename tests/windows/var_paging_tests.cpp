@@ -137,7 +137,9 @@ TEST_F(VarPagingTest, CutValueIsMarkedAndCopyFetchesItWhole) {
   AnswerWaiting(R"(<property name="$long" fullname="$long" type="string" size="1200"><![CDATA[)" + whole +
                 "]]></property>");
   Click(text);
+  QGuiApplication::clipboard()->clear();
   Choose(form->Copy1);
+  Settle();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), whole);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $long -m 0"}));
 }
@@ -150,6 +152,10 @@ TEST_F(VarPagingTest, InspectorShowsTheWholeValue) {
   DoubleClick(Find({"$long"}));
   auto* inspector = form->findChild<TDebugInspectorForm1*>();
   ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(inspector->data, "Getting...") << "shows that it waits";
+  // A refresh before the answer does not take the whole value away.
+  Show(Context());
+  Settle();
   EXPECT_EQ(inspector->data.toStdString(), whole);
 }
 

@@ -15,15 +15,6 @@ using vartest::Prop;
 
 class VarSetValueTest : public vartest::VarWindowTest<TDebugVarForm> {
  protected:
-  // During the next turn of the wait, the engine answers the waiting
-  // command (whatever it is) with attrs and inner.
-  void AnswerCommand(const std::string& command, const std::string& attrs, const std::string& inner = {}) {
-    pump.steps.push_back([this, command, attrs, inner] {
-      t->Deliver(Packet(Xml("<response command=\"" + command + "\" transaction_id=\"" + sock->AsyncDbgpCall.TransID +
-                            "\" " + attrs + ">" + inner + "</response>")));
-      sock->ReadDBGP();
-    });
-  }
   // F2 on the row, the text typed over the old one, Enter.
   void TypeNewValue(const QModelIndex& row, const QString& text) {
     Click(row);

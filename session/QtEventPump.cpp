@@ -1,8 +1,0 @@
-#include "session/QtEventPump.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-
-void TQtEventPump::ProcessPendingEvents() {
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
