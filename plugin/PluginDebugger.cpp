@@ -98,12 +98,12 @@ void TVireoNppPlugin::FuncWatches() {
   if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctWatches, true);
 }
 
-void TVireoNppPlugin::DwellEnd() {
+void TVireoNppPlugin::DwellEnd(const TSciNotification& sn) {
   if (!MainForm) return;
   // An answer now would stand where the user no longer looks, and so would
-  // the tip that says it is on its way.
+  // the tip that says it is on its way, in the view the pointer left.
   MainForm->EndValueTip();
-  SendToEditor(npp::SCI_CALLTIPCANCEL, 0, 0);
+  if (ViewOf(sn.nmhdr.hwndFrom) >= 0) VireoSendMessage(sn.nmhdr.hwndFrom, npp::SCI_CALLTIPCANCEL, 0, 0);
 }
 
 void TVireoNppPlugin::HideDebugger() {

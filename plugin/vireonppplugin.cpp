@@ -102,7 +102,7 @@ void TVireoNppPlugin::BeNotified(TSciNotification* sn) {
   switch (code) {
     case npp::NPPN_READY: DefineMarkers(); break;
     case npp::SCN_DWELLSTART: DwellStart(*sn); break;
-    case npp::SCN_DWELLEND: DwellEnd(); break;
+    case npp::SCN_DWELLEND: DwellEnd(*sn); break;
     case npp::SCN_MARGINCLICK: MarginClick(*sn); break;
     default: break;
   }

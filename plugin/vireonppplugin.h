@@ -95,7 +95,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   void MarginClick(const TSciNotification& sn);
   void DwellStart(const TSciNotification& sn);
   // The pointer moved on: a value still awaited for it is no longer wanted.
-  void DwellEnd();
+  void DwellEnd(const TSciNotification& sn);
   void CallTip(HWND view, intptr_t position, const std::string& text);
   void HideDebugger();
   // After Ok in the configuration dialog: the debugger window passes the
