@@ -43,9 +43,10 @@ void TNppEditorPort::MarkerDelete(int line, int marker) {
 }
 
 void TNppEditorPort::MarkerDeleteAll(int marker) {
-  // The one current line may stand in the other view's document, left there
-  // when the user turned to this view between two stops.
-  if (marker == kCurrentLineMarker)
+  // The one current line (its arrow and its background) may stand in the
+  // other view's document, left there when the user turned to this view
+  // between two stops.
+  if (marker == kCurrentLineMarker || marker == kCurrentLineBackgroundMarker)
     host_.SendToEachEditor(npp::SCI_MARKERDELETEALL, static_cast<WPARAM>(marker), 0);
   else
     host_.SendToEditor(npp::SCI_MARKERDELETEALL, static_cast<WPARAM>(marker), 0);

@@ -29,8 +29,9 @@ class IEditorPort {
   // the text is edited.
   virtual int MarkerAdd(int line, int marker) = 0;
   virtual void MarkerDelete(int line, int marker) = 0;
-  // The current-line marker goes from the documents of both views: there
-  // is one current line, wherever it was drawn.
+  // The current line's markers (arrow and background) go from the
+  // documents of both views: there is one current line, wherever it was
+  // drawn.
   virtual void MarkerDeleteAll(int marker) = 0;
   virtual void MarkerDeleteHandle(int handle) = 0;
   // The line that carries the marker, or 0 when the editor does not know it.

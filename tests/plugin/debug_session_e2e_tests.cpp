@@ -169,6 +169,9 @@ TEST_F(BothViews, ABreakInTheSecondViewsFileIsShownInTheSecondView) {
   ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{8}; }))
       << "the step out of the function did not reach line 8 of the main script";
   EXPECT_TRUE(MarkerLines(CurrentLineMarker, SecondEditor()).empty()) << "an arrow left in the second view";
+  EXPECT_TRUE(MarkerLines(CurrentLineBackgroundMarker, SecondEditor()).empty())
+      << "the current line's background left in the second view";
+  EXPECT_EQ(MarkerLines(CurrentLineBackgroundMarker), std::vector<int>{8});
   EXPECT_EQ(MarkerLines(BreakpointMarker, SecondEditor()), std::vector<int>{6});
 
   Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
