@@ -145,6 +145,14 @@ class TDebugSession {
   int ShownLine(const TBreakpointEntry& entry);
   std::string CurrentFile();
   void ClearCurrentLine();
+  // The refresh at a break: stack, breakpoints, contexts and watches.
+  void RefreshAtBreak(TDbgpWinSocket& s);
+  // Whether the top frame of the stack answer stands at one of the places
+  // and no enabled breakpoint of the user's is there.
+  bool StoppedOnlyAtRemoved(TDbgpWinSocket& s, const TDbgpReply& reply, const std::vector<TBreakpoint>& places);
+  // Notes, for every engine that runs now, where the entry's breakpoint
+  // stands there: it may stop there before it reads the removal.
+  void NoteRemovedWhileRunning(const TBreakpointEntry& entry);
   // Removes what run to cursor left in the engine and forgets it.
   void RemoveRunToBreakpoint(TDbgpWinSocket& s);
   // Asks the active engine for the local variables of the frame at depth.
@@ -173,6 +181,10 @@ class TDebugSession {
   // The one-time breakpoint of run to cursor, per engine, until the next
   // stop removes it; its id comes with the answer to its set.
   std::map<TEngineKey, TBreakpoint> run_to_;
+  // Per engine: where breakpoints were removed or disabled while it ran.
+  std::map<TEngineKey, std::vector<TBreakpoint>> removed_while_running_;
+  // Per engine: how it was last sent on.
+  std::map<TEngineKey, TRun> last_resume_;
   // The breakpoint answers this controller waits for; dropped with it.
   TReplyScope replies_;
   // Documents whose markers this controller has made anew once.

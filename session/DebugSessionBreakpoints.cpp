@@ -166,6 +166,11 @@ void TDebugSession::SendBreakpointChangesToAll() {
   ShowBreakpoints();
 }
 
+void TDebugSession::NoteRemovedWhileRunning(const TBreakpointEntry& entry) {
+  for (const auto& [engine, part] : entry.engines)
+    if (!EngineTakesCommands(engine->state)) removed_while_running_[engine].push_back(part.sent);
+}
+
 void TDebugSession::RestoreBreakpoints(const TBreakpoints& saved) {
   for (const TBreakpoint& bp : saved) breakpoints_.Add(bp);
   ShowBreakpoints();
@@ -181,6 +186,7 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
   });
   if (found != entries.end()) {
     EraseMarker(*found);
+    NoteRemovedWhileRunning(*found);
     breakpoints_.Remove(found->key);
   } else {
     TBreakpoint bp;
@@ -260,6 +266,7 @@ void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
   const int key = KeyOf(bp);
   const TBreakpointEntry* before = breakpoints_.Find(key);
   if (!before) return;
+  if (before->wanted.state && !bp.state) NoteRemovedWhileRunning(*before);
   EraseMarker(*before);
   breakpoints_.SetMarker(key, 0);
   breakpoints_.Change(key, bp);
@@ -272,6 +279,7 @@ void TDebugSession::BreakpointDelete(const TBreakpoint& bp) {
   const TBreakpointEntry* entry = breakpoints_.Find(KeyOf(bp));
   if (!entry) return;
   EraseMarker(*entry);
+  NoteRemovedWhileRunning(*entry);
   breakpoints_.Remove(entry->key);
   SendBreakpointChangesToAll();
 }

@@ -30,6 +30,8 @@ void TDebugSession::ServerSocket1ClientDisconnect(TDbgpWinSocket& s) {
   bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
   breakpoints_.ForgetEngine(&s);
   run_to_.erase(&s);
+  removed_while_running_.erase(&s);
+  last_resume_.erase(&s);
   SetActiveSocket(nullptr);
   RemoveConnection(s);
 }
@@ -67,6 +69,8 @@ void TDebugSession::ListenerClosed() {
   for (TDbgpWinSocket* s : bound_) breakpoints_.ForgetEngine(s);
   bound_.clear();
   run_to_.clear();
+  removed_while_running_.clear();
+  last_resume_.clear();
   items_.assign(1, nullptr);
   SelectConnection(0);
 }

@@ -1,6 +1,9 @@
 // The session state, the commands sent at init and at each break, and the
 // user's stepping commands.
+#include <algorithm>
 #include <filesystem>
+
+#include <pugixml.hpp>
 
 #include "config/VireoConfig.h"
 #include "protocol/DbgpWinSocket.h"
@@ -18,6 +21,7 @@ void TDebugSession::DoResume(TRun run) {
   if (run == TRun::Stop) DropPendingAnswers();
   ContextsGoStale();
   SetState(TDbgpState::dsRunning);
+  last_resume_[sock_] = run;
   sock_->Resume(run);
 }
 
@@ -53,6 +57,44 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
   RemoveRunToBreakpoint(s);
   if (IsActive(s)) FollowMarkers();
   SendBreakpointChanges(s);
+  // The engine may have stopped at a breakpoint the user removed while it
+  // ran, before it could read the removal: where it stands decides.
+  auto removed = removed_while_running_.find(&s);
+  if (removed != removed_while_running_.end()) {
+    std::vector<TBreakpoint> places = std::move(removed->second);
+    removed_while_running_.erase(removed);
+    if (last_resume_[&s] == TRun::Run) {
+      s.SendCommand("stack_get", "-d 0", {}, replies_.Guard([this, places](TDbgpWinSocket& c, const TDbgpReply& reply) {
+        if (StoppedOnlyAtRemoved(c, reply, places)) {
+          if (IsActive(c)) SetState(TDbgpState::dsRunning);
+          c.Resume(TRun::Run);
+          return;
+        }
+        RefreshAtBreak(c);
+      }));
+      return;
+    }
+  }
+  RefreshAtBreak(s);
+}
+
+bool TDebugSession::StoppedOnlyAtRemoved(TDbgpWinSocket& s, const TDbgpReply& reply,
+                                         const std::vector<TBreakpoint>& places) {
+  const pugi::xml_node top = reply.root.child("stack");
+  if (!reply.error.empty() || !top) return false;
+  TBreakpoint here;
+  here.breakpointtype = TBreakpointType::btLine;
+  here.filename = s.MapRemoteFile(top.attribute("filename").value());
+  here.lineno = top.attribute("lineno").as_int();
+  const auto at = [&](const TBreakpoint& bp) { return SamePlace(bp, here); };
+  if (std::none_of(places.begin(), places.end(), at)) return false;
+  // A breakpoint the user still has there stops the engine rightly.
+  for (const TBreakpointEntry& e : breakpoints_.Entries())
+    if (e.wanted.state && at(e.wanted)) return false;
+  return true;
+}
+
+void TDebugSession::RefreshAtBreak(TDbgpWinSocket& s) {
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;

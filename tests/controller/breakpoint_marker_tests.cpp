@@ -138,35 +138,53 @@ TEST_F(BreakpointMarkerTest, MarkerFollowsAnInsertedLineToTheNextEngine) {
 
 // Xdebug reads commands only while stopped: a change made while the script
 // runs goes first at its next stop, before the refresh, and the list shows
-// it from the start.
+// it from the start. The engine may stop at a removed one before it reads the
+// removal: there it runs on unseen; elsewhere, or after a step, it shows.
 TEST_F(BreakpointMarkerTest, ChangesWhileRunningGoFirstAtTheNextStop) {
+  const Cmds refresh = {"stack_get", "breakpoint_list", "context_get -c 0"};
   const struct {
     const char* what;
     int toggled;
+    TRun resume;
+    int stopped_at;  // the top frame's line, when asked for
     Cmds first;
+    Cmds then;
     Lines shown;
   } cases[] = {
-      {"added", 9, {"breakpoint_set -t line -f file:///tmp/A.php -n 9 -s enabled -h 0 -o >="}, {6, 9}},
-      {"removed", 6, {"breakpoint_remove -d 100"}, {}},
+      {"added", 9, TRun::Run, 0, {"breakpoint_set -t line -f file:///tmp/A.php -n 9 -s enabled -h 0 -o >="}, refresh,
+       {6, 9}},
+      {"removed, stopped elsewhere", 6, TRun::Run, 3, {"breakpoint_remove -d 100", "stack_get -d 0"}, refresh, {}},
+      {"removed, stopped at it", 6, TRun::Run, 6, {"breakpoint_remove -d 100", "stack_get -d 0"}, {"run"}, {}},
+      {"removed, a step stopped at it", 6, TRun::StepOver, 0, {"breakpoint_remove -d 100"}, refresh, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeEngine& e = AtBreak();
     session.ToggleBreakpoint("/tmp/A.php", 6);
     Answer(e, {"100"});
-    session.DoResume(TRun::Run);
+    session.DoResume(c.resume);
+    const int run = LastId(e, c.resume == TRun::Run ? "run" : "step_over");
     e.Take();
     session.ToggleBreakpoint("/tmp/A.php", c.toggled);
     EXPECT_TRUE(e.Take().empty()) << "nothing reaches a running engine";
     EXPECT_EQ(ShownLines(), c.shown);
-    e.Send(StatusXml("run", LastId(e, "run"), "break"));
-    const Cmds sent = Answer(e, c.toggled == 9 ? std::vector<std::string>{"101"} : std::vector<std::string>{});
-    EXPECT_EQ(BeforeRefresh(sent), c.first);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "breakpoint_list"), sent.end());
+    e.Send(StatusXml(c.resume == TRun::Run ? "run" : "step_over", run, "break"));
+    const int where = LastId(e, "stack_get");
+    Cmds sent = Answer(e, c.toggled == 9 ? std::vector<std::string>{"101"} : std::vector<std::string>{});
+    if (c.stopped_at > 0) {
+      EXPECT_EQ(sent, c.first);
+      e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+             std::to_string(where) + "\"><stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"file:///tmp/A.php\" lineno=\"" +
+             std::to_string(c.stopped_at) + "\"/></response>");
+      EXPECT_EQ(e.Take(), c.then);
+    } else {
+      EXPECT_EQ(BeforeRefresh(sent), c.first);
+      EXPECT_EQ(Cmds(sent.begin() + static_cast<long>(c.first.size()), sent.end()), c.then);
+    }
+    EXPECT_EQ(session.state(), c.then == refresh ? TDbgpState::dsBreak : TDbgpState::dsRunning);
     // The refresh's list does not undo the change.
     e.Send(ListXml(c.toggled == 9 ? std::vector<Listed>{{"100", 6}, {"101", 9}} : std::vector<Listed>{}));
     EXPECT_EQ(ShownLines(), c.shown);
-    EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "sent once";
     session.ServerSocket1ClientDisconnect(*e.sock);
     for (const TBreakpoint& bp : TBreakpoints(views.breakpoints)) session.BreakpointDelete(bp);
   }

@@ -1,0 +1,152 @@
+// The user's breakpoints against a real engine in vireo-host, driven by
+// clicks and keys: changes made while the script runs reach the engine at
+// its next stop, and a condition stays the user's across runs and restarts.
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "engine_fixture.h"
+
+namespace {
+
+// Each turn of the loop sleeps first, so the script is running (and reads
+// no commands) for a while after every stop.
+const QByteArray kLoopScript =
+    "<?php\n"
+    "for ($i = 0; $i < 3; $i++) {\n"
+    "    usleep(400000);\n"
+    "    $a = $i;\n"
+    "    $b = $i * 2;\n"
+    "}\n"
+    "echo \"done\\n\";\n";
+
+class Breakpoints : public EngineInHost {
+ protected:
+  void SetUp() override {
+    EngineInHost::SetUp();
+    UseScript(QStringLiteral(VIREO_EXAMPLE_SCRIPT));
+    WriteBytes(script, kLoopScript);
+    WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\n");
+  }
+  // Shift+F9, and the engine running (the step entries grey).
+  void RunOn() {
+    Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
+    ASSERT_TRUE(WaitUntil([&] { return MenuStates() == MenuStatesFor(false, true); })) << "the engine did not run";
+  }
+  // A Ctrl+click in the margin while the engine runs; the marker comes or
+  // goes at once.
+  void ToggleWhileRunning(int line, bool expectMarker) {
+    QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(line));
+    const auto lines = MarkerLines(BreakpointMarker);
+    ASSERT_EQ(std::find(lines.begin(), lines.end(), line) != lines.end(), expectMarker) << "line " << line;
+    ASSERT_NE(php.state(), QProcess::NotRunning);
+  }
+  // Stopped at the line: the arrow there and the step entries on (the arrow
+  // alone stays on the last line while the engine runs).
+  bool StopsAt(int line) {
+    return WaitUntil([&] {
+      return MenuStates() == MenuStatesFor(true, true) && MarkerLines(CurrentLineMarker) == std::vector<int>{line};
+    });
+  }
+  bool Ended() { return WaitUntil([&] { return php.state() == QProcess::NotRunning; }); }
+  QByteArray SessionFile() const {
+    QFile f(configDir + QStringLiteral("/vireo-session.ini"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+// Added while the script sleeps: hit at the next run, and kept in the
+// session file afterwards.
+TEST_F(Breakpoints, OneAddedWhileRunningIsHitAtTheNextRunAndSaved) {
+  Start();
+  Choose(0);
+  ClickBreakpoint(4);
+  StartEngine();
+  ASSERT_TRUE(StopsAt(4));
+  RunOn();
+  ToggleWhileRunning(5, true);
+  // The loop's next turn stops at line 4 again; then the new one holds.
+  ASSERT_TRUE(StopsAt(4)) << "the engine did not stop at line 4 after the sleep";
+  RunOn();
+  ASSERT_TRUE(StopsAt(5)) << "the breakpoint added while running was not hit";
+  EXPECT_EQ(MarkerLines(BreakpointMarker), (std::vector<int>{4, 5}));
+  Press(QKeyCombination(Qt::CTRL | Qt::Key_F9));  // line 5 off again: the caret is there
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{4}; }));
+  Press(QKeyCombination(Qt::CTRL | Qt::Key_F9));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == (std::vector<int>{4, 5}); }));
+  RunOn();
+  ASSERT_TRUE(StopsAt(4));
+  RunOn();
+  ASSERT_TRUE(StopsAt(5));
+  RunOn();
+  ASSERT_TRUE(Ended());
+  const QByteArray saved = SessionFile();
+  EXPECT_TRUE(saved.contains("line=4")) << saved.toStdString();
+  EXPECT_TRUE(saved.contains("line=5")) << saved.toStdString();
+}
+
+// Removed while the script sleeps: the engine no longer stops there.
+TEST_F(Breakpoints, OneRemovedWhileRunningIsNotHit) {
+  Start();
+  Choose(0);
+  ClickBreakpoint(4);
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(5));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == (std::vector<int>{4, 5}); }));
+  StartEngine();
+  ASSERT_TRUE(StopsAt(4));
+  RunOn();
+  ASSERT_TRUE(StopsAt(5));
+  RunOn();
+  ToggleWhileRunning(4, false);
+  ASSERT_TRUE(StopsAt(5)) << "the engine stopped at the removed breakpoint or not at all";
+  RunOn();
+  ASSERT_TRUE(StopsAt(5));
+  RunOn();
+  ASSERT_TRUE(Ended());
+  EXPECT_FALSE(SessionFile().contains("line=4")) << SessionFile().toStdString();
+}
+
+// A line breakpoint with a condition, added in the breakpoints window, stops
+// the first run where its condition holds (once, at $i == 1), and the
+// second run the same: the engine's Base64 list keeps the condition whole.
+TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
+  Start();
+  Choose(0);
+  Choose(14);  // Break&points
+  QWidget* window = ToolWindowOf("TDebugBreakpointsForm1");
+  ASSERT_NE(window, nullptr);
+  auto* tree = Child<QTreeView>(*window, "VirtualStringTree1");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  bool typed = false;
+  WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Breakpoint"; }, [&](QWidget& dialog) {
+    auto* type = Child<QComboBox>(dialog, "ComboBox1");
+    type->setCurrentIndex(type->findText(QStringLiteral("line")));
+    for (const auto& [field, text] : {std::pair{"Edit1", script}, std::pair{"Edit2", QStringLiteral("5")},
+                                      std::pair{"Edit7", QStringLiteral("$i == 1")}}) {
+      auto* edit = Child<QLineEdit>(dialog, field);
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+    }
+    Click(Child<QPushButton>(dialog, "Button1"));
+    typed = true;
+  });
+  ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("Addbreakpoint1")));
+  ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the breakpoint dialog did not come";
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{5}; }));
+  ASSERT_EQ(tree->model()->rowCount(), 1);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    StartEngine();
+    ASSERT_TRUE(StopsAt(5)) << "the condition did not stop run " << run;
+    EXPECT_TRUE(SessionFile().contains("$i == 1")) << SessionFile().toStdString();
+    RunOn();
+    ASSERT_TRUE(Ended()) << "stopped more than once in run " << run;
+    EXPECT_TRUE(php.readAll().contains("done"));
+  }
+  EXPECT_TRUE(SessionFile().contains("$i == 1")) << SessionFile().toStdString();
+  EXPECT_EQ(tree->model()->rowCount(), 1);
+}
+
+}  // namespace
