@@ -388,7 +388,12 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
     }
 
     item.children = nullptr;
-    if (item.haschildren) {
+    if (item.haschildren && levels.size() >= static_cast<size_t>(kMaxPropertyDepth)) {
+      // The bound on the tree's depth: its children are not read, and the
+      // property says so.
+      item.deeper_cut = c.type() != pugi::node_null;
+      item.haschildren = false;
+    } else if (item.haschildren) {
       if (!arena) {
         auto made = std::make_shared<TPropertyArena>();
         arena = made.get();

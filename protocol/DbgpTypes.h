@@ -57,6 +57,9 @@ struct TPropertyItem {
   TPropertyText classname;
   bool constant = false;
   bool haschildren = false;
+  // The engine sent children below this property, deeper than a tree is
+  // kept (kMaxPropertyDepth); they were not read.
+  bool deeper_cut = false;
   TPropertyText size;
   TPropertyText page;
   TPropertyText pagesize;
@@ -76,6 +79,14 @@ class TPropertyItems : public std::pmr::vector<TPropertyItem> {
   using std::pmr::vector<TPropertyItem>::vector;
   std::shared_ptr<const void> storage;
 };
+
+// The levels of a property tree read from an engine's answer: the top
+// level is 1. An engine nests as deep as it likes (a tree 100,000 levels
+// deep is a few megabytes); every walk of a tree may then go this deep and
+// no deeper, which is far beyond any max_depth a user sets.
+inline constexpr int kMaxPropertyDepth = 256;
+// Shown on a property whose deeper levels were not read.
+inline constexpr const char* kDeeperLevelsNote = "deeper levels not shown";
 
 // The children the engine has (numchildren), or those it sent when it did not
 // say; and how many it sends per page (pagesize, 0 when not given).

@@ -1,5 +1,9 @@
 #include "protocol/DbgpWinSocket.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+
 #include "protocol/DbgpInternal.h"
 
 namespace {
@@ -55,6 +59,18 @@ bool ParseLength(std::string_view text, size_t& length) {
   return true;
 }
 
+// The value of a length field of digits only, as far as it fits; a field
+// too long for 64 bits reads as the largest value.
+size_t LengthFieldValue(std::string_view digits) {
+  size_t value = 0;
+  for (const char c : digits) {
+    const size_t d = static_cast<size_t>(c - '0');
+    if (value > (SIZE_MAX - d) / 10) return SIZE_MAX;
+    value = value * 10 + d;
+  }
+  return value;
+}
+
 }  // namespace
 
 TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages)
@@ -75,34 +91,54 @@ pugi::xml_node TDbgpWinSocket::Root() const {
 
 void TDbgpWinSocket::ReadDBGP() {
   TBusyGuard busy(busy_depth_);
+  // A packet that cannot be handled costs that packet only: the packets
+  // after it in the same read are still handled, and what failed is told
+  // once they are.
+  std::exception_ptr first;
+  std::string errors;
   for (;;) {
-    // After an oversized packet the stream has no known packet start left.
-    if (stream_refused_) return;
-    // Drop what earlier passes consumed before the buffer grows again, so it
-    // neither grows without bound nor is moved once per packet.
-    if (buffer_start_ == buffer.size()) {
-      buffer.clear();
-      buffer_start_ = 0;
-    } else if (buffer_start_ > 0 && buffer_start_ >= buffer.size() / 2) {
-      buffer.erase(0, buffer_start_);
-      buffer_start_ = 0;
+    try {
+      if (!ReadNextPacket()) break;
+    } catch (const EDbgpError& e) {
+      if (!first) first = std::current_exception();
+      if (!errors.empty()) errors += '\n';
+      errors += e.what();
     }
-    transport_->ReceiveAvailable(buffer);
-    if (buffer_start_ == buffer.size()) return;
-    ReserveForPacket();
-    // Up to the largest packet and its framing, an incomplete packet simply
-    // waits; beyond it, no packet that ends later could be taken.
-    const bool over_limit = Buffered().size() > max_packet_size + kFramingBytes;
-    if (buffer.back() != '\0' && !over_limit) return;
-
-    TPacket packet;
-    if (!CutPacket(packet)) {
-      if (over_limit) PacketTooLarge(Buffered().size(), false);
-      return;
-    }
-    if (packet.length > max_packet_size) PacketTooLarge(packet.length, true);
-    HandlePacket(packet);
   }
+  if (!first) return;
+  // One failure keeps its own kind; several are told together.
+  if (errors.find('\n') == std::string::npos) std::rethrow_exception(first);
+  throw EDbgpError(errors);
+}
+
+bool TDbgpWinSocket::ReadNextPacket() {
+  // After an oversized packet the stream has no known packet start left.
+  if (stream_refused_) return false;
+  // Drop what earlier passes consumed before the buffer grows again, so it
+  // neither grows without bound nor is moved once per packet.
+  if (buffer_start_ == buffer.size()) {
+    buffer.clear();
+    buffer_start_ = 0;
+  } else if (buffer_start_ > 0 && buffer_start_ >= buffer.size() / 2) {
+    buffer.erase(0, buffer_start_);
+    buffer_start_ = 0;
+  }
+  transport_->ReceiveAvailable(buffer);
+  if (buffer_start_ == buffer.size()) return false;
+  ReserveForPacket();
+  // Up to the largest packet and its framing, an incomplete packet simply
+  // waits; beyond it, no packet that ends later could be taken.
+  const bool over_limit = Buffered().size() > max_packet_size + kFramingBytes;
+  if (!over_limit && FirstPacketIncomplete()) return false;
+
+  TPacket packet;
+  if (!CutPacket(packet)) {
+    if (over_limit) PacketTooLarge(Buffered().size(), false);
+    return false;
+  }
+  if (packet.length > max_packet_size) PacketTooLarge(packet.length, true);
+  HandlePacket(packet);
+  return true;
 }
 
 void TDbgpWinSocket::PacketTooLarge(size_t size, bool exact) {
@@ -122,9 +158,15 @@ void TDbgpWinSocket::PacketTooLarge(size_t size, bool exact) {
 }
 
 void TDbgpWinSocket::ReserveForPacket() {
+  const std::string_view pending = Buffered();
+  // A length field of more digits than the largest packet has can only
+  // announce a packet above the limit, and waiting for its end would wait
+  // for ever: the connection is closed at once, whether its NUL has come
+  // or not.
+  const size_t digits = std::min(pending.find_first_not_of("0123456789"), pending.size());
+  if (digits > std::to_string(max_packet_size).size()) PacketTooLarge(LengthFieldValue(pending.substr(0, digits)), true);
   // A large packet arrives in many reads; making room for all of it once its
   // length is known saves the copies and the slack of a growing buffer.
-  const std::string_view pending = Buffered();
   const size_t nul = pending.substr(0, 11).find('\0');
   size_t length = 0;
   if (nul == std::string_view::npos || !ParseLength(pending.substr(0, nul), length)) return;
@@ -133,6 +175,18 @@ void TDbgpWinSocket::ReserveForPacket() {
   constexpr size_t kMaxReserve = size_t{256} << 20;
   const size_t needed = buffer_start_ + nul + 1 + length + 1;
   if (needed > buffer.capacity() && needed <= kMaxReserve) buffer.reserve(needed);
+}
+
+bool TDbgpWinSocket::FirstPacketIncomplete() const {
+  // The packets after the first may be cut anywhere by the read; only the
+  // first one's end tells whether there is a packet to handle. Its length
+  // field may lie; then its terminator ends it, which CutPacket finds.
+  const std::string_view pending = Buffered();
+  const size_t nul = pending.find('\0');
+  if (nul == std::string_view::npos) return true;
+  size_t length = 0;
+  return ParseLength(pending.substr(0, nul), length) && pending.size() < nul + 1 + length + 1 &&
+         pending.back() != '\0';
 }
 
 bool TDbgpWinSocket::CutPacket(TPacket& packet) {

@@ -52,8 +52,9 @@ class TDbgpWinSocket : public TPathMapper {
   // Reads what has arrived and handles every complete packet. May be entered
   // again from inside a handler (a modal message box runs the event loop);
   // the nested call consumes the following packets in order.
-  // Throws EDbgpError (only) for a packet that cannot be handled; that packet
-  // is already consumed, so the next call continues with the following one.
+  // A packet that cannot be handled costs that packet only: the packets after
+  // it are still handled, then EDbgpError (only) is thrown with what failed,
+  // one line per packet.
   void ReadDBGP();
 
   const TInit& Init() const { return FInit; }
@@ -188,9 +189,13 @@ class TDbgpWinSocket : public TPathMapper {
   };
   // The length field (at most ten digits) and the two NULs around the XML.
   static constexpr size_t kFramingBytes = 12;
+  // Reads and handles the next complete packet; false when there is none.
+  bool ReadNextPacket();
   void ReserveForPacket();
   // Closes the connection and throws the user's message.
   [[noreturn]] void PacketTooLarge(size_t size, bool exact);
+  // The first packet in the buffer has not all arrived yet.
+  bool FirstPacketIncomplete() const;
   // Cuts the next complete packet from the buffer; false when there is none.
   bool CutPacket(TPacket& packet);
   void HandlePacket(TPacket& packet);

@@ -85,6 +85,11 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
       // A node whose children, page or new value are on their way says so.
       if (n->fetching && index.column() == (n->more ? 0 : 1)) return QStringLiteral("Getting...");
       // An array shows how many elements it has, also where only some came.
+      if (index.column() == 1 && n->item.deeper_cut) {
+        const QString value = Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), 1));
+        return (value.isEmpty() ? QString() : value + QStringLiteral(" ")) + QStringLiteral("(") +
+               QString::fromLatin1(kDeeperLevelsNote) + QStringLiteral(")");
+      }
       if (index.column() == 2 && n->item.datatype == "array" && !n->item.numchildren.empty())
         return QStringLiteral("array (%1)").arg(Text(n->item.numchildren));
       return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));

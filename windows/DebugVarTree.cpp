@@ -423,6 +423,7 @@ TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item) {
   v.haschildren = item.haschildren;
   v.data = ShownValueInto(item);
   v.truncated = PropertyTruncated(item);
+  v.deeper_cut = item.deeper_cut;
   n.hash = std::hash<std::string_view>{}(v.fullname);
   n.parent = &parent;
   // A further page comes after the ones loaded (whose "more" row is gone).

@@ -37,6 +37,8 @@ struct TVarItem {
   bool haschildren = false;
   // The engine sent only part of the value (max_data); data ends in "…".
   bool truncated = false;
+  // Levels below this one were sent but not kept (kMaxPropertyDepth).
+  bool deeper_cut = false;
 };
 
 struct TVarNode;

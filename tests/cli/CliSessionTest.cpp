@@ -218,6 +218,30 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
   EXPECT_EQ(engine->commands[1], "breakpoint_list -i 6");
 }
 
+// An engine may nest a value 100,000 levels deep: the trace prints the
+// levels a tree keeps, says where the rest was cut, and goes on.
+TEST_F(CliSessionTest, TraceOfAHundredThousandLevelsPrintsTheKeptOnesAndTheCut) {
+  Start();
+  auto engine = Engine();
+  constexpr int kDeep = 100000;
+  std::string nested;
+  nested.reserve(kDeep * 70);
+  for (int i = 0; i < kDeep; ++i) nested += "<property name=\"n\" fullname=\"$n\" type=\"array\" children=\"1\">";
+  nested += "<property name=\"leaf\" fullname=\"$leaf\" type=\"int\">1</property>";
+  for (int i = 0; i < kDeep; ++i) nested += "</property>";
+  engine->SendXml("<response command=\"context_get\" transaction_id=\"9\" context=\"0\">" + nested + "</response>");
+  engine->SendXml("<response command=\"breakpoint_list\" transaction_id=\"10\"/>");
+  ASSERT_TRUE(Printed("breakpoints: 0")) << "the session did not go on after the deep tree";
+  const std::string text = out.str();
+  const size_t note = text.find(kDeeperLevelsNote);
+  ASSERT_NE(note, std::string::npos) << "no cut mark";
+  const size_t line = text.rfind('\n', note) + 1;
+  EXPECT_EQ(text.substr(line, text.find('$', line) - line), std::string(2 * kMaxPropertyDepth, ' '))
+      << "the mark is not on the deepest level kept";
+  EXPECT_EQ(text.find(std::string(2 * kMaxPropertyDepth + 2, ' ') + "$"), std::string::npos) << "a level below the cut";
+  EXPECT_EQ(text.find("$leaf"), std::string::npos);
+}
+
 // An engine that never answers must not keep the user from leaving: .quit
 // typed while .get waits, typed ahead of it, or the end of input, ends the
 // wait and the program.

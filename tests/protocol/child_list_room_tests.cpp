@@ -107,7 +107,8 @@ TEST_F(ChildListRoomTest, ALongListOfAPacketGetsItsRoomAtOnce) {
 // Each of many levels claims a billion children and sends one: reserving what
 // each claims (or a fixed share of it per list) would ask for gigabytes.
 TEST_F(ChildListRoomTest, DeepTreeOfLyingCountsCostsBoundedMemory) {
-  constexpr int kDepth = 500;
+  // As deep as a tree is kept, every level's list open at once.
+  constexpr int kDepth = kMaxPropertyDepth - 1;
   std::string inner;
   for (int i = 0; i < kDepth; ++i) inner += R"(<property name="a" type="array" children="1" numchildren="1000000000">)";
   for (int i = 0; i < kDepth; ++i) inner += "</property>";

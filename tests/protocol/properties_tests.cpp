@@ -386,12 +386,37 @@ size_t Depth(const TPropertyItems& top) {
 
 constexpr size_t kDeep = 100000;
 
-TEST_F(PropertiesTest, HundredThousandNestedPropertiesDirectly) {
-  Parse(Nested(kDeep));
-  EXPECT_EQ(Depth(list), kDeep);
-  const TPropertyItems* level = &list;
-  while (level->front().children != nullptr) level = level->front().children;
-  EXPECT_EQ(level->front().fullname, "$leaf");
+// A tree is kept down to kMaxPropertyDepth levels; the property whose
+// children would go deeper says that they were not read.
+TEST_F(PropertiesTest, ATreeIsKeptToItsBoundedDepthAndMarkedWhereItWasCut) {
+  constexpr size_t kMax = kMaxPropertyDepth;
+  const struct {
+    size_t nested;  // levels above the leaf
+    size_t kept;    // levels with children kept
+    bool cut;
+  } cases[] = {
+      {10, 10, false},
+      {kMax - 1, kMax - 1, false},
+      {kMax, kMax - 1, true},
+      {kDeep, kMax - 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nested);
+    FreePropertyChildren(list);
+    list.clear();
+    Parse(Nested(c.nested));
+    EXPECT_EQ(Depth(list), c.kept);
+    const TPropertyItems* level = &list;
+    size_t marks = 0;
+    while (true) {
+      marks += level->front().deeper_cut;
+      if (level->front().children == nullptr) break;
+      level = level->front().children;
+    }
+    EXPECT_EQ(level->front().fullname, c.cut ? "$n" : "$leaf");
+    EXPECT_EQ(level->front().deeper_cut, c.cut);
+    EXPECT_EQ(marks, c.cut ? 1u : 0u);
+  }
   FreePropertyChildren(list);
   EXPECT_EQ(list.at(0).children, nullptr);
 }
@@ -400,7 +425,7 @@ TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
   size_t depth = 0;
   sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& vars) { depth = Depth(vars); });
   Feed(Response(R"(command="context_get" transaction_id="1" context="0")", Nested(kDeep)));
-  EXPECT_EQ(depth, kDeep);
+  EXPECT_EQ(depth, static_cast<size_t>(kMaxPropertyDepth - 1));
   Feed(Response(R"(command="property_get" transaction_id="2")", Nested(kDeep)));
   EXPECT_EQ(Log("Recv: ").size(), 2u);
 }

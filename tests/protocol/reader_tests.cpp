@@ -2,6 +2,7 @@
 // leave ReadDBGP, nested reads, and the routing of packets to handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,7 @@ TEST_F(ReaderTest, FirstReadOfASplitPacket) {
   const size_t utf8 = first.size() + Packet(kStreamXml).find("\xC3\xBC") + 1;
   const std::string all = first + Packet(kStreamXml);
   const std::string streamLen = std::to_string(kStreamXml.size());
-  // The last byte read decides: a read that does not end in NUL handles
-  // nothing, not even a complete packet before the cut.
+  // A complete packet before the cut is handled at once; the rest waits.
   const struct {
     const char* where;
     size_t cut;
@@ -109,8 +109,9 @@ TEST_F(ReaderTest, FirstReadOfASplitPacket) {
       {"after the next packet's length", first.size() + streamLen.size() + 1, {kSequenceEvents[0]},
        {"Recv: " + kBreakXml, "Error in len: " + std::to_string(streamLen.size() + 1) + "<" + streamLen +
                                   ": " + streamLen + std::string(1, '\0')}},
-      {"inside the next packet's XML", first.size() + streamLen.size() + 5, {}, {}},
-      {"inside a UTF-8 character of the next packet", utf8, {}, {}},
+      {"inside the next packet's XML", first.size() + streamLen.size() + 5, {kSequenceEvents[0]},
+       {"Recv: " + kBreakXml}},
+      {"inside a UTF-8 character of the next packet", utf8, {kSequenceEvents[0]}, {"Recv: " + kBreakXml}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
@@ -128,10 +129,11 @@ TEST_F(ReaderTest, FirstReadOfASplitPacket) {
   }
 }
 
-TEST_F(ReaderTest, TwoPacketsAndAHalfWaitForTheRest) {
+TEST_F(ReaderTest, TwoPacketsAndAHalfHandleTheTwoAndWaitForTheRest) {
   const std::string third = Packet(kEvalXml);
   Feed(Packet(kBreakXml) + Packet(kStreamXml) + third.substr(0, 30));
-  EXPECT_TRUE(events.empty()) << "the read ended inside a packet";
+  EXPECT_EQ(events, Strings(kSequenceEvents.begin(), kSequenceEvents.begin() + 2))
+      << "the complete packets before the cut wait for nothing";
   Feed(third.substr(30));
   EXPECT_EQ(events, kSequenceEvents);
   EXPECT_EQ(Log("Recv: "), RecvLines({kBreakXml, kStreamXml, kEvalXml}));
@@ -145,9 +147,9 @@ TEST_F(ReaderTest, LengthCountsBytesNotCharacters) {
   EXPECT_EQ(events, (Strings{"stream stderr: \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", kSequenceEvents[0]}));
 }
 
-// Packets whose XML cannot be handled; each is followed by a good packet in
-// the same read, which the next call must still handle.
-TEST_F(ReaderTest, ABadPacketThrowsEDbgpErrorAndReadingGoesOn) {
+// A bad packet costs that packet only: the good one behind it in the same
+// read is handled in that read, and the error is told after it.
+TEST_F(ReaderTest, ABadPacketThrowsEDbgpErrorAfterTheGoodPacketBehindIt) {
   const struct {
     const char* what;
     std::string xml;
@@ -171,9 +173,6 @@ TEST_F(ReaderTest, ABadPacketThrowsEDbgpErrorAndReadingGoesOn) {
     }
     EXPECT_EQ(sock->xml, nullptr);
     EXPECT_FALSE(sock->InUse());
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(sock->debugdata, Strings{"Recv: " + c.xml});
-    sock->ReadDBGP();
     EXPECT_EQ(events, Strings{kSequenceEvents[0]});
     EXPECT_EQ(Log("Recv: "), RecvLines({c.xml, kBreakXml}));
   }
@@ -194,7 +193,6 @@ TEST_F(ReaderTest, ABadLengthFieldIsFramedByTheTerminatorAndNothingIsLost) {
       {"empty length", ""},
       {"negative", "-5"},
       {"too short for the data", "3"},
-      {"beyond 32 bits", "99999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,7 +220,7 @@ TEST_F(ReaderTest, LengthThatIsNotANumberGivesEDbgpErrorsOnly) {
   }
 }
 
-TEST_F(ReaderTest, AnErrorFromACallbackLeavesTheReaderAndTheNextPacketIsStillRead) {
+TEST_F(ReaderTest, AnErrorFromACallbackIsToldAfterTheNextPacketOfTheRead) {
   int breaks = 0;
   sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) {
     if (++breaks == 1) throw EConvertError("bad escape");
@@ -231,9 +229,66 @@ TEST_F(ReaderTest, AnErrorFromACallbackLeavesTheReaderAndTheNextPacketIsStillRea
   EXPECT_THROW(sock->ReadDBGP(), EConvertError);
   EXPECT_FALSE(sock->InUse());
   EXPECT_EQ(sock->xml, nullptr);
-  sock->ReadDBGP();
   EXPECT_EQ(breaks, 2);
   EXPECT_EQ(Log("Recv: ").size(), 2u);
+}
+
+// Several bad packets in one read are each told, in one error after the
+// read, and each costs its own packet only.
+TEST_F(ReaderTest, SeveralBadPacketsInOneReadAreToldTogether) {
+  RecordCallbacks();
+  t->Deliver(Packet("not XML") + Packet(kBreakXml) + Packet(Xml("<response></stream>")) + Packet(kStreamXml));
+  std::string told;
+  try {
+    sock->ReadDBGP();
+  } catch (const EDbgpError& e) {
+    told = e.what();
+  }
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  EXPECT_EQ(events, (Strings{kSequenceEvents[0], kSequenceEvents[1]}));
+  EXPECT_TRUE(sock->Buffered().empty());
+}
+
+// A read may end anywhere in the packet after a complete one: the complete
+// one is handled at once, the rest waits for its end.
+TEST_F(ReaderTest, APacketIsHandledThoughTheReadEndsInsideTheNextOne) {
+  RecordCallbacks();
+  const std::string next = Packet(kStreamXml);
+  for (const size_t part : {size_t{1}, size_t{4}, next.size() - 1}) {
+    SCOPED_TRACE(part);
+    events.clear();
+    Feed(Packet(kBreakXml) + next.substr(0, part));
+    EXPECT_EQ(events, Strings{kSequenceEvents[0]});
+    Feed(next.substr(part));
+    EXPECT_EQ(events, (Strings{kSequenceEvents[0], kSequenceEvents[1]}));
+  }
+}
+
+// A length field of more digits than the largest packet has announces a
+// packet that would be refused: the connection is closed at once, not
+// left waiting for data that never comes, also before the field's NUL.
+TEST_F(ReaderTest, ALengthFieldLongerThanTheLargestPacketClosesTheConnection) {
+  const std::string cases[] = {
+      "1234567890123",
+      std::string("1234567890123\0", 14) + "<response/>",
+      std::string("99999999999\0", 12) + kBreakXml + std::string(1, '\0'),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    NewConnection();
+    RecordCallbacks();
+    events.clear();
+    t->Deliver(Packet(kBreakXml) + bytes);
+    std::string told;
+    try {
+      sock->ReadDBGP();
+    } catch (const EDbgpError& e) {
+      told = e.what();
+    }
+    EXPECT_NE(told.find("above the limit"), std::string::npos) << told;
+    EXPECT_EQ(t->closed, 1);
+    EXPECT_EQ(events, Strings{kSequenceEvents[0]}) << "the packet before it is handled";
+  }
 }
 
 // A modal message box runs the event loop; packets that arrive meanwhile are

@@ -335,3 +335,22 @@ TEST_F(VarFormTest, CopyIsEnabledExactlyWhenANodeHasTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+class VarDeeperCutTest : public vartest::VarWindowTest<TDebugVarForm> {};
+
+// A property whose levels below were not kept says so in its value.
+TEST_F(VarDeeperCutTest, ANodeCutBelowSaysSoInItsValue) {
+  TPropertyItem cut = vartest::Prop("$deep", "$deep", "array");
+  cut.deeper_cut = true;
+  TPropertyItem text = vartest::Prop("$s", "$s", "string", "abc");
+  text.deeper_cut = true;
+  Show({cut, vartest::Prop("$n", "$n", "int", "1"), text});
+  const QString note = QString::fromLatin1(kDeeperLevelsNote);
+  EXPECT_EQ(Find({"$deep"}).siblingAtColumn(1).data().toString(), "(" + note + ")");
+  EXPECT_EQ(Find({"$n"}).siblingAtColumn(1).data().toString(), "1");
+  EXPECT_EQ(Find({"$s"}).siblingAtColumn(1).data().toString(), "abc (" + note + ")");
+}
+
+}  // namespace
