@@ -5,19 +5,25 @@
 
 THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& applicationDir,
                                    const QString& configHome) {
-  const QString pluginsDir = QDir(applicationDir).filePath(QStringLiteral("plugins"));
+#ifndef VIREO_PREFIX_PLUGINS
+#error "VIREO_PREFIX_PLUGINS names the installed plugins directory relative to the installed program's"
+#endif
+  const QStringList pluginsDirs = {
+      QDir(applicationDir).filePath(QStringLiteral("plugins")),
+      QDir::cleanPath(QDir(applicationDir).filePath(QStringLiteral(VIREO_PREFIX_PLUGINS)))};
   const QString configDir = QDir(configHome).filePath(QStringLiteral("vireo-host/plugins/config"));
   const QString settingsFile = QDir(configHome).filePath(QStringLiteral("vireo-host/vireo-host.conf"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("A small editor that hosts Vireo plugin modules.\n\n"
-                     "Plugin modules are loaded from %1 (every *.so there and every NAME/NAME.so),\n"
-                     "then those given with --plugin. Plugins keep their settings in %2\n"
+                     "Plugin modules are loaded from %1, then from %2 (every *.so there\n"
+                     "and every NAME/NAME.so; a name found in the first is not loaded again from the\n"
+                     "second), then those given with --plugin. Plugins keep their settings in %3\n"
                      "($XDG_CONFIG_HOME/vireo-host/plugins/config) unless --config-dir says otherwise.\n"
-                     "The window and the files open in each view are remembered in %3; started\n"
+                     "The window and the files open in each view are remembered in %4; started\n"
                      "without files, the host opens those of its last run.")
-          .arg(pluginsDir, configDir, settingsFile));
+          .arg(pluginsDirs[0], pluginsDirs[1], configDir, settingsFile));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption plugin(QStringLiteral("plugin"),
@@ -91,7 +97,7 @@ THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& 
     return result;
   result.Options.Files = parser.positionalArguments();
   result.Options.Plugins = parser.values(plugin);
-  result.Options.PluginsDir = pluginsDir;
+  result.Options.PluginsDirs = pluginsDirs;
   // Plugins may change their working directory; they get the directory whole.
   result.Options.ConfigDir = QDir(parser.isSet(config) ? parser.value(config) : configDir).absolutePath();
   result.Options.SettingsFile = settingsFile;

@@ -9,10 +9,11 @@
 
 struct THostOptions {
   QStringList Files;
-  // Modules named with --plugin, loaded after those of PluginsDir.
+  // Modules named with --plugin, loaded after those of PluginsDirs.
   QStringList Plugins;
-  // Scanned for *.so and NAME/NAME.so; empty scans nothing.
-  QString PluginsDir;
+  // Scanned in order for *.so and NAME/NAME.so; a module whose file name an
+  // earlier directory has already given is left out. Empty scans nothing.
+  QStringList PluginsDirs;
   QString ConfigDir;
   // Where the host remembers its window and the files open in each view;
   // empty remembers nothing.
@@ -30,8 +31,9 @@ struct THostOptionsParse {
 };
 
 // arguments as QCoreApplication::arguments() gives them (program first).
-// applicationDir and configHome give the defaults of the plugins directory
-// and the plugin configuration directory.
+// applicationDir and configHome give the defaults of the plugins directories
+// (plugins/ beside the program, then the installed plugins of its prefix) and
+// of the plugin configuration directory.
 THostOptionsParse ParseHostOptions(const QStringList& arguments, const QString& applicationDir,
                                    const QString& configHome);
 

@@ -5,6 +5,9 @@
 #include <QSaveFile>
 
 #include "hostapp/EditorView.h"
+#include "hostapp/EditorViews.h"
+#include "hostapp/MainWindow.h"
+#include "hostapp/PluginHost.h"
 
 QString EditorLayout(const EditorView& view) {
   QsciScintilla& e = *view.Editor();
@@ -20,7 +23,14 @@ QString EditorLayout(const EditorView& view) {
       .arg(send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) + 1);
 }
 
-bool WriteEditorLayout(const EditorView& view, const QString& file) {
+QString HostLayout(const MainWindow& host) {
+  QString text = EditorLayout(host.Views().Primary());
+  for (const TPlugin& plugin : host.Plugins().Plugins())
+    text += QStringLiteral("plugin %1 %2\n").arg(plugin.Module->Path(), plugin.Name);
+  return text;
+}
+
+bool WriteHostLayout(const MainWindow& host, const QString& file) {
   QSaveFile out(file);
-  return out.open(QIODevice::WriteOnly) && out.write(EditorLayout(view).toUtf8()) >= 0 && out.commit();
+  return out.open(QIODevice::WriteOnly) && out.write(HostLayout(host).toUtf8()) >= 0 && out.commit();
 }

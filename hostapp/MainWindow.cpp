@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -179,15 +180,25 @@ void MainWindow::Start() {
   plugins_->Notify(npp::NPPN_READY);
 }
 
-QStringList MainWindow::PluginPaths() const {
+QStringList MainWindow::PluginPaths() {
   QStringList paths;
-  const QDir dir(options_.PluginsDir);
-  if (!options_.PluginsDir.isEmpty() && dir.exists()) {
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
-      paths << f.filePath();
+  QHash<QString, QString> byName;
+  const auto add = [&](const QFileInfo& f) {
+    const auto earlier = byName.constFind(f.fileName());
+    if (earlier != byName.cend()) {
+      Report(tr("plugin %1 left out: %2 of the same name comes first").arg(f.filePath(), *earlier));
+      return;
+    }
+    byName.insert(f.fileName(), f.filePath());
+    paths << f.filePath();
+  };
+  for (const QString& path : options_.PluginsDirs) {
+    const QDir dir(path);
+    if (path.isEmpty() || !dir.exists()) continue;
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) add(f);
     for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
       const QFileInfo f(dir.filePath(sub + u'/' + sub + QStringLiteral(".so")));
-      if (f.isFile()) paths << f.filePath();
+      if (f.isFile()) add(f);
     }
   }
   return paths + options_.Plugins;

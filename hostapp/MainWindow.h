@@ -52,7 +52,7 @@ class MainWindow : public QMainWindow {
   void BuildEditMenu();
   // Plugins may not take the keys of the host's menus.
   void ReserveHostShortcuts();
-  QStringList PluginPaths() const;
+  QStringList PluginPaths();
   void LoadPlugin(const QString& path);
   void ConnectNotifications(EditorView& view);
   void ForwardEditorNotification(const EditorView& from, uint32_t code, int position, int modifiers, int margin, int x,

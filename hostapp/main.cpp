@@ -15,6 +15,8 @@
 int main(int argc, char** argv) {
   QuitOnSignal::HoldSignals();
   QApplication::setApplicationName(QStringLiteral("vireo-host"));
+  // The desktop entry installed with the program, for its icon in the desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vireo-host"));
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   // Options are read before the application object exists, so that --help
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
   // For a script that drives the host with real input from outside.
   if (const QString layout = qEnvironmentVariable("VIREO_HOST_LAYOUT"); !layout.isEmpty())
     QTimer::singleShot(300, &window, [&window, layout] {
-      if (!WriteEditorLayout(window.Views().Primary(), layout))
+      if (!WriteHostLayout(window, layout))
         std::fprintf(stderr, "vireo-host: cannot write the layout to %s\n", layout.toLocal8Bit().constData());
     });
   // A signal during start-up (a plugin's message box, say) ends the host too.

@@ -1,5 +1,5 @@
 // What the primary editor view tells a driver from outside: the call tip it
-// shows, and where its lines lie on the screen.
+// shows, where its lines lie on the screen and which modules are loaded.
 #include <Qsci/qsciscintilla.h>
 
 #include "HostFixture.h"
@@ -62,13 +62,18 @@ TEST_F(EditorDriving, AMarkerPictureGivenAsXpmIsDrawnInTheSymbolMargin) {
   EXPECT_EQ(colourAt(2), QColor(0, 0, 255));
 }
 
-TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLines) {
+TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLinesAndTheLoadedModules) {
   MainWindow& host = StartHost();
   EditorView& view = host.Views().Primary();
   const QString file = dir_.filePath("layout");
-  ASSERT_TRUE(WriteEditorLayout(view, file));
+  ASSERT_TRUE(WriteHostLayout(host, file));
   std::map<QString, int> values;
+  QStringList plugins;
   for (const QString& line : ReadLines(file)) {
+    if (line.startsWith("plugin ")) {
+      plugins << line;
+      continue;
+    }
     const QStringList parts = line.split(u' ');
     ASSERT_EQ(parts.size(), 2) << line.toStdString();
     values[parts[0]] = parts[1].toInt();
@@ -85,6 +90,7 @@ TEST_F(EditorDriving, LayoutNamesTheScreenPointsOfTheLines) {
   EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)), 2);
   EXPECT_EQ(e.SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, static_cast<unsigned long>(pos)), 2);
   EXPECT_GT(values["margin-1"], 0);
+  EXPECT_EQ(plugins, QStringList({QStringLiteral("plugin " VIREO_TEST_PLUGIN " Vireo Test")}));
 }
 
 }  // namespace

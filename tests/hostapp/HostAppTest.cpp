@@ -297,7 +297,7 @@ TEST_F(PluginInHost, BadModulesAreNamedAndSkipped) {
   WriteFile(plugins + "/x.so", "this is a text file, not a module\n");
   ASSERT_TRUE(QFile::copy(VIREO_NOENTRY_MODULE, plugins + "/noentry.so"));
   THostOptions options = Options();
-  options.PluginsDir = plugins;
+  options.PluginsDirs = {plugins};
   // Given twice: the second is the same module.
   options.Plugins << QStringLiteral(VIREO_TEST_PLUGIN);
   testing::internal::CaptureStderr();
@@ -320,11 +320,41 @@ TEST_F(PluginInHost, ModuleInItsOwnDirectoryOfThePluginsDirectoryIsLoaded) {
   ASSERT_TRUE(QFile::copy(VIREO_TEST_PLUGIN, plugins + "/vireoTestPlugin/vireoTestPlugin.so"));
   THostOptions options = Options();
   options.Plugins.clear();
-  options.PluginsDir = plugins;
+  options.PluginsDirs = {plugins};
   StartHost(options);
   ASSERT_EQ(host_->Plugins().Plugins().size(), 1u);
   EXPECT_EQ(host_->Plugins().Plugins()[0].Module->Path(), plugins + "/vireoTestPlugin/vireoTestPlugin.so");
   EXPECT_TRUE(Logged("notify 1001 from=main"));
+}
+
+// The plugins beside the program come first; the prefix's copy of the same
+// module is named and left out, and without the first the prefix's is loaded.
+TEST_F(PluginInHost, PluginsDirectoriesAreScannedInOrderAndANameLoadsOnce) {
+  const QString beside = dir_.filePath("bin/plugins");
+  const QString prefix = dir_.filePath("lib/vireo-host/plugins");
+  for (const QString& dir : {beside, prefix}) {
+    ASSERT_TRUE(QDir().mkpath(dir + "/vireoTestPlugin"));
+    ASSERT_TRUE(QFile::copy(VIREO_TEST_PLUGIN, dir + "/vireoTestPlugin/vireoTestPlugin.so"));
+  }
+  THostOptions options = Options();
+  options.Plugins.clear();
+  options.PluginsDirs = {beside, prefix};
+  testing::internal::CaptureStderr();
+  StartHost(options);
+  const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(host_->Plugins().Plugins().size(), 1u);
+  EXPECT_EQ(host_->Plugins().Plugins()[0].Module->Path(), beside + "/vireoTestPlugin/vireoTestPlugin.so");
+  EXPECT_TRUE(errors.contains(QStringLiteral("plugin %1/vireoTestPlugin/vireoTestPlugin.so left out: "
+                                             "%2/vireoTestPlugin/vireoTestPlugin.so of the same name comes first")
+                                  .arg(prefix, beside)))
+      << errors.toStdString();
+  host_->Shutdown();
+  host_.reset();
+
+  ASSERT_TRUE(QDir(beside).removeRecursively());
+  StartHost(options);
+  ASSERT_EQ(host_->Plugins().Plugins().size(), 1u);
+  EXPECT_EQ(host_->Plugins().Plugins()[0].Module->Path(), prefix + "/vireoTestPlugin/vireoTestPlugin.so");
 }
 
 TEST_F(PluginInHost, ShutdownNotifiesThenUnloadsAndTakesItAllAway) {

@@ -48,11 +48,12 @@ TEST(HostVersion, BadTextIsRefused) {
 TEST(HostOptions, DefaultsAndRepeatedPlugins) {
   const THostOptionsParse p =
       ParseHostOptions({"vireo-host", "--plugin", "/a/one.so", "a.txt", "--plugin", "/b/two.so", "b.txt"},
-                       "/opt/vireo", "/home/me/.config");
+                       "/opt/vireo/bin", "/home/me/.config");
   ASSERT_EQ(p.Outcome, THostOptionsParse::Run);
   EXPECT_EQ(p.Options.Plugins, QStringList({"/a/one.so", "/b/two.so"}));
   EXPECT_EQ(p.Options.Files, QStringList({"a.txt", "b.txt"}));
-  EXPECT_EQ(p.Options.PluginsDir, "/opt/vireo/plugins");
+  // Beside the program, then the installed plugins of its prefix.
+  EXPECT_EQ(p.Options.PluginsDirs, QStringList({"/opt/vireo/bin/plugins", "/opt/vireo/lib/vireo-host/plugins"}));
   EXPECT_EQ(p.Options.ConfigDir, "/home/me/.config/vireo-host/plugins/config");
   EXPECT_EQ(p.Options.SettingsFile, "/home/me/.config/vireo-host/vireo-host.conf");
   EXPECT_EQ(p.Options.Version.Plain(), 0x00080006u);
