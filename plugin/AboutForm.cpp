@@ -1,6 +1,8 @@
 #include "plugin/AboutForm.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,8 +13,8 @@
 
 #include "plugin/ModuleVersion.h"
 
-#ifndef VIREO_SOURCE_URL
-#error "VIREO_SOURCE_URL names the project's source-code page"
+#ifndef VIREO_README_FROM_PLUGIN
+#error "VIREO_README_FROM_PLUGIN names the installed README relative to the installed module's folder"
 #endif
 
 namespace {
@@ -34,6 +36,16 @@ QLabel* Label(const QString& text, QWidget* parent, Qt::Alignment align = Qt::Al
 }
 }  // namespace
 
+QUrl ModuleReadme(const QString& moduleFile) {
+  const QDir dir = QFileInfo(moduleFile).absoluteDir();
+  for (const QString& candidate : {QStringLiteral(VIREO_README_FROM_PLUGIN), QStringLiteral("README.md")}) {
+    const QFileInfo readme(dir.filePath(candidate));
+    // The link's target, so that the README's pictures are found beside it.
+    if (readme.isFile()) return QUrl::fromLocalFile(readme.canonicalFilePath());
+  }
+  return {};
+}
+
 TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNppDockingForm(NppParent) {
   setObjectName(QStringLiteral("AboutForm1"));
   setWindowTitle(QStringLiteral("About"));
@@ -48,11 +60,8 @@ TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNp
   auto* creditLines = new QVBoxLayout(credits);
   creditLines->addWidget(Label(QStringLiteral("A DBGp debugger front end"), credits, Qt::AlignHCenter));
   creditLines->addWidget(Label(QStringLiteral("by the Vireo developers"), credits, Qt::AlignHCenter));
-  lblRepoURL = Label(QStringLiteral(VIREO_SOURCE_URL), credits, Qt::AlignHCenter);
+  lblRepoURL = Label(QString(), credits, Qt::AlignHCenter);
   lblRepoURL->setObjectName(QStringLiteral("lblRepoURL"));
-  lblRepoURL->setToolTip(QStringLiteral("View source code"));
-  lblRepoURL->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
-  lblRepoURL->installEventFilter(this);
   creditLines->addWidget(lblRepoURL);
 
   auto* menu = new QGroupBox(QStringLiteral("Menu entries"), this);
@@ -83,9 +92,19 @@ TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNp
 }
 
 void TAboutForm1::FormCreate(const QString& moduleName) {
-  const TFileVersion v = ReadVersionInfo(FindModuleFile(moduleName.toStdString()));
+  const std::filesystem::path module = FindModuleFile(moduleName.toStdString());
+  const TFileVersion v = ReadVersionInfo(module);
   // The label's design caption is the format of the version line.
   Label7->setText(QString::asprintf(Label7->text().toUtf8().constData(), int(v.Major), int(v.Minor), int(v.Release), "(64-bit)", "8.3+"));
+  Readme = ModuleReadme(QString::fromStdString(module.string()));
+  if (Readme.isEmpty()) {
+    lblRepoURL->setText(QStringLiteral("No README.md is installed with this plugin"));
+  } else {
+    lblRepoURL->setText(Readme.toString());
+    lblRepoURL->setToolTip(QStringLiteral("Read the README"));
+    lblRepoURL->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
+    lblRepoURL->installEventFilter(this);
+  }
   // Freed when closed, whichever way it is closed (FuncAbout frees it after
   // a close by Ok).
   DefaultCloseAction = TCloseAction::caFree;
@@ -93,7 +112,7 @@ void TAboutForm1::FormCreate(const QString& moduleName) {
 
 void TAboutForm1::lblRepoURLClick() {
   // A failure to open the address is not the user's to handle here.
-  QDesktopServices::openUrl(QUrl(lblRepoURL->text()));
+  QDesktopServices::openUrl(Readme);
   close();
 }
 

@@ -1,12 +1,19 @@
 // The About dialog: the plugin's version as its module file records it, the
 // host version it is built for, the main menu commands and a link to the
-// project's source code.
+// README installed with the module.
 #pragma once
 
 #include "host/NppDockingForm.h"
 
+#include <QUrl>
+
 class QLabel;
 class QPushButton;
+
+// The README that goes with the module file: where the install puts it
+// relative to the module's folder, else a README.md beside the module (the
+// build tree's link to the source tree's). Empty when neither exists.
+QUrl ModuleReadme(const QString& moduleFile);
 
 class TAboutForm1 : public TNppDockingForm {
   Q_OBJECT
@@ -22,6 +29,8 @@ class TAboutForm1 : public TNppDockingForm {
   QLabel* Label7;
   QLabel* lblRepoURL;
   QPushButton* Button1;
+  // Where the link leads; empty when no README is found.
+  QUrl Readme;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

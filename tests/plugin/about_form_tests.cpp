@@ -1,5 +1,5 @@
 // The About dialog: the version line read from the module file that it
-// finds by name, and the link to the source code.
+// finds by name, and the link to the README installed with it.
 #include <dlfcn.h>
 
 #include <QDesktopServices>
@@ -12,11 +12,13 @@
 
 namespace {
 
-// A loaded copy of the version test module under a file name of our choice.
+// A loaded copy of the version test module under a file name (and folder
+// under a fresh prefix) of our choice.
 class LoadedModule {
  public:
   explicit LoadedModule(const QString& name) {
     path_ = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path_).path());
     QFile::copy(QStringLiteral(VERSION_TEST_MODULE), path_);
     handle_ = dlopen(path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
   }
@@ -25,6 +27,7 @@ class LoadedModule {
   }
   bool Loaded() const { return handle_ != nullptr; }
   const QString& Path() const { return path_; }
+  QString Prefix() const { return dir_.path(); }
 
  private:
   QTemporaryDir dir_;
@@ -104,7 +107,52 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { opened << url; }
 };
 
-TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheAddressThenCloses) {
+const QString InstalledModule = QStringLiteral(VIREO_INSTALL_PLUGINSDIR "/vireoPlugin/vireoPlugin.so");
+const QString InstalledReadme = QStringLiteral(VIREO_INSTALL_DOCDIR "/README.md");
+
+// Module and README laid out as an install or the build tree lays them out.
+enum class ReadmeFound { None, Installed, Beside };
+
+TEST(AboutForm, ReadmeIsFoundFromTheModulesFolder) {
+  using enum ReadmeFound;
+  const struct {
+    const char* what;
+    bool installed, besideModule;
+    ReadmeFound found;
+  } cases[] = {
+      {"installed under the module's prefix", true, false, Installed},
+      {"a link beside the module, as in the build tree", false, true, Beside},
+      {"both: the installed one", true, true, Installed},
+      {"neither", false, false, None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    const QString module = root.filePath(InstalledModule);
+    WriteBytes(module, "module");
+    const QString installed = root.filePath(InstalledReadme);
+    const QString source = root.filePath("src/README.md");
+    if (c.installed) WriteBytes(installed, "# installed");
+    if (c.besideModule) {
+      WriteBytes(source, "# source");
+      ASSERT_TRUE(QFile::link(source, QFileInfo(module).dir().filePath("README.md")));
+    }
+    const QUrl url = ModuleReadme(module);
+    switch (c.found) {
+      case None: EXPECT_TRUE(url.isEmpty()) << url.toString().toStdString(); break;
+      case Installed: EXPECT_EQ(url, QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath())); break;
+      // The link's target, beside which the README's pictures are.
+      case Beside: EXPECT_EQ(url, QUrl::fromLocalFile(QFileInfo(source).canonicalFilePath())); break;
+    }
+  }
+}
+
+TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheInstalledReadmeThenCloses) {
+  LoadedModule module(InstalledModule);
+  ASSERT_TRUE(module.Loaded()) << dlerror();
+  const QString readme = QDir(module.Prefix()).filePath(InstalledReadme);
+  WriteBytes(readme, "# Vireo\n");
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
   auto* about = new TAboutForm1(nullptr);
@@ -113,8 +161,9 @@ TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheAddressThenCloses) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
   QLabel* link = about->findChild<QLabel*>(QStringLiteral("lblRepoURL"));
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->toolTip(), "View source code");
-  EXPECT_TRUE(link->text().endsWith("README.md")) << link->text().toStdString();
+  EXPECT_EQ(link->toolTip(), "Read the README");
+  const QUrl expected = QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath());
+  EXPECT_EQ(link->text(), expected.toString());
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
   QApplication::sendEvent(link, &enter);
   EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
@@ -123,9 +172,25 @@ TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheAddressThenCloses) {
   EXPECT_EQ(link->cursor().shape(), Qt::ArrowCursor);
   Click(link);
   ASSERT_EQ(catcher.opened.size(), 1);
-  EXPECT_EQ(catcher.opened[0], QUrl(link->text()));
+  EXPECT_EQ(catcher.opened[0], expected);
   // Closed, it frees itself.
   EXPECT_TRUE(WaitFor([&] { return alive.isNull(); })) << "the closed dialog was not freed";
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST(AboutForm, WithoutAReadmeTheLineSaysSoAndAClickOpensNothing) {
+  LoadedModule module(InstalledModule);
+  ASSERT_TRUE(module.Loaded()) << dlerror();
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+  TAboutForm1 about(nullptr);
+  about.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+  EXPECT_EQ(about.lblRepoURL->text(), "No README.md is installed with this plugin");
+  EXPECT_TRUE(about.lblRepoURL->toolTip().isEmpty());
+  Click(about.lblRepoURL);
+  EXPECT_TRUE(catcher.opened.isEmpty());
+  EXPECT_TRUE(about.isVisible());
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
