@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev qt6-base-dev libqscintilla2-qt6-dev
   php-cli php-xdebug xvfb time xdotool iproute2
+  desktop-file-utils dpkg-dev
 )
 
 missing=()
