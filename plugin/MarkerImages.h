@@ -1,8 +1,7 @@
 // The breakpoint markers' pictures in the editor's XPM form, given to the
 // editor as its line pointers: a red disc for an enabled breakpoint and a
 // grey ring for a disabled one, each with a black or grey outline. Outside
-// the disc the picture is transparent, so the current-line arrow under it
-// still shows.
+// the disc the picture is transparent.
 #pragma once
 
 inline const char* const BreakpointMarkerXpm[] = {

@@ -135,7 +135,6 @@ void TVireoNppPlugin::DefineMarkers() {
     const LRESULT mask = send(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
     send(npp::SCI_SETMARGINMASKN, SymbolMargin,
          mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker));
-    send(npp::SCI_MARKERSETALPHA, kCurrentLineMarker, 90);
     send(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
     send(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);
     send(npp::SCI_MARKERSETBACK, kCurrentLineMarker, 65280);

@@ -10,12 +10,13 @@
 #include "session/SessionPorts.h"
 
 // The editor markers the session sets in the main view. The current line
-// has an arrow in the margin and a background over the text, so it shows on
-// a breakpoint's line too.
-inline constexpr int kCurrentLineMarker = 3;
+// has a background over the text and an arrow in the margin; the editor
+// paints a line's margin markers by rising number, so the arrow's, above the
+// breakpoints', stays visible on a breakpoint's line.
+inline constexpr int kCurrentLineBackgroundMarker = 3;
 inline constexpr int kBreakpointMarker = 4;
 inline constexpr int kDisabledBreakpointMarker = 5;
-inline constexpr int kCurrentLineBackgroundMarker = 6;
+inline constexpr int kCurrentLineMarker = 6;
 // Mouse-dwell delays: evaluation on once a stack was shown, off after detach.
 inline constexpr int kDwellOnMs = 1000;
 inline constexpr int kDwellOffMs = 10000000;

@@ -134,8 +134,8 @@ TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
   });
   ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("Addbreakpoint1")));
   ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the breakpoint dialog did not come";
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{5}; }));
-  ASSERT_EQ(tree->model()->rowCount(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
+  EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{5});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     StartEngine();

@@ -27,7 +27,7 @@ class TContextMenuSeen : public QObject {
 
 class EngineInHost : public VireoInHost {
  protected:
-  static constexpr int CurrentLineMarker = 3;
+  static constexpr int CurrentLineMarker = 6;
   static constexpr int BreakpointMarker = 4;
   static constexpr int CurrentLineBackgroundMarker = 6;
   static constexpr int Timeout = 60000;

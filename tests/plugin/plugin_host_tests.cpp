@@ -199,14 +199,15 @@ TEST_F(VireoInHost, ReadyHostGetsTheMarkersInTheSymbolMarginAndTheCurrentLineBac
   for (EditorView* view : {&host->Views().Primary(), &host->Views().Second()}) {
     SCOPED_TRACE(view->objectName().toStdString());
     QsciScintilla* e = view->Editor();
-    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x38);
-    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
+    // The arrow's number is above the breakpoints', so it is painted over them.
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_GETMARGINMASKN, 1UL), before | 0x70);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), QsciScintillaBase::SC_MARK_BACKGROUND);
     EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
     EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 5UL), QsciScintillaBase::SC_MARK_PIXMAP);
-    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 6UL), QsciScintillaBase::SC_MARK_BACKGROUND);
+    EXPECT_EQ(e->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 6UL), 4);
   }
   // The pictures: a red disc outlined in black, a grey ring; outside them
-  // nothing, so the arrow under them shows.
+  // nothing.
   for (const char* const* xpm : {BreakpointMarkerXpm, DisabledBreakpointMarkerXpm}) {
     EXPECT_STREQ(xpm[0], "14 14 3 1");
     EXPECT_STREQ(xpm[1], " \tc None");

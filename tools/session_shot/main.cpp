@@ -1,4 +1,4 @@
-// vireo-session-shot [--cart | --frame | --two-views] OUTPUT.png
+// vireo-session-shot [--cart | --frame | --two-views | --markers] OUTPUT.png
 //
 // Starts vireo-host (inside this program) with the plugin module and an
 // example script, opens the debugger from the plugin's menu, toggles a
@@ -15,12 +15,16 @@
 // in the stack window, its variables in the local context under its name.
 // With --two-views: examples/two_views_main.php in the primary view and the
 // file of its function moved to the second view, a breakpoint there and one
-// step, so that the second view shows both markers. Under X the picture is
+// step, so that the second view shows both markers. With --markers:
+// examples/hello.php stopped on the breakpoint of line 13 (the current line
+// on a breakpoint's line) and a second breakpoint, on line 15, disabled in
+// the breakpoints window's dialog. Under X the picture is
 // taken from the screen, so that the tip is on it.
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDockWidget>
@@ -30,10 +34,12 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +71,7 @@ bool Choose(MainWindow& host, const QString& caption) {
 }
 
 bool CurrentLineIs(QsciScintilla* e, int line) {
-  return (e->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line - 1)) & (1 << 3)) != 0;
+  return (e->SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line - 1)) & (1 << 6)) != 0;
 }
 
 // The plugin's windows are of the module's own classes: found by class name.
@@ -79,6 +85,31 @@ QModelIndex RowNamed(const QAbstractItemModel& m, const QString& name, const QMo
   for (int r = 0; r < m.rowCount(parent); ++r)
     if (m.index(r, 0, parent).data().toString() == name) return m.index(r, 0, parent);
   return {};
+}
+
+// A breakpoint toggled on line 15 and disabled through the breakpoints
+// window: its row chosen, "Edit breakpoint..." and the dialog's state.
+bool ArrangeMarkers(MainWindow& host) {
+  QsciScintilla* editor = host.Views().Primary().Editor();
+  editor->setCursorPosition(14, 0);
+  if (!Choose(host, "Toggle &Breakpoint") || !Choose(host, "Break&points")) return false;
+  QWidget* window = ToolWindow(host, "TDebugBreakpointsForm1", "Breakpoints");
+  auto* tree = window ? window->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
+  auto* edit = window ? window->findChild<QAction*>("Editbreakpoint1") : nullptr;
+  if (!tree || !edit || !Until([&] { return tree->model()->rowCount() == 2; }, 30000)) return false;
+  tree->setCurrentIndex(tree->model()->index(1, 0));
+  bool disabled = false;
+  QTimer::singleShot(200, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    auto* state = dialog ? dialog->findChild<QComboBox*>("ComboBox2") : nullptr;
+    auto* ok = dialog ? dialog->findChild<QPushButton*>("Button1") : nullptr;
+    if (!state || !ok) return;
+    state->setCurrentIndex(1);
+    ok->click();
+    disabled = true;
+  });
+  edit->trigger();
+  return disabled;
 }
 
 struct TScene {
@@ -158,8 +189,9 @@ int main(int argc, char** argv) {
   const bool cart = argc == 3 && std::strcmp(argv[1], "--cart") == 0;
   const bool frame = argc == 3 && std::strcmp(argv[1], "--frame") == 0;
   const bool twoViews = argc == 3 && std::strcmp(argv[1], "--two-views") == 0;
-  if (argc != 2 && !cart && !frame && !twoViews) {
-    std::fprintf(stderr, "usage: vireo-session-shot [--cart | --frame | --two-views] OUTPUT.png\n");
+  const bool markers = argc == 3 && std::strcmp(argv[1], "--markers") == 0;
+  if (argc != 2 && !cart && !frame && !twoViews && !markers) {
+    std::fprintf(stderr, "usage: vireo-session-shot [--cart | --frame | --two-views | --markers] OUTPUT.png\n");
     return 2;
   }
   const char* outputPath = argv[argc - 1];
@@ -168,6 +200,7 @@ int main(int argc, char** argv) {
       cart       ? TScene{"cart.php", nullptr, "[Features]\nmax_children=8\nmax_data=40\n", 10, 11, ArrangeCart}
       : frame    ? TScene{"hello.php", nullptr, {}, 7, 0, ArrangeFrame}
       : twoViews ? TScene{"two_views_main.php", "two_views_lib.php", {}, 6, 7, nothingMore}
+      : markers  ? TScene{"hello.php", nullptr, {}, 13, 0, ArrangeMarkers}
                  : TScene{"hello.php", nullptr, {}, 6, 7, nothingMore};
   QTemporaryDir dir;
   const QString script = dir.filePath(scene.script);
