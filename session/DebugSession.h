@@ -187,6 +187,17 @@ class TDebugSession {
   std::map<TEngineKey, TRun> last_resume_;
   // The breakpoint answers this controller waits for; dropped with it.
   TReplyScope replies_;
+  // The current-line arrow: its document, the engine's line it stands for
+  // and its marker.
+  struct TArrow {
+    std::string filename;
+    int engine_line = 0;
+    int marker = 0;
+  };
+  TArrow arrow_;
+  // Per document, how many lines the user typed (or took away) above the
+  // engine's lines while this engine ran it.
+  std::map<std::string, int> line_shifts_;
   // Documents whose markers this controller has made anew once.
   std::set<std::string> marked_files_;
 

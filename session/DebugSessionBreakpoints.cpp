@@ -45,13 +45,22 @@ void TDebugSession::ClearCurrentLine() {
 }
 
 void TDebugSession::GotoLine(const std::string& filename, int line) {
+  // Lines typed above the arrow while stopped moved it; the engine still
+  // counts the lines of the file it runs, so its next lines in that document
+  // move by as much.
+  if (arrow_.marker > 0 && arrow_.filename == CurrentFile()) {
+    const int now = editor_.MarkerLineFromHandle(arrow_.marker);
+    if (now > 0) line_shifts_[arrow_.filename] = now - arrow_.engine_line;
+  }
+  const int shown = std::max(1, line + line_shifts_[filename]);
   ClearCurrentLine();
-  if (!editor_.DoOpen(filename, line)) return;
+  arrow_ = {};
+  if (!editor_.DoOpen(filename, shown)) return;
   // Showing the document has given its breakpoints their markers; those
   // stay where the user's typing moved them.
   ClearCurrentLine();
-  editor_.MarkerAdd(line, kCurrentLineMarker);
-  editor_.MarkerAdd(line, kCurrentLineBackgroundMarker);
+  arrow_ = {filename, line, editor_.MarkerAdd(shown, kCurrentLineMarker)};
+  editor_.MarkerAdd(shown, kCurrentLineBackgroundMarker);
 }
 
 int TDebugSession::ShownLine(const TBreakpointEntry& entry) {

@@ -120,6 +120,8 @@ void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
     views_.ClearContexts();
     ForgetContexts();
     ClearCurrentLine();
+    arrow_ = {};
+    line_shifts_.clear();
     editor_.SetMouseDwellTime(kDwellOffMs);
     editor_.CallTipCancel();
     SetState(TDbgpState::dsStopped);

@@ -26,7 +26,11 @@ void TDebugSession::DoResume(TRun run) {
 }
 
 void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
-  if (IsActive(s)) SetState(s.state);
+  if (IsActive(s)) {
+    SetState(s.state);
+    // A new run counts the lines of the files as they are now.
+    line_shifts_.clear();
+  }
   // First, so that every name and value the engine sends is exact.
   s.EnableExtendedProperties();
   SendSettings(s);

@@ -387,6 +387,38 @@ TEST_F(BreakpointMarkerTest, AMovedMarkersBreakpointMovesWithItAtTheNextStop) {
   EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineBackgroundMarker), Lines{3});
 }
 
+// The arrow moved with lines typed above it while stopped; the engine's next
+// line, counted in the file it runs, is shown as far down, until a new run.
+TEST_F(BreakpointMarkerTest, TheArrowKeepsTheLinesTypedAboveItAtTheNextStop) {
+  FakeEngine& e = AtBreak();
+  session.GotoLine("/tmp/A.php", 4);
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), Lines{6});
+  const struct {
+    const char* what;
+    int engine_line;
+    Lines shown;
+  } steps[] = {{"the next line", 5, {7}}, {"one more", 6, {8}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    session.GotoLine("/tmp/A.php", step.engine_line);
+    EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), step.shown);
+    EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineBackgroundMarker), step.shown);
+    EXPECT_EQ(editor.caret, step.shown[0]);
+  }
+  // Another document has no typed lines; back in this one they still count.
+  session.GotoLine("/tmp/B.php", 5);
+  EXPECT_EQ(editor.Lines("/tmp/B.php", kCurrentLineMarker), Lines{5});
+  session.GotoLine("/tmp/A.php", 5);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), Lines{7});
+  session.ServerSocket1ClientDisconnect(*e.sock);
+  FakeEngine& next = Connect();
+  next.Send(InitXml("/tmp/A.php"));
+  session.GotoLine("/tmp/A.php", 5);
+  EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), Lines{5}) << "a new run counts the lines as they are";
+}
+
 TEST_F(BreakpointMarkerTest, GotoLineOfAFileTheEditorCannotOpenChangesNothing) {
   editor.MarkerAdd(2, kCurrentLineMarker);
   editor.unopenable = {"/tmp/gone.php"};
