@@ -136,9 +136,9 @@ class TDebugSession {
   // The same in every open document that has such entries, returning to the
   // current one after.
   void FollowMarkersOfOpenFiles();
-  // The entry's marker in the current document, of the kind its state asks
-  // for, on the line given (its own when 0).
-  void DrawMarker(const TBreakpointEntry& entry, int line = 0);
+  // The entry's marker in the current document on its line, of the kind its
+  // state asks for.
+  void DrawMarker(const TBreakpointEntry& entry);
   void EraseMarker(const TBreakpointEntry& entry);
   // The line the entry shows on in the current document: its marker's, else
   // its own.

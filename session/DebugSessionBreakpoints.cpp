@@ -68,9 +68,9 @@ int TDebugSession::ShownLine(const TBreakpointEntry& entry) {
   return line > 0 ? line : entry.wanted.lineno;
 }
 
-void TDebugSession::DrawMarker(const TBreakpointEntry& entry, int line) {
+void TDebugSession::DrawMarker(const TBreakpointEntry& entry) {
   if (entry.marker > 0) editor_.MarkerDeleteHandle(entry.marker);
-  breakpoints_.SetMarker(entry.key, editor_.MarkerAdd(line > 0 ? line : entry.wanted.lineno, MarkerKind(entry.wanted)));
+  breakpoints_.SetMarker(entry.key, editor_.MarkerAdd(entry.wanted.lineno, MarkerKind(entry.wanted)));
 }
 
 void TDebugSession::EraseMarker(const TBreakpointEntry& entry) {
