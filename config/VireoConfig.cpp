@@ -187,6 +187,11 @@ std::string ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConf
   config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
   config.max_packet_mb = ReadLimit(ini, "max_packet_mb", defaults.max_packet_mb);
   config.source_copies_mb = ReadLimit(ini, "source_copies_mb", defaults.source_copies_mb);
+  // An empty command could start nothing; the default stands in for it.
+  config.php_command = ini.ReadString(kMisc, "php_command", "");
+  if (config.php_command.empty()) config.php_command = defaults.php_command;
+  config.run_arguments = ini.ReadString(kMisc, "run_arguments", defaults.run_arguments);
+  config.run_directory = ini.ReadString(kMisc, "run_directory", defaults.run_directory);
   return problem;
 }
 
@@ -217,6 +222,9 @@ void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   WriteBool(ini, kMisc, "start_closed", conf.start_closed);
   WriteBool(ini, kMisc, "break_first_line", conf.break_first_line);
   WriteBool(ini, kMisc, "local_setup", conf.local_setup);
+  ini.WriteString(kMisc, "php_command", conf.php_command);
+  ini.WriteString(kMisc, "run_arguments", conf.run_arguments);
+  ini.WriteString(kMisc, "run_directory", conf.run_directory);
 
   WriteInt(ini, kFeatures, "max_depth", conf.max_depth);
   WriteInt(ini, kFeatures, "max_children", conf.max_children);

@@ -30,6 +30,12 @@ struct TVireoNppPluginConfig {
   // listen_port, read but never written, so a value set by hand stays.
   int max_packet_mb = 256;
   int source_copies_mb = 64;
+  // "Debug Current File": the PHP program (with any options of its own),
+  // the script's arguments as one command-line text, and the folder it runs
+  // in (empty: the script's own folder).
+  std::string php_command = "php";
+  std::string run_arguments;
+  std::string run_directory;
 };
 
 // The settings file inside the configuration directory.

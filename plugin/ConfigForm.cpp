@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -38,7 +40,7 @@ TConfigForm1::TConfigForm1(TNppPlugin* NppParent, TPluginSettings& settings)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   GroupBox1 = Named<QGroupBox>("GroupBox1", QStringLiteral("File Mapping"), this);
-  CheckBox6 = Named<QCheckBox>("CheckBox6", QStringLiteral("Bypass all mapping (local windows setup)"), GroupBox1);
+  CheckBox6 = Named<QCheckBox>("CheckBox6", QStringLiteral("Bypass all mapping (local setup)"), GroupBox1);
   StringGrid1 = Named<QTableWidget>("StringGrid1", 0, MapColumns, GroupBox1);
   Button1 = Named<QPushButton>("Button1", QStringLiteral("Add"), GroupBox1);
   DeleteButton = Named<QPushButton>("DeleteButton", QStringLiteral("Delete"), GroupBox1);
@@ -46,15 +48,20 @@ TConfigForm1::TConfigForm1(TNppPlugin* NppParent, TPluginSettings& settings)
   CheckBox1 = Named<QCheckBox>("CheckBox1", QStringLiteral("Refresh local context on every step"), GroupBox2);
   CheckBox2 = Named<QCheckBox>("CheckBox2", QStringLiteral("Refresh global context on every step"), GroupBox2);
   CheckBox3 = Named<QCheckBox>("CheckBox3", QStringLiteral("Use SOURCE command for all files and bypass maps"), GroupBox2);
-  CheckBox4 = Named<QCheckBox>("CheckBox4", QStringLiteral("Start with closed socket (firewall conflicts work arround)"), GroupBox2);
-  CheckBox5 = Named<QCheckBox>("CheckBox5", QStringLiteral("Break at fist line when debugging starts"), GroupBox2);
+  CheckBox4 = Named<QCheckBox>("CheckBox4", QStringLiteral("Start with closed socket (firewall conflicts work around)"), GroupBox2);
+  CheckBox5 = Named<QCheckBox>("CheckBox5", QStringLiteral("Break at first line when debugging starts"), GroupBox2);
   Label1 = Named<QLabel>("Label1", QStringLiteral("Maximum depth of elements:"), GroupBox2);
   SpinEdit1 = Named<TBoundedSpinBox>("SpinEdit1", 0, 1000, GroupBox2);
   Label2 = Named<QLabel>("Label2", QStringLiteral("Maximum child elements:"), GroupBox2);
   SpinEdit2 = Named<TBoundedSpinBox>("SpinEdit2", 0, 1000, GroupBox2);
   Label3 = Named<QLabel>("Label3", QStringLiteral("Maximum variable data:"), GroupBox2);
   SpinEdit3 = Named<TBoundedSpinBox>("SpinEdit3", 0, 1000000, GroupBox2);
+  GroupBox3 = Named<QGroupBox>("GroupBox3", QStringLiteral("Debug Current File"), this);
+  PhpCommandEdit = Named<QLineEdit>("PhpCommandEdit", GroupBox3);
+  ArgumentsEdit = Named<QLineEdit>("ArgumentsEdit", GroupBox3);
+  DirectoryEdit = Named<QLineEdit>("DirectoryEdit", GroupBox3);
   Button3 = Named<QPushButton>("Button3", QStringLiteral("Ok"), this);
+  CancelButton = Named<QPushButton>("CancelButton", QStringLiteral("Cancel"), this);
 
   StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
   StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -83,17 +90,29 @@ TConfigForm1::TConfigForm1(TNppPlugin* NppParent, TPluginSettings& settings)
   }
   misc->setColumnStretch(2, 1);
 
+  PhpCommandEdit->setPlaceholderText(QStringLiteral("php"));
+  PhpCommandEdit->setToolTip(QStringLiteral("The PHP program, with options of its own (php -n ...)"));
+  ArgumentsEdit->setToolTip(QStringLiteral("The script's arguments, quoted as in a shell"));
+  DirectoryEdit->setPlaceholderText(QStringLiteral("the script's folder"));
+  auto* run = new QFormLayout(GroupBox3);
+  run->addRow(QStringLiteral("PHP command:"), PhpCommandEdit);
+  run->addRow(QStringLiteral("Script arguments:"), ArgumentsEdit);
+  run->addRow(QStringLiteral("Working directory:"), DirectoryEdit);
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button3);
+  buttons->addWidget(CancelButton);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBox1);
   layout->addWidget(GroupBox2);
+  layout->addWidget(GroupBox3);
   layout->addLayout(buttons);
 
   connect(Button1, &QPushButton::clicked, this, &TConfigForm1::Button1Click);
   connect(DeleteButton, &QPushButton::clicked, this, &TConfigForm1::DeleteButtonClick);
   connect(Button3, &QPushButton::clicked, this, &TConfigForm1::Button3Click);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   FormCreate();
 }
 
@@ -121,6 +140,9 @@ void TConfigForm1::FormCreate() {
   SpinEdit1->setValue(config.max_depth);
   SpinEdit2->setValue(config.max_children);
   SpinEdit3->setValue(config.max_data);
+  PhpCommandEdit->setText(QString::fromStdString(config.php_command));
+  ArgumentsEdit->setText(QString::fromStdString(config.run_arguments));
+  DirectoryEdit->setText(QString::fromStdString(config.run_directory));
   DefaultCloseAction = TCloseAction::caFree;
 }
 
@@ -157,6 +179,10 @@ TVireoNppPluginConfig TConfigForm1::ConfigFromControls() {
   conf.max_depth = SpinEdit1->value();
   conf.max_children = SpinEdit2->value();
   conf.max_data = SpinEdit3->value();
+  // Left empty, the command is PHP's own name, as the placeholder says.
+  conf.php_command = PhpCommandEdit->text().trimmed().isEmpty() ? "php" : PhpCommandEdit->text().toStdString();
+  conf.run_arguments = ArgumentsEdit->text().toStdString();
+  conf.run_directory = DirectoryEdit->text().toStdString();
   return conf;
 }
 

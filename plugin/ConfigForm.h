@@ -1,6 +1,7 @@
 // The configuration dialog: the path-mapping rows in a grid, the six
 // switches and the three limits of the settings file (everything but the
-// listening port). Ok writes the file; the close box stores nothing.
+// listening port), and how "Debug Current File" starts PHP. Ok writes the
+// file; Cancel, Escape and the close box store nothing.
 #pragma once
 
 #include "config/VireoConfig.h"
@@ -9,6 +10,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TBoundedSpinBox;
@@ -46,7 +48,12 @@ class TConfigForm1 : public TNppForm {
   TBoundedSpinBox* SpinEdit2;
   QLabel* Label3;
   TBoundedSpinBox* SpinEdit3;
+  QGroupBox* GroupBox3;
+  QLineEdit* PhpCommandEdit;
+  QLineEdit* ArgumentsEdit;
+  QLineEdit* DirectoryEdit;
   QPushButton* Button3;
+  QPushButton* CancelButton;
 
  private:
   void FormCreate();

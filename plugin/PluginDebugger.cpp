@@ -1,5 +1,6 @@
 // The plugin object's commands that act on the debugger window, and the
 // editor notifications that reach it.
+#include <QFileInfo>
 #include <QToolButton>
 
 #include "host/NppMessages.h"
@@ -7,6 +8,8 @@
 #include "plugin/vireonppplugin.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/MainForm.h"
+#include "session/ScriptRun.h"
+#include "windows/DebugOutputForm.h"
 
 namespace {
 constexpr int SymbolMargin = 1;
@@ -31,18 +34,66 @@ void TVireoNppPlugin::FuncDebugger() {
   // A port edited by hand into the file may be no port at all; cut to 16
   // bits it would open some other port behind the user's back.
   if (config.listen_port < 0 || config.listen_port > MaxPort) {
-    const std::u16string text = QStringLiteral(
-                                    "The listening port %1 in vireo.ini is not a TCP port (0 to 65535), so the "
-                                    "debugger does not listen.\r\nSet listen_port in section [Misc] of %2 and "
-                                    "start vireo-host again.")
-                                    .arg(config.listen_port)
-                                    .arg(QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string()))
-                                    .toStdU16String();
-    VireoMessageBox(NppData.NppHandle, text.c_str(), u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
+    Warn(QStringLiteral("The listening port %1 in vireo.ini is not a TCP port (0 to 65535), so the "
+                        "debugger does not listen.\r\nSet listen_port in section [Misc] of %2 and "
+                        "start vireo-host again.")
+             .arg(config.listen_port)
+             .arg(QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string())));
     return;
   }
   MainForm->SetListenPort(static_cast<uint16_t>(config.listen_port));
   if (!config.start_closed) MainForm->BitBtnCloseClick();
+}
+
+void TVireoNppPlugin::FuncDebugCurrentFile() {
+  if (!IsCompatible) return;
+  const QString script = HostText(npp::NPPM_GETFULLCURRENTPATH, 0, 4096);
+  if (script.isEmpty() || !QFileInfo(script).isFile()) {
+    Warn(QStringLiteral("The current document \"%1\" is not a file on disk, so PHP cannot run it.\r\n"
+                        "Save it as a .php file, then choose Debug Current File again.")
+             .arg(script));
+    return;
+  }
+  if (!MainForm) FuncDebugger();
+  if (!MainForm) return;
+  MainForm->Show();
+  // The message of a listener that cannot open is already shown.
+  if (!MainForm->IsListening()) MainForm->BitBtnCloseClick();
+  if (!MainForm->IsListening()) return;
+
+  ReadMaps(config.maps);
+  const TScriptLaunch launch =
+      PhpDebugLaunch(config.php_command, script, SplitArguments(config.run_arguments), MainForm->ListenPort(),
+                     config.run_directory);
+  QPointer<TNppDockingForm1> form = MainForm;
+  const auto output = [form](const std::string& text) {
+    if (form) form->DebugOutputForm1->AddOutput(text);
+  };
+  auto* run = new TScriptRun(output, MainForm);
+  const auto ended = [this, output, run](int status) {
+    output(status < 0 ? std::string("\n[the script was killed]\n")
+                      : "\n[the script ended with status " + std::to_string(status) + "]\n");
+    runs_.removeAll(run);
+    run->deleteLater();
+  };
+  const auto failed = [this, run](const std::string& text) {
+    runs_.removeAll(run);
+    run->deleteLater();
+    Warn(QString::fromStdString(text));
+  };
+  runs_.append(run);
+  MainForm->DebugOutputForm1->ClearOutput();
+  output("[" + LaunchText(launch).toStdString() + "]\n");
+  run->Start(launch,
+             "Install PHP with Xdebug (php-cli and php-xdebug), or set the PHP command in the Config "
+             "dialog (php_command in section [Misc] of vireo.ini).",
+             ended, failed);
+}
+
+bool TVireoNppPlugin::ReadsOutputOf(const std::string& appid) const {
+  for (const QPointer<TScriptRun>& run : runs_)
+    if (run && run->Running() && std::to_string(run->ProcessId()) == appid) return true;
+  return false;
 }
 
 void TVireoNppPlugin::FuncStepInto() {

@@ -19,7 +19,7 @@ void Call() {
 }
 
 // Virtual-key codes of the shortcuts.
-constexpr uint8_t VK_F7 = 118, VK_F8 = 119, VK_F9 = 120;
+constexpr uint8_t VK_F5 = 116, VK_F7 = 118, VK_F8 = 119, VK_F9 = 120;
 
 struct TMenuEntry {
   const char* caption;
@@ -51,6 +51,10 @@ const TMenuEntry MenuTable[] = {
     {"&Config", &Call<&TVireoNppPlugin::FuncConfig>},
     {"-", nullptr},
     {"&About...", &Call<&TVireoNppPlugin::FuncAbout>},
+    {"-", nullptr},
+    // F5 alone and Ctrl+F5 are what other editors run with; the host keeps
+    // neither, and Ctrl+Shift+F5 stays clear of every key of its own.
+    {"Debug Current &File", &Call<&TVireoNppPlugin::FuncDebugCurrentFile>, true, true, true, VK_F5},
 };
 static_assert(std::size(MenuTable) == TVireoNppPlugin::MenuEntryCount);
 
@@ -119,10 +123,8 @@ void TVireoNppPlugin::ToolbarModification() {
 
 void TVireoNppPlugin::WarnIncompatible() {
   if (IsCompatible) return;
-  VireoMessageBox(NppData.NppHandle,
-                  u"This version of Vireo requires Notepad++ 8.3 or newer.\r\n"
-                  u"Plugin commands have been disabled to prevent a crash.",
-                  u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
+  Warn(QStringLiteral("This version of Vireo requires vireo-host 8.3 or newer.\r\n"
+                      "Plugin commands have been disabled to prevent a crash."));
 }
 
 void TVireoNppPlugin::DefineMarkers() {
@@ -175,8 +177,12 @@ void TVireoNppPlugin::FuncAbout() {
 void TVireoNppPlugin::ReadMaps(TMaps& maps) {
   const std::string problem = settings_.ReadMaps(maps);
   if (problem.empty()) return;
-  const std::u16string text = QString::fromStdString(problem).toStdU16String();
-  VireoMessageBox(NppData.NppHandle, text.c_str(), u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
+  Warn(QString::fromStdString(problem));
+}
+
+void TVireoNppPlugin::Warn(const QString& text) {
+  const std::u16string units = text.toStdU16String();
+  VireoMessageBox(NppData.NppHandle, units.c_str(), u"Vireo plugin (64-bit)", MB_OK | MB_ICONWARNING);
 }
 
 void TVireoNppPlugin::FuncConfig() {

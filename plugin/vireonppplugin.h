@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QList>
 #include <QPointer>
 
 #include "host/nppplugin.h"
@@ -16,6 +17,7 @@
 class TAboutForm1;
 class TConfigForm1;
 class TNppDockingForm1;
+class TScriptRun;
 
 class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
  public:
@@ -37,6 +39,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
     miWatches,
     miConfig = 17,
     miAbout = 19,
+    miDebugCurrentFile = 21,
     MenuEntryCount
   };
 
@@ -76,6 +79,11 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   void FuncWatches();
   void FuncConfig();
   void FuncAbout();
+  // Starts the current document's script with PHP under Xdebug against
+  // the debugger's listener (opened first when it is closed); its output
+  // goes to the Output window.
+  void FuncDebugCurrentFile();
+  bool ReadsOutputOf(const std::string& appid) const override;
 
   TVireoNppPluginConfig& Config() override { return settings_.config; }
   TNppPlugin& Host() override { return *this; }
@@ -104,6 +112,11 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   // The debugger window when commands may act on it, else null.
   TNppDockingForm1* Debugger() const;
 
+  void Warn(const QString& text);
+
   TPluginSettings settings_;
   QPixmap toolbarBitmap_;
+  // Scripts started by "Debug Current File" that still run; each belongs
+  // to the debugger window, which ends them when it goes.
+  QList<QPointer<TScriptRun>> runs_;
 };

@@ -25,7 +25,7 @@ void TDebugSession::DoResume(TRun run) {
   sock_->Resume(run);
 }
 
-void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
+void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& init) {
   if (IsActive(s)) {
     SetState(s.state);
     // A new run counts the lines of the files as they are now.
@@ -34,8 +34,10 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& /*init*/) {
   // First, so that every name and value the engine sends is exact.
   s.EnableExtendedProperties();
   SendSettings(s);
-  views_.ClearOutput();
-  if (plugin_.Config().copy_output) s.CopyOutputStreams();
+  if (!plugin_.ReadsOutputOf(init.appid)) {
+    views_.ClearOutput();
+    if (plugin_.Config().copy_output) s.CopyOutputStreams();
+  }
   AddConnection(s);
   FollowMarkersOfOpenFiles();
   SendBreakpointChanges(s);

@@ -2,6 +2,8 @@
 // The plugin object implements this; tests supply their own.
 #pragma once
 
+#include <string>
+
 class TNppPlugin;
 struct TVireoNppPluginConfig;
 
@@ -21,4 +23,8 @@ class IDebuggerPlugin {
   // The host helpers (current file and line, open files, opening a file,
   // messages to the host and the editor).
   virtual TNppPlugin& Host() = 0;
+  // The plugin started the engine with this init appid (its process id) and
+  // reads the script's output itself: that engine is not asked for a copy,
+  // and its announcing itself does not clear what was read.
+  virtual bool ReadsOutputOf(const std::string& /*appid*/) const { return false; }
 };

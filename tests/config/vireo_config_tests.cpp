@@ -32,6 +32,7 @@ TVireoNppPluginConfig Sentinel() {
   c.refresh_local = c.local_setup = c.copy_output = false;
   c.max_depth = c.max_children = c.listen_port = c.max_data = -7;
   c.max_packet_mb = c.source_copies_mb = -7;
+  c.php_command = c.run_arguments = c.run_directory = "sentinel";
   return c;
 }
 
@@ -49,6 +50,9 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_TRUE(c.copy_output);
   EXPECT_EQ(c.max_packet_mb, 256);
   EXPECT_EQ(c.source_copies_mb, 64);
+  EXPECT_EQ(c.php_command, "php");
+  EXPECT_EQ(c.run_arguments, "");
+  EXPECT_EQ(c.run_directory, "");
 }
 
 TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
@@ -207,6 +211,9 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
             "start_closed=0\n"
             "break_first_line=0\n"
             "local_setup=1\n"
+            "php_command=php\n"
+            "run_arguments=\n"
+            "run_directory=\n"
             "\n"
             "[Features]\n"
             "max_depth=3\n"
@@ -269,6 +276,9 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.max_children = -1;
   conf.max_data = 2147483647;
   conf.listen_port = 1234;
+  conf.php_command = "/opt/php 8/bin/php -n";
+  conf.run_arguments = "--name \"Björn B\" 2";
+  conf.run_directory = "/home/me/my app";
   TVireoNppPluginConfig config = Sentinel();
   WriteMaps(dir, conf, config);
   EXPECT_EQ(ReadText(Ini()),
@@ -279,6 +289,9 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
             "start_closed=1\n"
             "break_first_line=1\n"
             "local_setup=0\n"
+            "php_command=/opt/php 8/bin/php -n\n"
+            "run_arguments=--name \"Björn B\" 2\n"
+            "run_directory=/home/me/my app\n"
             "\n"
             "[Features]\n"
             "max_depth=0\n"
@@ -290,7 +303,20 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
                           "break_first_line", "max_depth", "max_children", "listen_port", "max_data"}) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
+  EXPECT_EQ(config.php_command, conf.php_command);
+  EXPECT_EQ(config.run_arguments, conf.run_arguments);
+  EXPECT_EQ(config.run_directory, conf.run_directory);
   EXPECT_TRUE(config.maps.empty());
+}
+
+// A command set to nothing by hand could start no program at all.
+TEST_F(VireoConfigTest, EmptyOrBlankPhpCommandGivesPhp) {
+  for (const char* value : {"", "   "}) {
+    WriteText(Ini(), std::string("[Misc]\nphp_command=") + value + "\nrun_arguments=  a b  \n");
+    const TVireoNppPluginConfig c = Read();
+    EXPECT_EQ(c.php_command, "php") << '"' << value << '"';
+    EXPECT_EQ(c.run_arguments, "a b");
+  }
 }
 
 // Refreshing the local context became the default: a file saved while it

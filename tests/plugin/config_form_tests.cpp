@@ -2,6 +2,7 @@
 // file, the grid's Add and Delete, the number fields' bounds, and what Ok
 // and the close box leave in the file.
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +24,9 @@ class ConfigFormTest : public ::testing::Test {
   void WriteIni(const QByteArray& text) { WriteBytes(IniPath(), text); }
 
   // The dialog, shown and active, as FuncConfig makes it (without the modal loop).
-  TConfigForm1& Open() {
+  TConfigForm1& Open(bool modal = false) {
     form = std::make_unique<TConfigForm1>(nullptr, settings);
+    form->setModal(modal);
     form->show();
     form->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -66,9 +68,9 @@ TEST_F(ConfigFormTest, ControlsCarryTheirCaptionsAndTheGridItsHeaders) {
       {f.CheckBox1, "Refresh local context on every step"},
       {f.CheckBox2, "Refresh global context on every step"},
       {f.CheckBox3, "Use SOURCE command for all files and bypass maps"},
-      {f.CheckBox4, "Start with closed socket (firewall conflicts work arround)"},
-      {f.CheckBox5, "Break at fist line when debugging starts"},
-      {f.CheckBox6, "Bypass all mapping (local windows setup)"},
+      {f.CheckBox4, "Start with closed socket (firewall conflicts work around)"},
+      {f.CheckBox5, "Break at first line when debugging starts"},
+      {f.CheckBox6, "Bypass all mapping (local setup)"},
   };
   for (auto [box, caption] : boxes) EXPECT_EQ(box->text(), caption);
   EXPECT_EQ(f.Label1->text(), "Maximum depth of elements:");
@@ -78,6 +80,9 @@ TEST_F(ConfigFormTest, ControlsCarryTheirCaptionsAndTheGridItsHeaders) {
   EXPECT_EQ(f.DeleteButton->text(), "Delete");
   EXPECT_EQ(f.Button3->text(), "Ok");
   EXPECT_TRUE(f.Button3->isDefault());
+  EXPECT_EQ(f.CancelButton->text(), "Cancel");
+  EXPECT_FALSE(f.CancelButton->isDefault());
+  EXPECT_EQ(f.GroupBox3->title(), "Debug Current File");
   const QStringList headers = {"Remote Server IP", "IDE KEY", "Remote Path", "Local Path"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(f.StringGrid1->horizontalHeaderItem(c)->text(), headers[c]);
   const std::tuple<TBoundedSpinBox*, int, int> ranges[] = {
@@ -247,19 +252,61 @@ TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage)
   EXPECT_TRUE(settings.config.refresh_local);
 }
 
-TEST_F(ConfigFormTest, TheCloseBoxStoresNothing) {
-  WriteIni("[Misc]\nuse_source=1\n");
+// The close box, Cancel and Escape all leave the file and the settings as
+// they were. Closed, the dialog frees itself; Cancel and Escape end the
+// modal showing, after which FuncConfig frees it.
+TEST_F(ConfigFormTest, TheCloseBoxCancelAndEscapeStoreNothing) {
+  const struct {
+    const char* how;
+    std::function<void(TConfigForm1&)> leave;
+  } cases[] = {
+      {"close box", [](TConfigForm1& f) { f.close(); }},
+      {"Cancel", [](TConfigForm1& f) { Click(f.CancelButton); }},
+      {"Escape", [](TConfigForm1& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+  };
+  for (const auto& c : cases) {
+    WriteIni("[Misc]\nuse_source=1\n");
+    const bool closeBox = std::string(c.how) == "close box";
+    TConfigForm1& f = Open(!closeBox);
+    f.CheckBox3->click();
+    TypeNumber(f.SpinEdit1, "9");
+    f.PhpCommandEdit->setFocus();
+    QTest::keyClicks(f.PhpCommandEdit, "8");
+    QPointer<TConfigForm1> alive(&f);
+    c.leave(f);
+    EXPECT_FALSE(f.isVisible()) << c.how;
+    EXPECT_NE(f.result(), QDialog::Accepted) << c.how;
+    EXPECT_EQ(ReadBytes(IniPath()), "[Misc]\nuse_source=1\n") << c.how;
+    EXPECT_TRUE(settings.config.use_source) << c.how;
+    EXPECT_EQ(settings.config.php_command, "php") << c.how;
+    if (!closeBox) continue;
+    form.release();
+    EXPECT_TRUE(WaitFor([&] { return alive.isNull(); })) << "the closed dialog was not freed";
+  }
+}
+
+// How "Debug Current File" starts PHP: shown from the file, typed, and
+// written by Ok; an emptied command is PHP's own name.
+TEST_F(ConfigFormTest, ThePhpCommandArgumentsAndFolderComeFromTheFileAndOkStoresThem) {
+  WriteIni("[Misc]\nphp_command=php8.2 -n\nrun_arguments=--user \"Ann B\"\nrun_directory=/srv/app\n");
   TConfigForm1& f = Open();
-  f.CheckBox3->click();
-  TypeNumber(f.SpinEdit1, "9");
-  QPointer<TConfigForm1> alive(&f);
-  f.close();
-  EXPECT_NE(f.result(), QDialog::Accepted);
-  EXPECT_EQ(ReadBytes(IniPath()), "[Misc]\nuse_source=1\n");
-  EXPECT_TRUE(settings.config.use_source);
-  // Closed, the dialog frees itself.
-  form.release();
-  EXPECT_TRUE(WaitFor([&] { return alive.isNull(); })) << "the closed dialog was not freed";
+  EXPECT_EQ(f.PhpCommandEdit->text(), "php8.2 -n");
+  EXPECT_EQ(f.ArgumentsEdit->text(), "--user \"Ann B\"");
+  EXPECT_EQ(f.DirectoryEdit->text(), "/srv/app");
+  const std::pair<QLineEdit*, const char*> typed[] = {
+      {f.PhpCommandEdit, ""}, {f.ArgumentsEdit, "one 'two three'"}, {f.DirectoryEdit, "/home/me/my app"}};
+  for (auto [edit, text] : typed) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+  Click(f.Button3);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  const QByteArray ini = ReadBytes(IniPath());
+  for (const char* line : {"php_command=php\n", "run_arguments=one 'two three'\n", "run_directory=/home/me/my app\n"})
+    EXPECT_TRUE(ini.contains(line)) << line << " in\n" << ini.toStdString();
+  EXPECT_EQ(settings.config.run_arguments, "one 'two three'");
 }
 
 }  // namespace

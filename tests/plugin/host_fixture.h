@@ -116,11 +116,11 @@ class VireoInHost : public ::testing::Test {
     return button;
   }
 
-  // Menu states: entries 0, 17, 19 and the separators always enabled, the
+  // Menu states: entries 0, 17, 19, 21 and the separators always enabled, the
   // step and run entries 2 to 7, and eval, breakpoint and the five tool
   // windows (8, 9, 11 to 15).
   static std::vector<bool> MenuStatesFor(bool steps, bool tools) {
-    std::vector<bool> s(20, true);
+    std::vector<bool> s(22, true);
     for (int i = 2; i <= 7; ++i) s[i] = steps;
     for (int i : {8, 9, 11, 12, 13, 14, 15}) s[i] = tools;
     return s;

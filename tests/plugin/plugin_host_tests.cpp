@@ -44,7 +44,7 @@ struct EntryCase {
   QKeySequence shortcut;
 };
 
-TEST_F(VireoInHost, MenuHoldsTheTwentyEntriesWithTheirShortcuts) {
+TEST_F(VireoInHost, MenuHoldsItsEntriesWithTheirShortcuts) {
   Start();
   ASSERT_NE(Menu(), nullptr);
   EXPECT_EQ(Menu()->title(), "Vireo");
@@ -69,9 +69,11 @@ TEST_F(VireoInHost, MenuHoldsTheTwentyEntriesWithTheirShortcuts) {
       {17, "&Config", {}},
       {18, "", {}},
       {19, "&About...", {}},
+      {20, "", {}},
+      {21, "Debug Current &File", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
   };
   const QList<QAction*> actions = Entries();
-  ASSERT_EQ(actions.size(), 20);
+  ASSERT_EQ(actions.size(), 22);
   for (const EntryCase& e : entries) {
     QAction* a = actions[e.index];
     EXPECT_EQ(a->isSeparator(), QString(e.caption).isEmpty()) << e.index;
@@ -165,17 +167,16 @@ TEST_F(VireoInHost, AnOldHostWarnsOnceAndKeepsEveryCommandButAboutOff) {
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.caption, "Vireo plugin (64-bit)");
   EXPECT_EQ(box.text,
-            "This version of Vireo requires Notepad++ 8.3 or newer.\r\n"
+            "This version of Vireo requires vireo-host 8.3 or newer.\r\n"
             "Plugin commands have been disabled to prevent a crash.");
   EXPECT_EQ(box.icon, QMessageBox::Warning);
   // No markers, and the menu as the host built it.
   EXPECT_NE(Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 3UL), 4);
   EXPECT_NE(Editor()->SendScintilla(QsciScintillaBase::SCI_MARKERSYMBOLDEFINED, 4UL), QsciScintillaBase::SC_MARK_PIXMAP);
-  EXPECT_EQ(MenuStates(), std::vector<bool>(20, true));
+  EXPECT_EQ(MenuStates(), std::vector<bool>(22, true));
   TBoxSeen again;
   AnswerNextBox(again);
-  for (int i = 0; i < 18; ++i)
-    if (!Entries()[i]->isSeparator()) Choose(i);
+  for (int i : {0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 21}) Choose(i);
   QTest::qWait(100);
   EXPECT_FALSE(again.seen);
   EXPECT_EQ(DebuggerWindow(), nullptr);
