@@ -41,7 +41,17 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       name.resize(eq);
       inline_value = true;
     }
-    const bool takes_value = name == "--port" || name == "--bind" || name == "--map";
+    // Everything after the script is the script's own.
+    if (name == "--run" && !inline_value) {
+      if (i + 1 == args.size()) {
+        error = "option --run needs a script";
+        return TCliParse::Error;
+      }
+      options.run_script = args[i + 1];
+      options.run_arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+      break;
+    }
+    const bool takes_value = name == "--port" || name == "--bind" || name == "--map" || name == "--php";
     if (takes_value && !inline_value) {
       if (i + 1 == args.size()) {
         error = "option " + name + " needs a value";
@@ -70,6 +80,12 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
         return TCliParse::Error;
       }
       options.maps.push_back(std::move(row));
+    } else if (name == "--php") {
+      if (value.find_first_not_of(" \t") == std::string::npos) {
+        error = "option --php needs a program";
+        return TCliParse::Error;
+      }
+      options.php_command = value;
     } else if (name == "--no-local-setup") {
       options.local_setup = false;
       local_setup_given = true;
@@ -98,7 +114,7 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
 const char* CliUsage() {
   return "usage: vireo-dbgp [--port N] [--bind ADDR] [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
          "                  [--no-local-setup | --local-setup] [--use-source] [--no-output]\n"
-         "                  [--trace]\n"
+         "                  [--trace] [--php COMMAND] [--run FILE.php [ARGS...]]\n"
          "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
          "lets the system choose). Lines on standard input go to the newest engine as\n"
          "they are; lines that begin with a dot are commands:\n"
@@ -107,5 +123,8 @@ const char* CliUsage() {
          "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
          "--map turns local_setup off unless --local-setup is given too. Breakpoints\n"
          "are kept and set again in each engine that connects. The script's output\n"
-         "is copied to stream records unless --no-output is given.\n";
+         "is copied to stream records unless --no-output is given.\n"
+         "--run starts FILE.php with ARGS under PHP with Xdebug (--php, default php)\n"
+         "against this listener, in the current folder, and ends when it ends, with\n"
+         "its exit status.\n";
 }

@@ -18,12 +18,21 @@ struct TCliOptions {
   bool trace = false;
   // Ask each engine for a copy of the script's output (stream records).
   bool copy_output = true;
+  // --run: the script started under Xdebug against the listener, its
+  // arguments, and the PHP program (with options of its own) to run it.
+  std::string run_script;
+  std::vector<std::string> run_arguments;
+  std::string php_command = "php";
 };
 
 enum class TCliParse { Run, Help, Error };
 
 // Exit status for a bad option or a port that cannot be opened.
 constexpr int kCliUsageError = 2;
+// Exit status of --run when PHP could not be started, as a shell's for a
+// command it cannot run, and when the script was killed.
+constexpr int kCliScriptNotStarted = 127;
+constexpr int kCliScriptKilled = 128;
 
 // args excludes the program name. On Error, error says what is wrong.
 TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& options,

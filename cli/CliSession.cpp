@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "cli/TracePrinter.h"
 #include "protocol/DbgpWinSocket.h"
@@ -40,7 +41,43 @@ TCliSession::~TCliSession() { listener_.Close(); }
 bool TCliSession::Start(std::string* error) {
   if (!listener_.Listen(options_.bind, options_.port, error)) return false;
   Print("Listening on " + ListenAddressText(listener_.Address(), listener_.Port()));
+  if (!options_.run_script.empty()) StartScript();
   return true;
+}
+
+void TCliSession::StartScript() {
+  QStringList arguments;
+  for (const std::string& a : options_.run_arguments) arguments << QString::fromStdString(a);
+  // A command-line program runs where it is called from, so that relative
+  // paths among the arguments mean what they say.
+  const TScriptLaunch launch = PhpDebugLaunch(options_.php_command, QString::fromStdString(options_.run_script),
+                                              arguments, listener_.Port(), QDir::currentPath().toStdString());
+  script_ = std::make_unique<TScriptRun>(TScriptRun::TOutput{});
+  script_->Start(
+      launch, "Install PHP with Xdebug (php-cli and php-xdebug), or name the PHP program with --php.",
+      [this](int status) { ScriptEnded(status); },
+      [this](const std::string& text) {
+        err_ << "vireo-dbgp: " << text << std::endl;
+        script_ended_ = true;
+        script_status_ = kCliScriptNotStarted;
+        Finish(script_status_);
+      });
+}
+
+void TCliSession::ScriptEnded(int status) {
+  script_ended_ = true;
+  if (status < 0) err_ << "vireo-dbgp: the script was killed" << std::endl;
+  script_status_ = status < 0 ? kCliScriptKilled : status;
+  // The engine's last packets may still be on their way: the session ends
+  // once its connection has gone too.
+  if (waiting_for_script_ || listener_.Connections().empty()) Finish(script_status_);
+}
+
+void TCliSession::DetachAll() {
+  for (TDbgpWinSocket* sock : listener_.Connections()) {
+    sock->SendCommand("detach");
+    Print(TakeDebugData(*sock));
+  }
 }
 
 void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
@@ -72,6 +109,7 @@ void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
     if (s != &sock) remaining.push_back(s);
   }
   if (active_ == &sock) active_ = remaining.empty() ? nullptr : remaining.back();
+  if (script_ended_ && remaining.empty()) Finish(script_status_);
   if (input_closed_ && remaining.empty()) Finish(0);
   // The answer waited for goes with its engine; the next lines run now.
   if (answer_from_ == &sock) {
@@ -110,6 +148,12 @@ void TCliSession::BindTrace(TDbgpWinSocket& sock) {
 }
 
 void TCliSession::EngineReady(TDbgpWinSocket& sock) {
+  // Nobody is left to drive it: the script of --run, still running after
+  // the input has gone, runs on by itself.
+  if (waiting_for_script_) {
+    sock.SendCommand("detach");
+    return;
+  }
   // First, so that every name and value the engine sends is exact: names
   // with quotes or binary keys, and values with NUL bytes, arrive whole only
   // as extended properties.
@@ -238,10 +282,7 @@ void TCliSession::InputClosed() {
   if (!pending_input_.empty()) Feed("\n");
   // Nobody is left to tell the engines what to do, nor to read an answer
   // still to come: the engines run on by themselves, and the program ends.
-  for (TDbgpWinSocket* sock : listener_.Connections()) {
-    sock->SendCommand("detach");
-    Print(TakeDebugData(*sock));
-  }
+  DetachAll();
   Finish(0);
 }
 
@@ -356,6 +397,14 @@ void TCliSession::Print(const std::vector<std::string>& lines) {
 
 void TCliSession::Finish(int status) {
   if (finished_) return;
+  if (script_ && !script_ended_) {
+    // The script's end ends the program; until then it runs on by itself.
+    if (!waiting_for_script_ && !input_closed_) DetachAll();
+    waiting_for_script_ = true;
+    if (input_) input_->setEnabled(false);
+    return;
+  }
+  if (script_) status = script_status_;
   finished_ = true;
   if (input_) input_->setEnabled(false);
   if (FOnFinished) FOnFinished(status);

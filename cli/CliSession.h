@@ -18,6 +18,7 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DbgpListener.h"
+#include "session/ScriptRun.h"
 
 class TCliSession final : public QObject, private IUserMessages {
  public:
@@ -25,7 +26,8 @@ class TCliSession final : public QObject, private IUserMessages {
               QObject* parent = nullptr);
   ~TCliSession() override;
 
-  // Opens the listener and prints "Listening on ADDR:PORT".
+  // Opens the listener and prints "Listening on ADDR:PORT"; then starts the
+  // script of --run, if any, whose end ends the session with its status.
   bool Start(std::string* error);
   quint16 Port() const { return listener_.Port(); }
 
@@ -74,6 +76,10 @@ class TCliSession final : public QObject, private IUserMessages {
   void Print(const std::vector<std::string>& lines);
   void Print(const std::string& line) { Print(std::vector<std::string>{line}); }
   void Finish(int status);
+  void StartScript();
+  void ScriptEnded(int status);
+  // Lets every engine run on by itself.
+  void DetachAll();
 
   TCliOptions options_;
   std::ostream& out_;
@@ -91,6 +97,11 @@ class TCliSession final : public QObject, private IUserMessages {
   bool input_closed_ = false;
   bool finished_ = false;
   TFinishedEvent FOnFinished;
+  // The script of --run; while it runs, the session's end waits for it.
+  std::unique_ptr<TScriptRun> script_;
+  bool script_ended_ = false;
+  int script_status_ = 0;
+  bool waiting_for_script_ = false;
 };
 
 // "ADDR:PORT" as printed for the listener: an IPv6 address in brackets, and

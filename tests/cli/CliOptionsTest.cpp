@@ -57,6 +57,25 @@ TEST(CliOptions, EveryOptionInBothForms) {
   EXPECT_TRUE(o.trace);
 }
 
+// The script's own options may look like ours: after --run FILE they are
+// the script's, --help and --port included.
+TEST(CliOptions, EverythingAfterTheRunScriptIsTheScripts) {
+  TCliOptions o;
+  std::string error;
+  ASSERT_EQ(ParseCliOptions({"--port", "0", "--php=php -n", "--run", "app.php", "--port", "1", "--help", "Ann B"}, o,
+                            error),
+            TCliParse::Run)
+      << error;
+  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.php_command, "php -n");
+  EXPECT_EQ(o.run_script, "app.php");
+  EXPECT_EQ(o.run_arguments, (std::vector<std::string>{"--port", "1", "--help", "Ann B"}));
+  TCliOptions plain;
+  ASSERT_EQ(ParseCliOptions({}, plain, error), TCliParse::Run);
+  EXPECT_TRUE(plain.run_script.empty());
+  EXPECT_EQ(plain.php_command, "php");
+}
+
 TEST(CliOptions, HelpStopsParsing) {
   TCliOptions o;
   std::string error;
@@ -91,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{{"--map", "a;b;c"}, "bad mapping \"a;b;c\""},
                     BadOptionCase{{"--map", "a;b;c;d;e"}, "bad mapping"},
                     BadOptionCase{{"--trace=1"}, "--trace takes no value"},
-                    BadOptionCase{{"--trace", "--map"}, "--map needs a value"}));
+                    BadOptionCase{{"--trace", "--map"}, "--map needs a value"},
+                    BadOptionCase{{"--run"}, "--run needs a script"},
+                    BadOptionCase{{"--run=app.php"}, "--run takes no value"},
+                    BadOptionCase{{"--php", " "}, "--php needs a program"}));
 
 TEST(CliMapRow, KeepsEmptyFields) {
   TMapRow row;
