@@ -8,12 +8,14 @@
 # With a display it installs what is missing, builds, starts vireo-host with
 # FILE (default examples/hello.php), opens the debugger window from the
 # plugin's menu, listening on the port of vireo.ini (9003 unless set), and
-# says how to start the script under Xdebug; --run starts it too.
+# says how to start the script under Xdebug (Ctrl+Shift+F5, "Debug Current
+# File" in the plugin's menu); --run presses it too.
 #
 # Without a display ($DISPLAY unset) it runs a scripted session in a virtual
 # display (Xvfb) through the real user interface, with real X input events
 # from outside (xdotool): the "&Debugger" menu command, a Ctrl+click
-# breakpoint in the margin, the engine stopping there, F8 and F7, the value
+# breakpoint in the margin, Ctrl+Shift+F5 ("Debug Current File") and the
+# engine stopping there, F8 and F7, the value
 # tooltip over a variable and Shift+F9 to the end. It prints each step and
 # writes a screenshot of each step to a folder it names
 # (VIREO_SHOTS_DIR, default build/vireo-session). The scripted session's
@@ -32,7 +34,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --run) run=1 ;;
     --scripted) mode=scripted ;;
-    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "vireo: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) file=$1 ;;
   esac
@@ -93,21 +95,10 @@ listening() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q LISTEN; }
 alive() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-php_args() {
-  php_cmd=(php -dxdebug.mode=debug -dxdebug.start_with_request=yes -dxdebug.client_host=127.0.0.1
-    "-dxdebug.client_port=$1" "$file")
-}
-# The command as one would type it.
-php_command() {
-  php_args "$1"
-  printf '%q ' "${php_cmd[@]}"
-}
-
-start_php() {
-  php_args "$1"
-  "${php_cmd[@]}" >"$work/php.out" 2>&1 &
-  php_pid=$!
-  pids+=("$php_pid")
+# The script the plugin started: vireo-host's own child process.
+find_php() {
+  php_pid=$(ps --ppid "$host_pid" -o pid= | head -n 1 | tr -d ' ')
+  [ -n "$php_pid" ]
 }
 
 # The host's main window, once it is on the screen.
@@ -126,6 +117,12 @@ choose_debugger() {
   xdotool key d
 }
 
+# Debug Current File, by its shortcut.
+debug_current_file() {
+  xdotool windowfocus --sync "$host_window" 2>/dev/null || xdotool windowactivate --sync "$host_window"
+  xdotool key ctrl+shift+F5
+}
+
 if [ $mode = interactive ]; then
   config_dir=${XDG_CONFIG_HOME:-$HOME/.config}/vireo-host/plugins/config
   port=$(sed -n 's/^[[:space:]]*listen_port[[:space:]]*=[[:space:]]*\([0-9]*\).*/\1/p' "$config_dir/vireo.ini" 2>/dev/null | head -n 1)
@@ -138,15 +135,16 @@ if [ $mode = interactive ]; then
     choose_debugger
     wait_until "the debugger to listen on port $port" listening "$port"
     echo "vireo: the debugger listens on port $port."
+    if [ $run -eq 1 ]; then
+      debug_current_file
+      wait_until "the script to start" find_php
+      echo "vireo: Debug Current File started the script under Xdebug (its output is in the Output window)."
+    fi
   else
     echo "vireo: choose Plugins > Vireo > Debugger to open the debugger window."
   fi
-  if [ $run -eq 1 ]; then
-    start_php "$port"
-    echo "vireo: started $(php_command "$port")"
-  else
-    echo "vireo: start the script under Xdebug with"
-    echo "  $(php_command "$port")"
+  if [ $run -eq 0 ] || ! command -v xdotool >/dev/null; then
+    echo "vireo: press Ctrl+Shift+F5 (Plugins > Vireo > Debug Current File) to debug the script under Xdebug."
   fi
   echo "vireo: Ctrl+click the margin to set a breakpoint; F7/F8 step, Shift+F9 runs; close vireo-host to end."
   wait "$host_pid" || true
@@ -222,10 +220,13 @@ xdotool mousemove $(margin_point 7)
 xdotool keydown ctrl click 1 keyup ctrl
 shot breakpoint
 
-echo "      php runs the script under Xdebug: $(php_command "$port")"
-start_php "$port"
+echo "      Ctrl+Shift+F5 (Debug Current File): php runs the script under Xdebug"
+debug_current_file
+wait_until "Debug Current File to start php" find_php
+pids+=("$php_pid")
+echo "      php: $(tr '\0' ' ' <"/proc/$php_pid/cmdline")"
 sleep 3
-alive "$php_pid" || fail "the script ran to its end without stopping at the breakpoint: $(cat "$work/php.out")"
+alive "$php_pid" || fail "the script ran to its end without stopping at the breakpoint"
 say "the engine stopped at the breakpoint: the editor shows line 7, the stack and the variables"
 shot break
 
@@ -252,9 +253,7 @@ say "Shift+F9 (Run): the script runs to its end"
 xdotool mousemove 5 5
 xdotool key shift+F9
 wait_until "the script to end" ended "$php_pid"
-wait "$php_pid" || fail "php ended with status $?"
 shot end
 
-echo "The script printed:"
-sed 's/^/  /' "$work/php.out"
+echo "The script's output and its exit status are in the Output window."
 echo "vireo: the screenshots of each step are in $shots"
