@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev qt6-base-dev libqscintilla2-qt6-dev
-  php-cli php-xdebug xvfb time xdotool iproute2
+  php-cli php-xdebug xvfb time xdotool iproute2 curl
   desktop-file-utils dpkg-dev
 )
 
