@@ -154,14 +154,10 @@ void TCliSession::EngineReady(TDbgpWinSocket& sock) {
     sock.SendCommand("detach");
     return;
   }
-  // First, so that every name and value the engine sends is exact: names
-  // with quotes or binary keys, and values with NUL bytes, arrive whole only
-  // as extended properties.
-  sock.EnableExtendedProperties();
-  // With resolved breakpoints the engine's list tells where a breakpoint
-  // really is, which is what .break reports.
-  sock.SetFeature("resolved_breakpoints", "1");
-  if (options_.copy_output) sock.CopyOutputStreams();
+  // As the debugger window starts it, with the default limits: with
+  // resolved breakpoints the engine's list tells where a breakpoint really
+  // is, which is what .break reports.
+  StartEngine(sock, TVireoNppPluginConfig(), options_.copy_output);
   breakpoints_.NewEngine();
   if (breakpoints_.All().empty()) return;
   for (const TKeptBreakpoint& bp : breakpoints_.All()) SendBreakpoint(sock, bp);

@@ -121,8 +121,6 @@ class TDebugSession {
   void Bind(TDbgpWinSocket& s);
   void ShowItems();
   void ConfigureConnection(TDbgpWinSocket& s);
-  // The mapping settings and the engine's feature limits.
-  void SendSettings(TDbgpWinSocket& s);
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
   void SendBreakpointChanges(TDbgpWinSocket& s);

@@ -5,6 +5,7 @@
 #include "config/VireoConfig.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DebugSession.h"
+#include "session/SessionMechanics.h"
 #include "session/SessionTables.h"
 
 void TDebugSession::DoEval() {
@@ -87,13 +88,7 @@ void TDebugSession::DropPendingAnswers() {
 }
 
 void TDebugSession::UpdateConfig() {
-  if (sock_) SendSettings(*sock_);
-}
-
-void TDebugSession::SendSettings(TDbgpWinSocket& s) {
-  ConfigureConnection(s);
-  const TVireoNppPluginConfig& config = plugin_.Config();
-  s.SetFeature("max_depth", std::to_string(config.max_depth));
-  s.SetFeature("max_children", std::to_string(config.max_children));
-  s.SetFeature("max_data", std::to_string(config.max_data));
+  if (!sock_) return;
+  ConfigureConnection(*sock_);
+  SendFeatureLimits(*sock_, plugin_.Config());
 }

@@ -8,6 +8,7 @@
 #include "config/VireoConfig.h"
 #include "protocol/DbgpWinSocket.h"
 #include "session/DebugSession.h"
+#include "session/SessionMechanics.h"
 #include "session/SessionTables.h"
 
 void TDebugSession::SetState(TDbgpState s) {
@@ -31,13 +32,11 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& init) {
     // A new run counts the lines of the files as they are now.
     line_shifts_.clear();
   }
-  // First, so that every name and value the engine sends is exact.
-  s.EnableExtendedProperties();
-  SendSettings(s);
-  if (!plugin_.ReadsOutputOf(init.appid)) {
-    views_.ClearOutput();
-    if (plugin_.Config().copy_output) s.CopyOutputStreams();
-  }
+  ConfigureConnection(s);
+  // The output of a script started here is read from its process.
+  const bool own_output = !plugin_.ReadsOutputOf(init.appid);
+  StartEngine(s, plugin_.Config(), own_output && plugin_.Config().copy_output);
+  if (own_output) views_.ClearOutput();
   AddConnection(s);
   FollowMarkersOfOpenFiles();
   SendBreakpointChanges(s);

@@ -35,3 +35,16 @@ void ReadThenShowLog(TDbgpWinSocket& sock, const std::function<void(const std::v
   } show_after_read{sock, show};
   sock.ReadDBGP();
 }
+
+void StartEngine(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config, bool copy_output) {
+  sock.EnableExtendedProperties();
+  sock.SetFeature("resolved_breakpoints", "1");
+  SendFeatureLimits(sock, config);
+  if (copy_output) sock.CopyOutputStreams();
+}
+
+void SendFeatureLimits(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config) {
+  sock.SetFeature("max_depth", std::to_string(config.max_depth));
+  sock.SetFeature("max_children", std::to_string(config.max_children));
+  sock.SetFeature("max_data", std::to_string(config.max_data));
+}

@@ -6,9 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "config/VireoConfig.h"
 #include "protocol/DbgpTypes.h"
 
 class TDbgpWinSocket;
+
+// What every front end asks of an engine once its init has come, in this
+// order: every name and value exact (extended properties, first), where
+// breakpoints really are (resolved breakpoints), the limits of what it sends
+// (from config), and, with copy_output, a copy of the script's output.
+void StartEngine(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config, bool copy_output);
+// The limits of what the engine sends: max_depth, max_children, max_data.
+void SendFeatureLimits(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config);
 
 void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup);
 // The largest packet and the total of source copies a connection takes, in

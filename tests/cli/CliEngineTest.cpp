@@ -88,11 +88,15 @@ TEST_F(CliEngineTest, OneSessionAsAUserTypesIt) {
 
   session->Feed(".get $cart->items\n");
   ASSERT_TRUE(Printed("get: $cart->items = array (42): \n"));
-  ASSERT_TRUE(Printed("  $cart->items[31] [int] = 32\n  \u2026 10 more (page 1)\n"));
+  // Pages of max_children 15, as the debugger window asks for them.
+  ASSERT_TRUE(Printed("  $cart->items[14] [int] = 15\n  \u2026 27 more (page 1)\n"));
   session->Feed(".page $cart->items 1\n");
-  ASSERT_TRUE(Printed("page 1 of $cart->items: array (42)\n  $cart->items[32] [int] = 33\n"));
+  ASSERT_TRUE(Printed("page 1 of $cart->items: array (42)\n  $cart->items[15] [int] = 16\n"));
+  ASSERT_TRUE(Printed("  $cart->items[29] [int] = 30\n  \u2026 12 more (page 2)\n"));
+  session->Feed(".page $cart->items 2\n");
+  ASSERT_TRUE(Printed("page 2 of $cart->items: array (42)\n  $cart->items[30] [int] = 31\n"));
   ASSERT_TRUE(Printed("  $cart->items[41] [int] = 42\n"));
-  EXPECT_EQ(out.str().find("more", out.str().find("page 1 of $cart->items")), std::string::npos)
+  EXPECT_EQ(out.str().find("more", out.str().find("page 2 of $cart->items")), std::string::npos)
       << "the last page leaves nothing out";
 
   session->Feed(".get $long\n");

@@ -88,7 +88,7 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     // Off by hand: no copy of the script's output is asked for.
     plugin.config.copy_output = !first_line;
     FakeEngine& e = Started();
-    Cmds expected{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 4",
+    Cmds expected{"feature_set -n extended_properties -v 1", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 4",
                   "feature_set -n max_children -v 20", "feature_set -n max_data -v 1024"};
     if (!first_line) expected.insert(expected.end(), {"stdout -c 1", "stderr -c 1"});
     expected.insert(expected.end(), {"breakpoint_list", first_line ? "step_into" : "run"});
@@ -123,10 +123,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 10u);
-  EXPECT_EQ(sent[6], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[7], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[8], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 11u);
+  EXPECT_EQ(sent[7], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[8], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[9], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }

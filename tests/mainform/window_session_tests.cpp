@@ -69,7 +69,7 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
   TurnOn();
   ScriptedEngine engine;
   const Cmds init = Start(engine, script_);
-  EXPECT_EQ(init, (Cmds{"feature_set -n extended_properties -v 1", "feature_set -n max_depth -v 3",
+  EXPECT_EQ(init, (Cmds{"feature_set -n extended_properties -v 1", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 3",
                         "feature_set -n max_children -v 15",
                         "feature_set -n max_data -v 512", "stdout -c 1", "stderr -c 1",
                         "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
