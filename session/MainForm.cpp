@@ -2,6 +2,8 @@
 // session controller in one line.
 #include "session/MainForm.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QMainWindow>
 #include <QPushButton>
@@ -17,7 +19,9 @@
 #include "session/SessionStore.h"
 #include "session/SessionTables.h"
 #include "session/ToolbarIcons.h"
+#include "windows/DebugInspectorForm.h"
 #include "windows/DebugRawForm.h"
+#include "windows/DebugVarForms.h"
 
 namespace {
 
@@ -103,10 +107,38 @@ void TNppDockingForm1::CreateControls() {
 
 void TNppDockingForm1::WireListener() {
   ServerSocket1->OnGetSocket([this](TDbgpWinSocket& s) { session_->ServerSocket1GetSocket(s); });
-  ServerSocket1->OnAccept([this](TDbgpWinSocket& s) { session_->ServerSocket1Accept(s); });
+  ServerSocket1->OnAccept([this](TDbgpWinSocket& s) {
+    DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP"));
+    session_->ServerSocket1Accept(s);
+  });
   ServerSocket1->OnClientRead([this](TDbgpWinSocket& s) { session_->ServerSocket1ClientRead(s); });
-  ServerSocket1->OnClientDisconnect([this](TDbgpWinSocket& s) { session_->ServerSocket1ClientDisconnect(s); });
+  ServerSocket1->OnClientDisconnect([this](TDbgpWinSocket& s) {
+    MarkEndedEngine(s);
+    session_->ServerSocket1ClientDisconnect(s);
+  });
   ServerSocket1->OnClientError([this](TDbgpWinSocket& s, int& code) { session_->ServerSocket1ClientError(s, code); });
+}
+
+void TNppDockingForm1::MarkEndedEngine(const TDbgpWinSocket& s) {
+  const QString ended = QStringLiteral(" (from an ended session)");
+  const bool wasActive = sock() == &s;
+  for (TDebugVarForm* eval : findChildren<TDebugVarForm*>(QStringLiteral("EvalVarForm"))) {
+    if (eval->property(kEngineOfValues).value<quintptr>() != reinterpret_cast<quintptr>(&s)) continue;
+    eval->setWindowTitle(QStringLiteral("Eval") + ended);
+    for (TDebugInspectorForm1* inspector : eval->findChildren<TDebugInspectorForm1*>())
+      inspector->setWindowTitle(QStringLiteral("Inspector") + ended);
+  }
+  // The contexts and watches show the active engine's values, and so do
+  // the inspectors opened from them.
+  if (wasActive) {
+    for (TDebugInspectorForm1* inspector : findChildren<TDebugInspectorForm1*>())
+      if (inspector->parent() == nullptr || inspector->parent()->objectName() != QStringLiteral("EvalVarForm"))
+        inspector->setWindowTitle(QStringLiteral("Inspector") + ended);
+  }
+  const std::vector<TDbgpWinSocket*> connections = ServerSocket1->Connections();
+  const auto others =
+      std::count_if(connections.begin(), connections.end(), [&s](const TDbgpWinSocket* c) { return c != &s; });
+  if (others == 0) DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP (no engine connected)"));
 }
 
 void TNppDockingForm1::DoResume(TRun run) { session_->DoResume(run); }

@@ -38,6 +38,10 @@ class TNppEditorPort;
 class QDockWidget;
 class QResizeEvent;
 
+// The property of an eval result window that names the engine its values
+// are of.
+inline constexpr char kEngineOfValues[] = "vireoEngineOfValues";
+
 // The kinds of tool window that Open shows.
 enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContect, dctBreakpoints, dctStack };
 
@@ -147,6 +151,9 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   // windows, and writes them to the session file on every later change.
   void RestoreSession();
   void SaveSession();
+  // The engine has gone: the eval results and inspectors of its values say
+  // so, and the raw console when no engine is left to send to.
+  void MarkEndedEngine(const TDbgpWinSocket& s);
 
   IDebuggerPlugin& plugin_;
   // The docking area below the toolbar row.

@@ -86,6 +86,8 @@ void TMainFormViews::ShowEval(const TPropertyItems& vars) {
   }
   form_.EvalVarForm->SetVars(vars);
   form_.EvalVarForm->setWindowTitle("Eval");
+  // The engine the values are of, so that its end can be told.
+  form_.EvalVarForm->setProperty(kEngineOfValues, QVariant::fromValue(reinterpret_cast<quintptr>(form_.sock())));
   form_.EvalVarForm->show();
   form_.EvalVarForm->raise();
 }

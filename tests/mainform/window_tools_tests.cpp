@@ -8,6 +8,7 @@
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugEvalForm.h"
+#include "windows/DebugRawForm.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugVarForms.h"
 #include "windows/DebugWatchForms.h"
@@ -113,6 +114,32 @@ TEST_F(EvalWindows, EachResultOpensAWindowUnlessReuseIsTicked) {
   Prompt("$d", false);
   ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm != second && form_->EvalVarForm && Shown(form_->EvalVarForm) == "4"; }));
   EXPECT_EQ(Shown(second), "3");
+}
+
+// Once their engine has gone, the eval results say that their values are
+// from an ended session, and the raw console that no engine is connected;
+// a new engine's console is plain again, and its results too.
+TEST_F(EvalWindows, ResultsOfAnEngineThatEndedSaySo) {
+  AtBreak();
+  form_->DoEval("$a");
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm && Shown(form_->EvalVarForm) == "1"; }));
+  QPointer<TDebugVarForm> first = form_->EvalVarForm;
+  form_->DoEval("$b");
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm != first && Shown(form_->EvalVarForm) == "2"; }));
+  QPointer<TDebugVarForm> second = form_->EvalVarForm;
+  EXPECT_EQ(form_->DebugRawForm1->windowTitle(), "Raw DBGP");
+  engine_.Close();
+  ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; })) << "the engine did not go";
+  for (TDebugVarForm* w : {first.data(), second.data()}) {
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Eval (from an ended session)");
+  }
+  EXPECT_EQ(form_->DebugRawForm1->windowTitle(), "Raw DBGP (no engine connected)");
+
+  ScriptedEngine next;
+  ASSERT_TRUE(next.Connect(form_->ListenPort()));
+  ASSERT_TRUE(WaitFor([&] { return form_->DebugRawForm1->windowTitle() == "Raw DBGP"; }));
+  EXPECT_EQ(second->windowTitle(), "Eval (from an ended session)") << "an older result stays marked";
 }
 
 }  // namespace
