@@ -55,6 +55,10 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 export XDG_CONFIG_HOME=$work/xdg
+# The virtual display has no session bus. Looking for one, libdbus keeps a
+# buffer to the process's end, which the sanitized run reports as a leak of
+# the host; the exit status is part of what this test checks.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 VIREO_HOST_LAYOUT=$work/layout "$host_exe" --config-dir "$work/config" "$file" >"$work/host.out" 2>"$work/host.err" &
