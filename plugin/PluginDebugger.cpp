@@ -31,6 +31,7 @@ void TVireoNppPlugin::FuncDebugger() {
   MainForm->DlgId = miDebugger;
   MainForm->Icon = mainFormIcon;
   MainForm->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
+  MainForm->RestoreLayout();
   // A port edited by hand into the file may be no port at all; cut to 16
   // bits it would open some other port behind the user's back.
   if (config.listen_port < 0 || config.listen_port > MaxPort) {
@@ -161,6 +162,7 @@ void TVireoNppPlugin::HideDebugger() {
   if (!MainForm) return;
   // The host is going: no answer still to come may reach the editor.
   MainForm->EndValueTip();
+  MainForm->SaveLayout();
   MainForm->Hide();
 }
 

@@ -86,6 +86,13 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void BitBtnEvalClick();
   void BitBtnRawClick();
 
+  // --- the window's layout, kept in the plugin's settings directory ---
+  // The sizes of the dock in the host, of the tool windows' groups and of
+  // their columns, written to vireo-window.ini; RestoreLayout puts back
+  // what the file holds (nothing when there is none).
+  void SaveLayout();
+  void RestoreLayout();
+
   // --- the listener ---
   // The port the listener opens on; 0 lets the system choose one.
   void SetListenPort(uint16_t port);

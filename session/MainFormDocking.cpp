@@ -1,8 +1,12 @@
 // The tool windows of the main window: created, wired to the controller
 // and docked in two tab groups along the bottom of the docking area.
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QSettings>
+#include <QTreeView>
 
+#include "host/nppplugin.h"
 #include "session/DebugSession.h"
 #include "session/MainForm.h"
 #include "session/SessionStore.h"
@@ -16,7 +20,44 @@
 namespace {
 constexpr int kToolbarRow = 30;
 constexpr int kSmallestDockedHeight = 60;
+// A layout written by another version may not fit the windows of this one.
+constexpr int kLayoutVersion = 1;
+
+// The host's dock that holds the window, and the host's window around it.
+QDockWidget* HostDock(QWidget& form) {
+  for (QWidget* w = form.parentWidget(); w != nullptr; w = w->parentWidget())
+    if (auto* dock = qobject_cast<QDockWidget*>(w)) return dock;
+  return nullptr;
+}
 }  // namespace
+
+void TNppDockingForm1::SaveLayout() {
+  if (!DockArea) return;
+  QSettings file(plugin_.Host().GetPluginsConfigDir() + QStringLiteral("/vireo-window.ini"), QSettings::IniFormat);
+  file.setValue(QStringLiteral("version"), kLayoutVersion);
+  file.setValue(QStringLiteral("groups"), DockArea->saveState(kLayoutVersion));
+  if (QDockWidget* dock = HostDock(*this)) file.setValue(QStringLiteral("height"), dock->height());
+  for (QDockWidget* dock : DockArea->findChildren<QDockWidget*>())
+    if (auto* tree = dock->findChild<QTreeView*>())
+      file.setValue(QStringLiteral("columns/") + dock->objectName(), tree->header()->saveState());
+  file.sync();
+}
+
+void TNppDockingForm1::RestoreLayout() {
+  if (!DockArea) return;
+  QSettings file(plugin_.Host().GetPluginsConfigDir() + QStringLiteral("/vireo-window.ini"), QSettings::IniFormat);
+  if (file.value(QStringLiteral("version")).toInt() != kLayoutVersion) return;
+  DockArea->restoreState(file.value(QStringLiteral("groups")).toByteArray(), kLayoutVersion);
+  for (QDockWidget* dock : DockArea->findChildren<QDockWidget*>())
+    if (auto* tree = dock->findChild<QTreeView*>()) {
+      const QByteArray columns = file.value(QStringLiteral("columns/") + dock->objectName()).toByteArray();
+      if (!columns.isEmpty()) tree->header()->restoreState(columns);
+    }
+  const int height = file.value(QStringLiteral("height")).toInt();
+  QDockWidget* dock = HostDock(*this);
+  auto* host = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+  if (host && height >= kSmallestDockedHeight) host->resizeDocks({dock}, {height}, Qt::Vertical);
+}
 
 void TNppDockingForm1::FormCreate() {
   DockArea = new QMainWindow(this);
@@ -116,7 +157,9 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
 QDockWidget* TNppDockingForm1::DockOf(TNppDockingForm* form) {
   if (auto* dock = qobject_cast<QDockWidget*>(form->parentWidget())) return dock;
   auto* dock = new QDockWidget(form->windowTitle(), DockArea);
-  dock->setObjectName(form->objectName().isEmpty() ? form->metaObject()->className() : form->objectName());
+  // Unique, as the layout kept across restarts names each dock: the two
+  // contexts are of one class.
+  dock->setObjectName(QString::fromLatin1(form->metaObject()->className()) + u'/' + form->windowTitle());
   // Bottom only, and no close box on the tabs: the windows come back
   // through the plugin's menu, not from a closed state.
   dock->setAllowedAreas(Qt::BottomDockWidgetArea);

@@ -2,6 +2,9 @@
 // gate, the menu states, the markers, the dialogs and the debugger window.
 // The module keeps its own copies of its classes, so its windows are found
 // by their names and watched from outside: the listener by connecting to it.
+#include <QMainWindow>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDockWidget>
@@ -339,6 +342,39 @@ TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   Choose(0);
   EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2), before);
   EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchFrom"), 0), QStringList{"$beta * 2"});
+}
+
+// The debugger's dock height in the host and the tool windows' column
+// widths come back after a restart of vireo-host.
+TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  QDockWidget* dock = DockOf(DebuggerWindow());
+  ASSERT_NE(dock, nullptr);
+  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  QWidget* local = ToolWindow(DebuggerWindow(), "TDebugContextForm", QStringLiteral("Local context"));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(local, nullptr);
+  const auto header = [](QWidget* w) { return w->findChild<QTreeView*>()->header(); };
+  // The user drags the dock's edge and two column borders.
+  host->resizeDocks({dock}, {420}, Qt::Vertical);
+  header(stack)->resizeSection(0, 77);
+  header(local)->resizeSection(1, 133);
+  ASSERT_TRUE(WaitFor([&] { return dock->height() == 420; })) << dock->height();
+
+  host->Shutdown();
+  host.reset();
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  dock = DockOf(DebuggerWindow());
+  stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  local = ToolWindow(DebuggerWindow(), "TDebugContextForm", QStringLiteral("Local context"));
+  EXPECT_TRUE(WaitFor([&] { return dock->height() == 420; })) << "dock height " << dock->height();
+  EXPECT_EQ(header(stack)->sectionSize(0), 77);
+  EXPECT_EQ(header(local)->sectionSize(1), 133);
 }
 
 // A damaged file is named to the user and kept aside, never overwritten by
