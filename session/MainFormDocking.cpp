@@ -86,6 +86,9 @@ void TNppDockingForm1::FormCreate() {
   DockOf(DebugOutputForm1)->show();
   contexts->raise();
   stack->raise();
+  // Half the width each: the stack's file, line and function and the
+  // breakpoints' paths need it more than the variables' three columns.
+  DockArea->resizeDocks({contexts, stack}, {1, 1}, Qt::Horizontal);
   RestoreSession();
 }
 

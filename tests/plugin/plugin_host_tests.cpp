@@ -377,6 +377,23 @@ TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
   EXPECT_EQ(header(local)->sectionSize(1), 133);
 }
 
+// At first start the stack's columns up to "Where" are in view: the stack's
+// group is not squeezed beside the contexts'.
+TEST_F(VireoInHost, TheStacksWhereColumnIsInViewAtFirstStart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  host->resize(1000, 700);
+  Choose(0);
+  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  ASSERT_NE(stack, nullptr);
+  auto* view = stack->findChild<QTreeView*>();
+  ASSERT_TRUE(WaitFor([&] {
+    const QHeaderView* h = view->header();
+    return h->sectionViewportPosition(3) + h->sectionSize(3) <= view->viewport()->width();
+  })) << "Where ends at " << view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3)
+      << ", the view is " << view->viewport()->width() << " wide";
+}
+
 // A damaged file is named to the user and kept aside, never overwritten by
 // the next save.
 TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
