@@ -11,7 +11,7 @@
 
 #include "BenchFakes.h"
 #include "XdebugPackets.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 int main(int argc, char** argv) {
   const bool read = argc >= 2 && std::strcmp(argv[1], "--read") == 0;
@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   CountingMessages messages;
   auto transport = std::make_unique<OneShotTransport>(packet);
   OneShotTransport& wire = *transport;
-  TDbgpWinSocket sock(std::move(transport), messages);
+  TDbgpConnection sock(std::move(transport), messages);
   size_t top_level = 0;
-  sock.OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& list) { top_level = list.size(); });
+  sock.OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& list) { top_level = list.size(); });
 
   if (read) {
     wire.Arm();

@@ -1,5 +1,5 @@
 // Children of a large array from a real engine (php with Xdebug), through
-// the Qt listener and TDbgpWinSocket: the first page of a 20,000-element
+// the Qt listener and TDbgpConnection: the first page of a 20,000-element
 // array as a variable tree asks for it, each further page, and the whole
 // array at once as a client without paging has to ask for it. The engine's
 // own time is part of each figure; BM_ParsePage is the client's share of one
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "BenchFakes.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 
 namespace {
@@ -26,19 +26,19 @@ constexpr int kElements = 20000;
 struct Engine {
   CountingMessages messages;
   std::unique_ptr<TDbgpListener> listener;
-  TDbgpWinSocket* sock = nullptr;
+  TDbgpConnection* sock = nullptr;
   QProcess php;
   bool stopped = false;
   std::string error;
 
   bool Start() {
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpWinSocket& s) {
+    listener->OnGetSocket([this](TDbgpConnection& s) {
       sock = &s;
       s.local_setup = true;
-      s.OnDbgpBreak([this](TDbgpWinSocket&, bool) { stopped = true; });
+      s.OnDbgpBreak([this](TDbgpConnection&, bool) { stopped = true; });
     });
-    listener->OnClientRead([](TDbgpWinSocket& s) {
+    listener->OnClientRead([](TDbgpConnection& s) {
       s.ReadDBGP();
       s.debugdata.clear();
     });

@@ -13,7 +13,7 @@
 
 #include "BenchFakes.h"
 #include "XdebugPackets.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Connection {
   explicit Connection(const std::string& bytes) {
     auto t = std::make_unique<OneShotTransport>(bytes);
     transport = t.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages);
+    sock = std::make_unique<TDbgpConnection>(std::move(t), messages);
   }
   // One read event as the main window handles it: read, then take the log.
   void Read() {
@@ -49,7 +49,7 @@ struct Connection {
 
   CountingMessages messages;
   OneShotTransport* transport = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
 };
 
 size_t CountItems(const TPropertyItems& list) {
@@ -80,7 +80,7 @@ size_t CountPropertyElements(const pugi::xml_node& parent) {
 // that a broken reader cannot pass for a fast one.
 struct LargePacketReader {
   explicit LargePacketReader(TPropertyForm form) : form(form), conn(LargePacket(form)) {
-    conn.sock->OnDbgpContext([this](TDbgpWinSocket&, int, int, const TPropertyItems& list) {
+    conn.sock->OnDbgpContext([this](TDbgpConnection&, int, int, const TPropertyItems& list) {
       ++contexts;
       benchmark::DoNotOptimize(list.data());
       if (count_items) {
@@ -208,7 +208,7 @@ void BM_SmallPacketsInOneRead(benchmark::State& state) {
   for (int id = 1; id <= n; ++id) bytes += FramePacket(StepOverResponseXml(id));
   Connection conn(bytes);
   int breaks = 0;
-  conn.sock->OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { breaks += stopped ? 1000000 : 1; });
+  conn.sock->OnDbgpBreak([&](TDbgpConnection&, bool stopped) { breaks += stopped ? 1000000 : 1; });
 
   try {
     conn.transport->Arm();

@@ -1,6 +1,6 @@
 // What our client adds to one step of a real debugging session: the round
 // trip of step_over through the Qt listener, its transport and
-// TDbgpWinSocket (send, the engine answers, the answer is framed, parsed and
+// TDbgpConnection (send, the engine answers, the answer is framed, parsed and
 // dispatched to OnDbgpBreak), beside a bare POSIX socket client doing the
 // same exchange with a second engine in the same run. The two take turns,
 // one step each, so both see the same machine.
@@ -30,7 +30,7 @@
 #include <QTimer>
 
 #include "BenchFakes.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 
 extern char** environ;
@@ -205,19 +205,19 @@ class BareClient {
 class QtClient {
  public:
   QtClient() : listener_(messages_) {
-    listener_.OnGetSocket([this](TDbgpWinSocket& s) {
+    listener_.OnGetSocket([this](TDbgpConnection& s) {
       sock_ = &s;
-      s.OnDbgpInit([this](TDbgpWinSocket&, const TInit&) { init_ = true; });
-      s.OnDbgpBreak([this](TDbgpWinSocket&, bool stopped) {
+      s.OnDbgpInit([this](TDbgpConnection&, const TInit&) { init_ = true; });
+      s.OnDbgpBreak([this](TDbgpConnection&, bool stopped) {
         broke_ = true;
         stopped_ = stopped;
       });
     });
-    listener_.OnClientRead([](TDbgpWinSocket& s) {
+    listener_.OnClientRead([](TDbgpConnection& s) {
       s.ReadDBGP();
       s.debugdata.clear();
     });
-    listener_.OnClientDisconnect([this](TDbgpWinSocket&) {
+    listener_.OnClientDisconnect([this](TDbgpConnection&) {
       sock_ = nullptr;
       gone_ = true;
     });
@@ -266,7 +266,7 @@ class QtClient {
   CountingMessages messages_;
   TDbgpListener listener_;
   QTimer wake_;
-  TDbgpWinSocket* sock_ = nullptr;
+  TDbgpConnection* sock_ = nullptr;
   bool init_ = false;
   bool broke_ = false;
   bool stopped_ = false;

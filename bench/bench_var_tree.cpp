@@ -15,7 +15,7 @@
 
 #include "BenchFakes.h"
 #include "XdebugPackets.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "windows/DebugVarForms.h"
 
 namespace {
@@ -24,8 +24,8 @@ constexpr int kAnswerTransID = 1000;
 
 class BenchOwner : public IDebugFormOwner {
  public:
-  TDbgpWinSocket* ActiveConnection() override { return active; }
-  TDbgpWinSocket* active = nullptr;
+  TDbgpConnection* ActiveConnection() override { return active; }
+  TDbgpConnection* active = nullptr;
 };
 
 // The context of the generated script at its break, parsed by the protocol
@@ -40,7 +40,7 @@ class ParsedContext {
     doc->load_buffer(xml.data(), xml.size(), kDbgpParseOptions, pugi::encoding_utf8);
     const std::string none;
     CountingMessages messages;
-    TDbgpWinSocket parser(std::make_unique<OneShotTransport>(none), messages);
+    TDbgpConnection parser(std::make_unique<OneShotTransport>(none), messages);
     parser.ParseProperties(doc->document_element(), list, doc);
   }
   ~ParsedContext() { FreePropertyChildren(list); }
@@ -117,7 +117,7 @@ void BM_ExpandNode_ThroughConnection(benchmark::State& state, TPropertyForm form
   CountingMessages messages;
   auto transport = std::make_unique<OneShotTransport>(answer);
   OneShotTransport* engine = transport.get();
-  TDbgpWinSocket sock(std::move(transport), messages);
+  TDbgpConnection sock(std::move(transport), messages);
   sock.state = TDbgpState::dsBreak;
   Window w;
   w.owner.active = &sock;

@@ -10,7 +10,7 @@
 #include <QDir>
 
 #include "cli/TracePrinter.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/SessionMechanics.h"
 
 std::string ListenAddressText(const QHostAddress& address, quint16 port) {
@@ -27,12 +27,12 @@ std::string ListenAddressText(const QHostAddress& address, quint16 port) {
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
     : QObject(parent), options_(options), out_(out), err_(err), listener_(*this) {
-  listener_.OnGetSocket([this](TDbgpWinSocket& s) { SockGetSocket(s); });
-  listener_.OnAccept([this](TDbgpWinSocket& s) { SockAccept(s); });
-  listener_.OnClientRead([this](TDbgpWinSocket& s) { SockRead(s); });
-  listener_.OnClientDisconnect([this](TDbgpWinSocket& s) { SockDisconnect(s); });
+  listener_.OnGetSocket([this](TDbgpConnection& s) { SockGetSocket(s); });
+  listener_.OnAccept([this](TDbgpConnection& s) { SockAccept(s); });
+  listener_.OnClientRead([this](TDbgpConnection& s) { SockRead(s); });
+  listener_.OnClientDisconnect([this](TDbgpConnection& s) { SockDisconnect(s); });
   // A socket error ends the connection like a disconnect, without a message.
-  listener_.OnClientError([](TDbgpWinSocket&, int& errorCode) { errorCode = 0; });
+  listener_.OnClientError([](TDbgpConnection&, int& errorCode) { errorCode = 0; });
   listener_.OnApplicationError([this](const std::string& text) { ShowMessage(text); });
 }
 
@@ -74,7 +74,7 @@ void TCliSession::ScriptEnded(int status) {
 }
 
 void TCliSession::DetachAll() {
-  for (TDbgpWinSocket* sock : listener_.Connections()) {
+  for (TDbgpConnection* sock : listener_.Connections()) {
     sock->SendCommand("detach");
     Print(TakeDebugData(*sock));
   }
@@ -82,7 +82,7 @@ void TCliSession::DetachAll() {
 
 void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
 
-void TCliSession::SockGetSocket(TDbgpWinSocket& sock) {
+void TCliSession::SockGetSocket(TDbgpConnection& sock) {
   ApplyMappingSettings(sock, options_.maps, options_.use_source, options_.local_setup);
   // Bound with or without --trace: an unbound break callback would make the
   // connection ask for the stack by itself.
@@ -90,22 +90,22 @@ void TCliSession::SockGetSocket(TDbgpWinSocket& sock) {
   active_ = &sock;
 }
 
-void TCliSession::SockAccept(TDbgpWinSocket& sock) {
+void TCliSession::SockAccept(TDbgpConnection& sock) {
   Print("Accept: " + sock.Transport().PeerAddress());
 }
 
-void TCliSession::SockRead(TDbgpWinSocket& sock) {
+void TCliSession::SockRead(TDbgpConnection& sock) {
   // The log of a read is shown even when a packet could not be handled; the
   // error itself goes on to the application error handler.
   ReadThenShowLog(sock, [this](const std::vector<std::string>& lines) { Print(lines); });
 }
 
-void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
+void TCliSession::SockDisconnect(TDbgpConnection& sock) {
   // Commands sent after the engine's last packet are still in the log.
   Print(TakeDebugData(sock));
   Print("Disconnect: " + sock.Transport().PeerAddress());
-  std::vector<TDbgpWinSocket*> remaining;
-  for (TDbgpWinSocket* s : listener_.Connections()) {
+  std::vector<TDbgpConnection*> remaining;
+  for (TDbgpConnection* s : listener_.Connections()) {
     if (s != &sock) remaining.push_back(s);
   }
   if (active_ == &sock) active_ = remaining.empty() ? nullptr : remaining.back();
@@ -118,36 +118,36 @@ void TCliSession::SockDisconnect(TDbgpWinSocket& sock) {
   }
 }
 
-void TCliSession::BindTrace(TDbgpWinSocket& sock) {
+void TCliSession::BindTrace(TDbgpConnection& sock) {
   const bool trace = options_.trace;
-  sock.OnDbgpInit([this, trace](TDbgpWinSocket& s, const TInit& init) {
+  sock.OnDbgpInit([this, trace](TDbgpConnection& s, const TInit& init) {
     if (trace) Print(TraceInit(init));
     EngineReady(s);
   });
-  sock.OnDbgpBreak([this, trace](TDbgpWinSocket& s, bool stopped) {
+  sock.OnDbgpBreak([this, trace](TDbgpConnection& s, bool stopped) {
     if (trace) PrintBreak(s, stopped);
     // After "stop" the engine waits to be let go, as it does for the plugin.
     if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
   });
-  sock.OnDbgpStack([this, trace](TDbgpWinSocket&, const TStackList& stack) {
+  sock.OnDbgpStack([this, trace](TDbgpConnection&, const TStackList& stack) {
     if (trace) Print(TraceStack(stack));
   });
-  sock.OnDbgpContext([this, trace](TDbgpWinSocket&, int context, int, const TPropertyItems& list) {
+  sock.OnDbgpContext([this, trace](TDbgpConnection&, int context, int, const TPropertyItems& list) {
     if (trace) Print(TraceVars(context, list));
   });
-  sock.OnDbgpEval([this, trace](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+  sock.OnDbgpEval([this, trace](TDbgpConnection&, int context, const TPropertyItems& list) {
     if (trace) Print(TraceVars(context, list));
   });
-  sock.OnDbgpBreakpoints([this, trace](TDbgpWinSocket&, const TBreakpoints& breakpoints) {
+  sock.OnDbgpBreakpoints([this, trace](TDbgpConnection&, const TBreakpoints& breakpoints) {
     Print(breakpoints_.Announce(breakpoints));
     if (trace) Print(TraceBreakpoints(breakpoints));
   });
-  sock.OnDbgpStream([this, trace](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+  sock.OnDbgpStream([this, trace](TDbgpConnection&, const std::string& type, const std::string& data) {
     if (trace) Print(TraceStream(type, data));
   });
 }
 
-void TCliSession::EngineReady(TDbgpWinSocket& sock) {
+void TCliSession::EngineReady(TDbgpConnection& sock) {
   // Nobody is left to drive it: the script of --run, still running after
   // the input has gone, runs on by itself.
   if (waiting_for_script_) {
@@ -164,14 +164,14 @@ void TCliSession::EngineReady(TDbgpWinSocket& sock) {
   sock.GetBreakpoints();
 }
 
-void TCliSession::SendBreakpoint(TDbgpWinSocket& sock, const TKeptBreakpoint& bp) {
+void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp) {
   const int before = sock.TransID;
   sock.SetBreakpoint(bp.file, bp.line);
   // A file that cannot be mapped sends nothing; it has no id to wait for.
   if (sock.TransID != before) breakpoints_.Sent(bp);
 }
 
-void TCliSession::PrintBreak(TDbgpWinSocket& sock, bool stopped) {
+void TCliSession::PrintBreak(TDbgpConnection& sock, bool stopped) {
   std::string line = TraceBreak(stopped, sock.state);
   // Xdebug says where it stopped in the answer itself.
   const pugi::xml_node message = sock.xml ? sock.xml->document_element().child("xdebug:message")
@@ -258,7 +258,7 @@ void TCliSession::RunPendingLines() {
   handling_input_ = false;
 }
 
-TPropertyDone TCliSession::AwaitAnswer(TDbgpWinSocket& sock, TPropertyDone print) {
+TPropertyDone TCliSession::AwaitAnswer(TDbgpConnection& sock, TPropertyDone print) {
   answer_from_ = &sock;
   return [this, print = std::move(print)](const std::string& error, TPropertyItems& list) {
     print(error, list);
@@ -320,7 +320,7 @@ void TCliSession::HandleLine(const std::string& line) {
   Execute(*active_, command);
 }
 
-void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
+void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
   using K = TCliCommandKind;
   // A .quit typed ahead ends the program before an answer is waited for.
   if ((c.kind == K::Get || c.kind == K::Page || c.kind == K::Set) && QuitPending()) {
@@ -380,7 +380,7 @@ void TCliSession::Execute(TDbgpWinSocket& sock, const TCliCommand& c) {
     case K::Feature: sock.SetFeature(c.text, c.value); break;
     case K::Source:
       sock.GetSource(c.text);
-      Print("source: " + c.text + " is copied to " + TDbgpWinSocket::SourceCopyName(c.text));
+      Print("source: " + c.text + " is copied to " + TDbgpConnection::SourceCopyName(c.text));
       break;
     case K::Quit: break;
   }

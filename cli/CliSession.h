@@ -16,7 +16,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "protocol/DbgpPlatform.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 #include "session/ScriptRun.h"
 
@@ -39,7 +39,7 @@ class TCliSession final : public QObject, private IUserMessages {
   // No more input: the session ends now, or when the last engine has gone.
   void InputClosed();
 
-  TDbgpWinSocket* Active() const { return active_; }
+  TDbgpConnection* Active() const { return active_; }
   using TFinishedEvent = std::function<void(int status)>;
   // Called once with the exit status when the session has ended.
   const TFinishedEvent& OnFinished() const { return FOnFinished; }
@@ -48,15 +48,15 @@ class TCliSession final : public QObject, private IUserMessages {
  private:
   void ShowMessage(const std::string& text) override;
 
-  void SockGetSocket(TDbgpWinSocket& sock);
-  void SockAccept(TDbgpWinSocket& sock);
-  void SockRead(TDbgpWinSocket& sock);
-  void SockDisconnect(TDbgpWinSocket& sock);
-  void BindTrace(TDbgpWinSocket& sock);
+  void SockGetSocket(TDbgpConnection& sock);
+  void SockAccept(TDbgpConnection& sock);
+  void SockRead(TDbgpConnection& sock);
+  void SockDisconnect(TDbgpConnection& sock);
+  void BindTrace(TDbgpConnection& sock);
 
-  void EngineReady(TDbgpWinSocket& sock);
-  void SendBreakpoint(TDbgpWinSocket& sock, const TKeptBreakpoint& bp);
-  void PrintBreak(TDbgpWinSocket& sock, bool stopped);
+  void EngineReady(TDbgpConnection& sock);
+  void SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp);
+  void PrintBreak(TDbgpConnection& sock, bool stopped);
   void PrintProperty(const std::string& record, const std::string& expression,
                      const std::string& error, const TPropertyItems& list);
   void PrintPage(const std::string& expression, int page, const std::string& error,
@@ -67,9 +67,9 @@ class TCliSession final : public QObject, private IUserMessages {
   void RunPendingLines();
   // The receiver for the answer the input waits for: it prints, then the
   // lines after it run.
-  TPropertyDone AwaitAnswer(TDbgpWinSocket& sock, TPropertyDone print);
+  TPropertyDone AwaitAnswer(TDbgpConnection& sock, TPropertyDone print);
   void AnswerCame();
-  void Execute(TDbgpWinSocket& sock, const TCliCommand& command);
+  void Execute(TDbgpConnection& sock, const TCliCommand& command);
   void ReadInput();
   // A complete ".quit" line waits in the input.
   bool QuitPending() const;
@@ -85,7 +85,7 @@ class TCliSession final : public QObject, private IUserMessages {
   std::ostream& out_;
   std::ostream& err_;
   TDbgpListener listener_;
-  TDbgpWinSocket* active_ = nullptr;
+  TDbgpConnection* active_ = nullptr;
   TKeptBreakpoints breakpoints_;
 
   std::unique_ptr<QSocketNotifier> input_;
@@ -93,7 +93,7 @@ class TCliSession final : public QObject, private IUserMessages {
   std::string pending_input_;
   bool handling_input_ = false;
   // The engine whose answer the input waits for, or null.
-  TDbgpWinSocket* answer_from_ = nullptr;
+  TDbgpConnection* answer_from_ = nullptr;
   bool input_closed_ = false;
   bool finished_ = false;
   TFinishedEvent FOnFinished;

@@ -98,7 +98,7 @@ TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints) {
   TTraceLines lines{"breakpoints: " + std::to_string(breakpoints.size())};
   for (const TBreakpoint& bp : breakpoints) {
     std::string line = "  " + bp.id + " " + BreakpointTypeName(bp.breakpointtype) + " " +
-                       (bp.state ? "enabled" : "disabled") + " " + bp.filename + ":" +
+                       (bp.enabled ? "enabled" : "disabled") + " " + bp.filename + ":" +
                        std::to_string(bp.lineno) + " hits=" + std::to_string(bp.hit_count);
     if (bp.hit_value != 0) line += " when hits " + bp.hit_condition + " " + std::to_string(bp.hit_value);
     if (!bp.expression.empty()) line += " if " + TraceEscape(bp.expression);

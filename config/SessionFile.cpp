@@ -72,7 +72,7 @@ TBreakpoint ReadBreakpoint(const TIniFile& ini, const std::string& section) {
   if (!known) Bad(ini.FileName(), section, "the type \"" + type + "\" is not a breakpoint type");
   bp.filename = Unescape(ini.ReadString(section, "file", ""));
   bp.lineno = Number(ini, section, "line", 0, 100'000'000);
-  bp.state = Flag(ini, section, "enabled");
+  bp.enabled = Flag(ini, section, "enabled");
   bp.temporary = Flag(ini, section, "temporary");
   bp.functionname = Unescape(ini.ReadString(section, "function", ""));
   bp.classname = Unescape(ini.ReadString(section, "class", ""));
@@ -117,7 +117,7 @@ void WriteSessionFile(const std::filesystem::path& file, const TSavedSession& se
                            {{"type", BreakpointTypeName(bp.breakpointtype)},
                             {"file", Escape(bp.filename)},
                             {"line", std::to_string(bp.lineno)},
-                            {"enabled", bp.state ? "1" : "0"},
+                            {"enabled", bp.enabled ? "1" : "0"},
                             {"temporary", bp.temporary ? "1" : "0"},
                             {"function", Escape(bp.functionname)},
                             {"class", Escape(bp.classname)},

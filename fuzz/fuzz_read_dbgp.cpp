@@ -1,4 +1,4 @@
-// libFuzzer target: arbitrary engine bytes through TDbgpWinSocket::ReadDBGP
+// libFuzzer target: arbitrary engine bytes through TDbgpConnection::ReadDBGP
 // with every callback set, the way a session drives a connection.
 //
 // Input layout: a 5-byte control header, then the byte stream the engine
@@ -37,7 +37,7 @@
 
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ class Harness {
       : controls_(c), messages_(*this), stream_size_(stream.size()) {
     auto transport = std::make_unique<ChunkedTransport>(stream, c);
     transport_ = transport.get();
-    sock_ = std::make_unique<TDbgpWinSocket>(std::move(transport), messages_);
+    sock_ = std::make_unique<TDbgpConnection>(std::move(transport), messages_);
     sock_->use_source = c.use_source;
     sock_->local_setup = c.local_setup;
     sock_->maps = kMapSets[c.map_set];
@@ -269,7 +269,7 @@ class Harness {
     if (sock_->xml != nullptr) Fail("xml still set between packets");
   }
 
-  void CheckInCallback(TDbgpWinSocket& sender) const {
+  void CheckInCallback(TDbgpConnection& sender) const {
     if (&sender != sock_.get()) Fail("callback reports another connection");
     if (!sender.InUse()) Fail("InUse() false inside a callback");
     if (sender.xml == nullptr) Fail("xml empty while its packet is handled");
@@ -303,8 +303,8 @@ class Harness {
   }
 
   void SetCallbacks() {
-    TDbgpWinSocket& s = *sock_;
-    s.OnDbgpInit([this](TDbgpWinSocket& sender, const TInit& init) {
+    TDbgpConnection& s = *sock_;
+    s.OnDbgpInit([this](TDbgpConnection& sender, const TInit& init) {
       CheckInCallback(sender);
       for (const std::string* f : {&init.filename, &init.language, &init.appid, &init.idekey, &init.server})
         Touch(*f);
@@ -313,7 +313,7 @@ class Harness {
       sender.SetBreakpoint(init.filename, 7);
       sender.Resume(TRun::StepInto);
     });
-    s.OnDbgpBreak([this](TDbgpWinSocket& sender, bool stopped) {
+    s.OnDbgpBreak([this](TDbgpConnection& sender, bool stopped) {
       CheckInCallback(sender);
       if (stopped) {
         sender.Resume(TRun::Run);
@@ -324,7 +324,7 @@ class Harness {
       sender.GetContext(0);
       PropertyRequest("$this->items[0]");
     });
-    s.OnDbgpStack([this](TDbgpWinSocket& sender, const TStackList& stack) {
+    s.OnDbgpStack([this](TDbgpConnection& sender, const TStackList& stack) {
       CheckInCallback(sender);
       for (const TStackItem& item : stack) {
         Touch(item.stacktype);
@@ -337,30 +337,30 @@ class Harness {
         PropertyRequest("$b");
       }
     });
-    s.OnDbgpStream([this](TDbgpWinSocket& sender, const std::string& stream, const std::string& data) {
+    s.OnDbgpStream([this](TDbgpConnection& sender, const std::string& stream, const std::string& data) {
       CheckInCallback(sender);
       Touch(stream);
       Touch(data);
     });
-    auto vars = [this](TDbgpWinSocket& sender, int context, const TPropertyItems& list) {
+    auto vars = [this](TDbgpConnection& sender, int context, const TPropertyItems& list) {
       CheckInCallback(sender);
       g_sink = g_sink + context;
       WalkProperties(list);
       // Asks again by the full name the parser gave, as expanding a node does.
       if (!list.empty() && !list[0].fullname.empty()) PropertyRequest(list[0].fullname);
     };
-    s.OnDbgpContext([vars](TDbgpWinSocket& sender, int context, int, const TPropertyItems& list) {
+    s.OnDbgpContext([vars](TDbgpConnection& sender, int context, int, const TPropertyItems& list) {
       vars(sender, context, list);
     });
     s.OnDbgpEval(vars);
-    s.OnDbgpBreakpoints([this](TDbgpWinSocket& sender, const TBreakpoints& breakpoints) {
+    s.OnDbgpBreakpoints([this](TDbgpConnection& sender, const TBreakpoints& breakpoints) {
       CheckInCallback(sender);
       for (size_t i = 0; i < breakpoints.size(); ++i) {
         const TBreakpoint& bp = breakpoints[i];
         for (const std::string* f : {&bp.id, &bp.filename, &bp.functionname, &bp.classname,
                                      &bp.hit_condition, &bp.exception, &bp.expression})
           Touch(*f);
-        g_sink = g_sink + bp.lineno + bp.hit_count + bp.hit_value + bp.state + bp.temporary +
+        g_sink = g_sink + bp.lineno + bp.hit_count + bp.hit_value + bp.enabled + bp.temporary +
                  static_cast<int>(bp.breakpointtype);
         if (i < kMaxItemsActedOn) {
           // Sends it again (mapping its file back to a URI) and updates it.
@@ -374,7 +374,7 @@ class Harness {
   Controls controls_;
   FakeMessages messages_;
   ChunkedTransport* transport_ = nullptr;  // owned by sock_
-  std::unique_ptr<TDbgpWinSocket> sock_;
+  std::unique_ptr<TDbgpConnection> sock_;
   size_t stream_size_;
   int nesting_ = 0;
 };

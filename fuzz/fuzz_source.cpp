@@ -13,7 +13,7 @@
 #include <string>
 
 #include "protocol/Base64.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 }
 
 void CheckUnescape(const std::string& text) {
-  const std::string out = TDbgpWinSocket::UnescapeSource(text);
+  const std::string out = TDbgpConnection::UnescapeSource(text);
   if (out.size() > text.size()) Fail("unescaping made the text longer");
   const size_t backslash = text.find('\\');
   if (backslash == std::string::npos && out != text) Fail("a text without a backslash changed");

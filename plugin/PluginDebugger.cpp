@@ -6,7 +6,7 @@
 #include "host/NppMessages.h"
 #include "plugin/DwellExpression.h"
 #include "plugin/vireonppplugin.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/MainForm.h"
 #include "session/ScriptRun.h"
 #include "windows/DebugOutputForm.h"

@@ -1,6 +1,6 @@
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 std::string QuoteArg(const std::string& value) {
   if (value.find_first_of(" \"") == std::string::npos) return value;
@@ -37,7 +37,7 @@ std::string HitArgs(const TBreakpoint& bp) {
 
 }  // namespace
 
-int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
+int TDbgpConnection::SendCommand(const std::string& Cmd, const std::string& Args,
                                 const std::string& Base64, TReplyHandler onReply) {
   if (!transport_->Connected()) return -1;
   const int id = TransID++;
@@ -57,7 +57,7 @@ int TDbgpWinSocket::SendCommand(const std::string& Cmd, const std::string& Args,
   return id;
 }
 
-bool TDbgpWinSocket::SendRaw(const std::string& line) {
+bool TDbgpConnection::SendRaw(const std::string& line) {
   if (!transport_->Connected()) return false;
   std::string bytes = line;
   bytes += '\0';
@@ -66,42 +66,42 @@ bool TDbgpWinSocket::SendRaw(const std::string& line) {
   return true;
 }
 
-void TDbgpWinSocket::Resume(TRun runtype) {
+void TDbgpConnection::Resume(TRun runtype) {
   const char* command = ResumeCommand(runtype);
   if (!command) return;
   state = TDbgpState::dsRunning;
   SendCommand(command);
 }
 
-void TDbgpWinSocket::GetStack() { SendCommand("stack_get"); }
+void TDbgpConnection::GetStack() { SendCommand("stack_get"); }
 
-void TDbgpWinSocket::GetContext(int Context) { SendContextGet("-c " + std::to_string(Context), -1); }
+void TDbgpConnection::GetContext(int Context) { SendContextGet("-c " + std::to_string(Context), -1); }
 
-void TDbgpWinSocket::GetContext(int Context, int Depth) {
+void TDbgpConnection::GetContext(int Context, int Depth) {
   SendContextGet("-c " + std::to_string(Context) + " -d " + std::to_string(Depth), Depth);
 }
 
-void TDbgpWinSocket::SendContextGet(const std::string& args, int depth) {
+void TDbgpConnection::SendContextGet(const std::string& args, int depth) {
   SendCommand("context_get", args, {},
-              [depth](TDbgpWinSocket& sock, const TDbgpReply& reply) { sock.ProcessContext(reply.root, depth); });
+              [depth](TDbgpConnection& sock, const TDbgpReply& reply) { sock.ProcessContext(reply.root, depth); });
 }
 
-void TDbgpWinSocket::GetBreakpoints() { SendCommand("breakpoint_list"); }
+void TDbgpConnection::GetBreakpoints() { SendCommand("breakpoint_list"); }
 
-void TDbgpWinSocket::SetBreakpoint(const std::string& Filename, int Line) {
+void TDbgpConnection::SetBreakpoint(const std::string& Filename, int Line) {
   const std::string uri = MapLocalFile(Filename);
   if (uri.empty()) return;
   SendCommand("breakpoint_set", "-t line -f " + QuoteArg(uri) + " -n " + std::to_string(Line));
 }
 
-void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
+void TDbgpConnection::SetBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
   std::string args = std::string("-t ") + BreakpointTypeName(bp.breakpointtype);
   if (!bp.filename.empty()) {
     const std::string uri = MapLocalFile(bp.filename);
     if (uri.empty()) return;
     args += " -f " + QuoteArg(uri) + " -n " + std::to_string(bp.lineno);
   }
-  args += bp.state ? " -s enabled" : " -s disabled";
+  args += bp.enabled ? " -s enabled" : " -s disabled";
   if (!bp.functionname.empty()) args += " -m " + QuoteArg(bp.functionname);
   if (!bp.classname.empty()) args += " -a " + QuoteArg(bp.classname);
   if (bp.temporary) args += " -r 1";
@@ -110,33 +110,33 @@ void TDbgpWinSocket::SetBreakpoint(const TBreakpoint& bp, TReplyHandler onReply)
   SendCommand("breakpoint_set", args, bp.expression, std::move(onReply));
 }
 
-void TDbgpWinSocket::UpdateBreakpoint(const TBreakpoint& bp) {
-  SendCommand("breakpoint_update", "-d " + bp.id + (bp.state ? " -s enabled" : " -s disabled") +
+void TDbgpConnection::UpdateBreakpoint(const TBreakpoint& bp) {
+  SendCommand("breakpoint_update", "-d " + bp.id + (bp.enabled ? " -s enabled" : " -s disabled") +
                                        " -n " + std::to_string(bp.lineno) + HitArgs(bp));
 }
 
-void TDbgpWinSocket::RemoveBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
+void TDbgpConnection::RemoveBreakpoint(const TBreakpoint& bp, TReplyHandler onReply) {
   SendCommand("breakpoint_remove", "-d " + bp.id, {}, std::move(onReply));
 }
 
-void TDbgpWinSocket::GetSource(const std::string& filename) {
+void TDbgpConnection::GetSource(const std::string& filename) {
   SendCommand("source", "-f " + QuoteArg(filename), {},
-              [filename](TDbgpWinSocket& sock, const TDbgpReply& reply) { sock.ProcessSource(filename, reply); });
+              [filename](TDbgpConnection& sock, const TDbgpReply& reply) { sock.ProcessSource(filename, reply); });
 }
 
-void TDbgpWinSocket::SetFeature(const std::string& FeatureName, const std::string& Value) {
+void TDbgpConnection::SetFeature(const std::string& FeatureName, const std::string& Value) {
   SendCommand("feature_set", "-n " + FeatureName + " -v " + Value);
 }
 
-void TDbgpWinSocket::CopyOutputStreams() {
+void TDbgpConnection::CopyOutputStreams() {
   // -c 1 copies: the script's own output still goes where it went.
   SendCommand("stdout", "-c 1");
   // An engine without stderr redirection answers success="0" and goes on.
   SendCommand("stderr", "-c 1");
 }
 
-void TDbgpWinSocket::EnableExtendedProperties() {
+void TDbgpConnection::EnableExtendedProperties() {
   // Its answer, a refusal too, changes nothing: the engine's properties
   // then come in the plain form.
-  SendCommand("feature_set", "-n extended_properties -v 1", {}, [](TDbgpWinSocket&, const TDbgpReply&) {});
+  SendCommand("feature_set", "-n extended_properties -v 1", {}, [](TDbgpConnection&, const TDbgpReply&) {});
 }

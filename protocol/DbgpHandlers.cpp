@@ -1,6 +1,6 @@
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string ErrorMessage(const pugi::xml_node& error) {
 
 }  // namespace
 
-std::string TDbgpWinSocket::GetErrorText(const pugi::xml_document& doc) {
+std::string TDbgpConnection::GetErrorText(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.document_element();
   if (!FirstChildIsError(root)) return {};
   const pugi::xml_node error = root.first_child();
@@ -27,7 +27,7 @@ std::string TDbgpWinSocket::GetErrorText(const pugi::xml_document& doc) {
          "Error message: " + ErrorMessage(error);
 }
 
-void TDbgpWinSocket::ProcessStatus() {
+void TDbgpConnection::ProcessStatus() {
   // Xdebug marks its error answers with the state it is in ("break"); the
   // command failed, nothing stopped or went on, and the reader shows why.
   if (FirstChildIsError(Root())) return;
@@ -47,7 +47,7 @@ void TDbgpWinSocket::ProcessStatus() {
   }
 }
 
-void TDbgpWinSocket::ProcessContext(const pugi::xml_node& root, int depth) {
+void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth) {
   if (FirstChildIsError(root)) {
     const pugi::xml_node error = root.first_child();
     messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +
@@ -61,14 +61,14 @@ void TDbgpWinSocket::ProcessContext(const pugi::xml_node& root, int depth) {
   if (FOnDbgpContext) FOnDbgpContext(*this, context, depth, tree.list);
 }
 
-void TDbgpWinSocket::ProcessEval(const pugi::xml_node& root, const std::string& expression) {
+void TDbgpConnection::ProcessEval(const pugi::xml_node& root, const std::string& expression) {
   TPropertyTree tree;
   ParseProperties(root, tree.list, xml_storage, xml_storage ? xml_storage->size() : 0, expression);
   if (!tree.list.empty() && !expression.empty()) tree.list[0].fullname = expression;
   if (FOnDbgpEval) FOnDbgpEval(*this, -1, tree.list);
 }
 
-void TDbgpWinSocket::ProcessStream() {
+void TDbgpConnection::ProcessStream() {
   const pugi::xml_node root = Root();
   const std::string stream = root.attribute("type").value();
   std::string data = root.first_child().value();

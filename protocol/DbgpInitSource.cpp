@@ -2,9 +2,9 @@
 
 #include "mapping/SourceCopyDir.h"
 #include "protocol/Base64.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
-void TDbgpWinSocket::ProcessInit() {
+void TDbgpConnection::ProcessInit() {
   const pugi::xml_node root = Root();
   state = TDbgpState::dsStarting;
   FInit.language = root.attribute("language").value();
@@ -17,7 +17,7 @@ void TDbgpWinSocket::ProcessInit() {
   if (FOnDbgpInit) FOnDbgpInit(*this, FInit);
 }
 
-std::string TDbgpWinSocket::UnescapeSource(const std::string& text) {
+std::string TDbgpConnection::UnescapeSource(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -35,7 +35,7 @@ std::string TDbgpWinSocket::UnescapeSource(const std::string& text) {
   return out;
 }
 
-void TDbgpWinSocket::ProcessSource(const std::string& uri, const TDbgpReply& reply) {
+void TDbgpConnection::ProcessSource(const std::string& uri, const TDbgpReply& reply) {
   const pugi::xml_node root = reply.root;
   if (!reply.error.empty()) {
     messages_.ShowMessage(reply.error);
@@ -57,7 +57,7 @@ void TDbgpWinSocket::ProcessSource(const std::string& uri, const TDbgpReply& rep
   WriteSourceCopy(uri, text);
 }
 
-void TDbgpWinSocket::WriteSourceCopy(const std::string& uri, const std::string& text) {
+void TDbgpConnection::WriteSourceCopy(const std::string& uri, const std::string& text) {
   // An engine may send copies without end; at the limit the user is told
   // once and no more copies of this connection are written (the session
   // goes on, their frames have no file).

@@ -6,7 +6,7 @@
 
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "protocol/PropertyArena.h"
 
 namespace {
@@ -260,7 +260,7 @@ bool IsVariablePath(std::string_view s) {
   return true;
 }
 
-void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
+void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
   if (xml && element.root() == *xml) {
     ParseProperties(element, list, xml_storage, xml_storage ? xml_storage->size() : 0);
     return;
@@ -270,7 +270,7 @@ void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyIte
   OwnTexts(list);
 }
 
-void TDbgpWinSocket::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
+void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
                                      std::shared_ptr<const void> storage, size_t packet_bytes,
                                      std::string_view asked_name) {
   // Items the list already held may point into other storage; it stays.

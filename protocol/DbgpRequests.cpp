@@ -1,5 +1,5 @@
 #include "protocol/DbgpInternal.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string NotSent(const std::string& what) {
 
 }  // namespace
 
-void TDbgpWinSocket::AnswerProperty(const TDbgpReply& reply, const std::string& fullname,
+void TDbgpConnection::AnswerProperty(const TDbgpReply& reply, const std::string& fullname,
                                     const std::string& asked_name, const TPropertyDone& done) {
   if (!reply.error.empty()) {
     Fail(fullname, reply.error, done);
@@ -63,9 +63,9 @@ void TDbgpWinSocket::AnswerProperty(const TDbgpReply& reply, const std::string& 
   done({}, tree.list);
 }
 
-int TDbgpWinSocket::SendEval(const std::string& expression, TPropertyDone done) {
+int TDbgpConnection::SendEval(const std::string& expression, TPropertyDone done) {
   return SendCommand("eval", {}, expression,
-                     [expression, done = std::move(done)](TDbgpWinSocket& sock, const TDbgpReply& reply) {
+                     [expression, done = std::move(done)](TDbgpConnection& sock, const TDbgpReply& reply) {
                        if (done) {
                          sock.AnswerProperty(reply, expression, expression, done);
                          return;
@@ -77,17 +77,17 @@ int TDbgpWinSocket::SendEval(const std::string& expression, TPropertyDone done) 
                      });
 }
 
-int TDbgpWinSocket::GetProperty(const TPropertyRequest& request, TPropertyDone done) {
+int TDbgpConnection::GetProperty(const TPropertyRequest& request, TPropertyDone done) {
   const std::string fullname = request.fullname;
   const int id = SendCommand("property_get", PropertyArgs(request), {},
-                             [fullname, done](TDbgpWinSocket& sock, const TDbgpReply& reply) {
+                             [fullname, done](TDbgpConnection& sock, const TDbgpReply& reply) {
                                sock.AnswerProperty(reply, fullname, {}, done);
                              });
   if (id < 0) Fail(fullname, NotSent(fullname), done);
   return id;
 }
 
-int TDbgpWinSocket::SetProperty(const TPropertyRequest& where, const std::string& value, TPropertyDone done) {
+int TDbgpConnection::SetProperty(const TPropertyRequest& where, const std::string& value, TPropertyDone done) {
   TPropertyRequest place = where;
   place.page = 0;
   place.whole = false;
@@ -99,7 +99,7 @@ int TDbgpWinSocket::SetProperty(const TPropertyRequest& where, const std::string
   // The engine needs the length only to read a value with a NUL in it.
   const std::string args = PropertyArgs(place) + " -l " + std::to_string(value.size());
   const int id =
-      SendCommand("property_set", args, value, [place, value, done](TDbgpWinSocket& sock, const TDbgpReply& reply) {
+      SendCommand("property_set", args, value, [place, value, done](TDbgpConnection& sock, const TDbgpReply& reply) {
         std::string error = reply.error;
         if (error.empty() && std::string_view(reply.root.attribute("success").value()) != "1")
           error = "The engine did not set " + place.fullname + " to " + value +
@@ -114,7 +114,7 @@ int TDbgpWinSocket::SetProperty(const TPropertyRequest& where, const std::string
   return id;
 }
 
-int TDbgpWinSocket::GetPropertyText(const std::string& expression, std::function<void(const std::string&)> done) {
+int TDbgpConnection::GetPropertyText(const std::string& expression, std::function<void(const std::string&)> done) {
   TPropertyRequest request;
   request.fullname = expression;
   return GetProperty(request, [expression, done = std::move(done)](const std::string& error, TPropertyItems& list) {

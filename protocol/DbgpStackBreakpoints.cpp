@@ -2,7 +2,7 @@
 
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TBreakpointType ParseBreakpointType(std::string_view type) {
 
 }  // namespace
 
-void TDbgpWinSocket::ProcessStack() {
+void TDbgpConnection::ProcessStack() {
   const pugi::xml_node root = Root();
   if (!root.first_child()) return;
   TStackList list;
@@ -51,7 +51,7 @@ void TDbgpWinSocket::ProcessStack() {
   if (FOnDbgpStack) FOnDbgpStack(*this, list);
 }
 
-void TDbgpWinSocket::ProcessBreakpointList() {
+void TDbgpConnection::ProcessBreakpointList() {
   const pugi::xml_node root = Root();
   TBreakpoints list;
   for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
@@ -62,7 +62,7 @@ void TDbgpWinSocket::ProcessBreakpointList() {
     if (!bp.filename.empty()) bp.filename = MapRemoteFile(bp.filename);
     bp.lineno = IntOrZero(node, "lineno");
     const std::string_view state_attr = node.attribute("state").value();
-    bp.state = state_attr != "disabled";
+    bp.enabled = state_attr != "disabled";
     bp.functionname = node.attribute("function").value();
     bp.classname = node.attribute("class").value();
     bp.temporary = state_attr == "temporary";
@@ -82,7 +82,7 @@ void TDbgpWinSocket::ProcessBreakpointList() {
   if (FOnDbgpBreakpoints) FOnDbgpBreakpoints(*this, list);
 }
 
-void TDbgpWinSocket::ProcessBreakpointSet() {
+void TDbgpConnection::ProcessBreakpointSet() {
   // The new breakpoint's id arrives with the next breakpoint list, which
   // the session asks for; nothing to keep from this answer.
 }

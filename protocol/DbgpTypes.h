@@ -13,7 +13,7 @@
 #include "mapping/MapRows.h"
 #include "protocol/PropertyText.h"
 
-class TDbgpWinSocket;
+class TDbgpConnection;
 
 enum class TDbgpState { dsStarting, dsStopping, dsStopped, dsRunning, dsBreak };
 
@@ -147,11 +147,11 @@ const char* BreakpointTypeName(TBreakpointType t);
 
 struct TBreakpoint {
   std::string id;
-  int sci_handler = 0;
+  int marker = 0;
   TBreakpointType breakpointtype = TBreakpointType::btLine;
   std::string filename;
   int lineno = 0;
-  bool state = false;
+  bool enabled = false;
   std::string functionname;
   std::string classname;
   bool temporary = false;
@@ -165,14 +165,14 @@ using TBreakpoints = std::vector<TBreakpoint>;
 
 // Callbacks. Lists passed by reference belong to the connection for the
 // duration of the call; a receiver copies what it keeps.
-using TStackCB = std::function<void(TDbgpWinSocket& Sender, const TStackList& Stack)>;
-using TBreakCB = std::function<void(TDbgpWinSocket& Sender, bool Stopped)>;
+using TStackCB = std::function<void(TDbgpConnection& Sender, const TStackList& Stack)>;
+using TBreakCB = std::function<void(TDbgpConnection& Sender, bool Stopped)>;
 using TStreamCB =
-    std::function<void(TDbgpWinSocket& Sender, const std::string& stream, const std::string& data)>;
-using TInitCB = std::function<void(TDbgpWinSocket& Sender, const TInit& init)>;
+    std::function<void(TDbgpConnection& Sender, const std::string& stream, const std::string& data)>;
+using TInitCB = std::function<void(TDbgpConnection& Sender, const TInit& init)>;
 using TVarsCB =
-    std::function<void(TDbgpWinSocket& Sender, int context, const TPropertyItems& list)>;
-using TContextCB = std::function<void(TDbgpWinSocket& Sender, int context, int depth,
+    std::function<void(TDbgpConnection& Sender, int context, const TPropertyItems& list)>;
+using TContextCB = std::function<void(TDbgpConnection& Sender, int context, int depth,
                                       const TPropertyItems& list)>;
 using TBreakpointsCB =
-    std::function<void(TDbgpWinSocket& Sender, const TBreakpoints& breakpoints)>;
+    std::function<void(TDbgpConnection& Sender, const TBreakpoints& breakpoints)>;

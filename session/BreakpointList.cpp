@@ -8,7 +8,7 @@
 namespace {
 
 auto WantedFields(const TBreakpoint& b) {
-  return std::tie(b.breakpointtype, b.filename, b.lineno, b.state, b.functionname, b.classname, b.temporary,
+  return std::tie(b.breakpointtype, b.filename, b.lineno, b.enabled, b.functionname, b.classname, b.temporary,
                   b.hit_value, b.hit_condition, b.exception, b.expression);
 }
 
@@ -16,7 +16,7 @@ auto WantedFields(const TBreakpoint& b) {
 // the engine's breakpoint and setting it again.
 bool OnlyUpdatableDiffer(const TBreakpoint& a, const TBreakpoint& b) {
   TBreakpoint x = a;
-  x.state = b.state;
+  x.enabled = b.enabled;
   x.hit_value = b.hit_value;
   x.hit_condition = b.hit_condition;
   return SameWanted(x, b);
@@ -59,7 +59,7 @@ int TBreakpointList::Add(const TBreakpoint& wanted) {
   entry.wanted = wanted;
   entry.wanted.id = std::to_string(entry.key);
   entry.wanted.hit_count = 0;
-  entry.wanted.sci_handler = 0;
+  entry.wanted.marker = 0;
   entries_.push_back(std::move(entry));
   return entries_.back().key;
 }
@@ -71,7 +71,7 @@ bool TBreakpointList::Change(int key, const TBreakpoint& wanted) {
   entry->wanted = wanted;
   entry->wanted.id = id;
   entry->wanted.hit_count = 0;
-  entry->wanted.sci_handler = 0;
+  entry->wanted.marker = 0;
   return true;
 }
 
@@ -111,7 +111,7 @@ void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed
     if (!part) continue;
     part->resolved_line = bp.lineno;
     part->hit_count = bp.hit_count;
-    part->enabled = bp.state;
+    part->enabled = bp.enabled;
   }
   // An entry whose named breakpoint the engine no longer lists is set there
   // again. One not yet named may have been set after this list was asked for.
@@ -194,7 +194,7 @@ TBreakpoints TBreakpointList::Shown(TEngineKey engine) const {
   out.reserve(entries_.size());
   for (const TBreakpointEntry& e : entries_) {
     TBreakpoint bp = e.wanted;
-    bp.sci_handler = e.marker;
+    bp.marker = e.marker;
     auto p = engine ? e.engines.find(engine) : e.engines.end();
     if (p != e.engines.end()) bp.hit_count = p->second.hit_count;
     out.push_back(std::move(bp));

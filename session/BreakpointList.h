@@ -15,8 +15,8 @@
 
 #include "protocol/DbgpTypes.h"
 
-class TDbgpWinSocket;
-using TEngineKey = const TDbgpWinSocket*;
+class TDbgpConnection;
+using TEngineKey = const TDbgpConnection*;
 
 // What one engine reports of one entry.
 struct TEngineBreakpoint {

@@ -49,8 +49,8 @@ bool TDbgpListener::IsListening() const { return server_.isListening(); }
 
 quint16 TDbgpListener::Port() const { return server_.serverPort(); }
 
-std::vector<TDbgpWinSocket*> TDbgpListener::Connections() const {
-  std::vector<TDbgpWinSocket*> out;
+std::vector<TDbgpConnection*> TDbgpListener::Connections() const {
+  std::vector<TDbgpConnection*> out;
   out.reserve(connections_.size());
   for (const auto& c : connections_) out.push_back(c->dbgp.get());
   return out;
@@ -64,7 +64,7 @@ void TDbgpListener::Accept(QTcpSocket* raw) {
   // The server made itself the socket's parent; the connection owns it now.
   raw->setParent(nullptr);
   std::unique_ptr<QTcpSocket> socket(raw);
-  auto dbgp = std::make_unique<TDbgpWinSocket>(std::make_unique<TDbgpQtTransport>(raw),
+  auto dbgp = std::make_unique<TDbgpConnection>(std::make_unique<TDbgpQtTransport>(raw),
                                                messages_);
   connections_.push_back(std::make_unique<TListenerConnection>(std::move(socket), std::move(dbgp)));
   TListenerConnection& c = *connections_.back();
@@ -131,7 +131,7 @@ void TDbgpListener::EndConnection(TListenerConnection& c) {
   Run(FOnClientDisconnect, c);
 }
 
-void TDbgpListener::Run(std::function<void(TDbgpWinSocket&)> handler, TListenerConnection& c) {
+void TDbgpListener::Run(std::function<void(TDbgpConnection&)> handler, TListenerConnection& c) {
   // Called on a copy: a handler may replace the listener's handlers, itself
   // included, while it runs.
   if (!handler) return;

@@ -1,5 +1,5 @@
 // The listening socket to which script engines connect. It owns every
-// accepted connection: a QTcpSocket and the TDbgpWinSocket that speaks DBGp
+// accepted connection: a QTcpSocket and the TDbgpConnection that speaks DBGp
 // over it. Everything runs on the thread of the Qt event loop.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <QTcpServer>
 
 #include "protocol/DbgpPlatform.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 class QTcpSocket;
 struct TListenerConnection;
@@ -71,10 +71,10 @@ class TDbgpListener : public QObject {
   // The bound port; after Listen(address, 0, ...) the one the system chose.
   quint16 Port() const;
   // The connections that have not ended, in order of acceptance.
-  std::vector<TDbgpWinSocket*> Connections() const;
+  std::vector<TDbgpConnection*> Connections() const;
 
-  using TSocketEvent = std::function<void(TDbgpWinSocket& sock)>;
-  using TSocketErrorEvent = std::function<void(TDbgpWinSocket& sock, int& errorCode)>;
+  using TSocketEvent = std::function<void(TDbgpConnection& sock)>;
+  using TSocketErrorEvent = std::function<void(TDbgpConnection& sock, int& errorCode)>;
   using TApplicationErrorEvent = std::function<void(const std::string& text)>;
 
   // Per-connection events; each may be left unset.

@@ -24,7 +24,7 @@
 #include "session/DebuggerPlugin.h"
 #include "session/SessionPorts.h"
 
-class TDbgpWinSocket;
+class TDbgpConnection;
 struct TDbgpReply;
 
 class TDebugSession {
@@ -35,36 +35,36 @@ class TDebugSession {
   TDebugSession(const TDebugSession&) = delete;
   TDebugSession& operator=(const TDebugSession&) = delete;
 
-  TDbgpWinSocket* sock() const { return sock_; }
+  TDbgpConnection* sock() const { return sock_; }
   TDbgpState state() const { return state_; }
   // The connections list: item 0 has no connection.
-  const std::vector<TDbgpWinSocket*>& Items() const { return items_; }
+  const std::vector<TDbgpConnection*>& Items() const { return items_; }
   int SelectedItem() const { return selected_; }
 
   // --- listener and connections ---
-  void ServerSocket1GetSocket(TDbgpWinSocket& s);
-  void ServerSocket1Accept(TDbgpWinSocket& s);
-  void ServerSocket1ClientRead(TDbgpWinSocket& s);
-  void ServerSocket1ClientDisconnect(TDbgpWinSocket& s);
-  void ServerSocket1ClientError(TDbgpWinSocket& s, int& errorCode);
+  void ServerSocket1GetSocket(TDbgpConnection& s);
+  void ServerSocket1Accept(TDbgpConnection& s);
+  void ServerSocket1ClientRead(TDbgpConnection& s);
+  void ServerSocket1ClientDisconnect(TDbgpConnection& s);
+  void ServerSocket1ClientError(TDbgpConnection& s, int& errorCode);
   void BitBtnCloseClick();
   // The listener closed its connections without reporting them: drop the
   // items of those that are gone.
   void ListenerClosed();
-  void SetActiveSocket(TDbgpWinSocket* s);
-  void AddConnection(TDbgpWinSocket& s);
-  void RemoveConnection(TDbgpWinSocket& s);
+  void SetActiveSocket(TDbgpConnection* s);
+  void AddConnection(TDbgpConnection& s);
+  void RemoveConnection(TDbgpConnection& s);
   void SelectConnection(int index);
   // Closes every listed connection, last item first, then the listener;
   // unbinds every connection so no callback reaches a freed controller.
-  void Shutdown(const std::vector<TDbgpWinSocket*>& all);
+  void Shutdown(const std::vector<TDbgpConnection*>& all);
 
   // --- state and stepping ---
   void SetState(TDbgpState s);
   void DoResume(TRun run);
-  void SockDbgpInit(TDbgpWinSocket& s, const TInit& init);
-  void SockDbgpBreak(TDbgpWinSocket& s, bool Stopped);
-  void SockDbgpStack(TDbgpWinSocket& s, const TStackList& stack);
+  void SockDbgpInit(TDbgpConnection& s, const TInit& init);
+  void SockDbgpBreak(TDbgpConnection& s, bool Stopped);
+  void SockDbgpStack(TDbgpConnection& s, const TStackList& stack);
 
   // --- source navigation and breakpoints ---
   void GotoLine(const std::string& filename, int line);
@@ -77,7 +77,7 @@ class TDebugSession {
   // Runs to the caret's line through a one-time breakpoint that the next
   // stop removes again; nothing of it enters the list.
   void BitBtnRunToClick();
-  void SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& list);
+  void SockDbgpBreakpoints(TDbgpConnection& s, const TBreakpoints& list);
   // The breakpoints window's edits; the entry is named by the id it was
   // shown with.
   void BreakpointAdd(const TBreakpoint& bp);
@@ -93,11 +93,11 @@ class TDebugSession {
   // --- evaluation and tool windows ---
   void DoEval();
   void DoEval(const std::string& expression);
-  void SockDbgpEval(TDbgpWinSocket& s, int context, const TPropertyItems& vars);
-  void SockDbgpStream(TDbgpWinSocket& s, const std::string& stream, const std::string& data);
+  void SockDbgpEval(TDbgpConnection& s, int context, const TPropertyItems& vars);
+  void SockDbgpStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
   // depth: the stack depth the variables were asked at, -1 for the
   // engine's default (the top frame).
-  void SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars);
+  void SockDbgpContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);
   void ContextRefresh(int context);
   void StackGetContext(int depth);
   // The frame whose local variables the local context shows and asks at:
@@ -117,15 +117,15 @@ class TDebugSession {
   void DropPendingAnswers();
 
  private:
-  bool IsActive(const TDbgpWinSocket& s) const { return sock_ == &s; }
-  void Bind(TDbgpWinSocket& s);
+  bool IsActive(const TDbgpConnection& s) const { return sock_ == &s; }
+  void Bind(TDbgpConnection& s);
   void ShowItems();
-  void ConfigureConnection(TDbgpWinSocket& s);
+  void ConfigureConnection(TDbgpConnection& s);
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
-  void SendBreakpointChanges(TDbgpWinSocket& s);
+  void SendBreakpointChanges(TDbgpConnection& s);
   // A breakpoint_set's answer: the engine's id for the entry, or its refusal.
-  void BreakpointSetAnswered(TDbgpWinSocket& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
+  void BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
   void SendBreakpointChangesToAll();
   // The list changed: the window shows it (and the session file keeps it).
   void ShowBreakpoints();
@@ -144,15 +144,15 @@ class TDebugSession {
   std::string CurrentFile();
   void ClearCurrentLine();
   // The refresh at a break: stack, breakpoints, contexts and watches.
-  void RefreshAtBreak(TDbgpWinSocket& s);
+  void RefreshAtBreak(TDbgpConnection& s);
   // Whether the top frame of the stack answer stands at one of the places
   // and no enabled breakpoint of the user's is there.
-  bool StoppedOnlyAtRemoved(TDbgpWinSocket& s, const TDbgpReply& reply, const std::vector<TBreakpoint>& places);
+  bool StoppedOnlyAtRemoved(TDbgpConnection& s, const TDbgpReply& reply, const std::vector<TBreakpoint>& places);
   // Notes, for every engine that runs now, where the entry's breakpoint
   // stands there: it may stop there before it reads the removal.
   void NoteRemovedWhileRunning(const TBreakpointEntry& entry);
   // Removes what run to cursor left in the engine and forgets it.
-  void RemoveRunToBreakpoint(TDbgpWinSocket& s);
+  void RemoveRunToBreakpoint(TDbgpConnection& s);
   // Asks the active engine for the local variables of the frame at depth.
   void SelectFrame(int depth);
   // The engine moves on: what the context windows show is older than that.
@@ -166,14 +166,14 @@ class TDebugSession {
   IListenerSwitch& listener_;
   IUserMessages& messages_;
 
-  TDbgpWinSocket* sock_ = nullptr;
+  TDbgpConnection* sock_ = nullptr;
   TDbgpState state_ = TDbgpState::dsStopped;
-  std::vector<TDbgpWinSocket*> items_{nullptr};
+  std::vector<TDbgpConnection*> items_{nullptr};
   int selected_ = 0;
   TReplyScope watch_replies_;
   TReplyScope tip_replies_;
   // Every connection whose callbacks are bound here.
-  std::vector<TDbgpWinSocket*> bound_;
+  std::vector<TDbgpConnection*> bound_;
 
   TBreakpointList breakpoints_;
   // The one-time breakpoint of run to cursor, per engine, until the next

@@ -2,7 +2,7 @@
 // each engine's breakpoints brought in line with the list.
 #include <algorithm>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "protocol/ReplyScope.h"
 #include "session/DebugSession.h"
 #include "session/SessionTables.h"
@@ -23,11 +23,11 @@ int KeyOf(const TBreakpoint& bp) {
   return key;
 }
 
-int MarkerKind(const TBreakpoint& bp) { return bp.state ? kBreakpointMarker : kDisabledBreakpointMarker; }
+int MarkerKind(const TBreakpoint& bp) { return bp.enabled ? kBreakpointMarker : kDisabledBreakpointMarker; }
 
 // A breakpoint that stops at its line every time it is reached.
 bool StopsEveryTime(const TBreakpoint& bp) {
-  return bp.state && bp.breakpointtype == TBreakpointType::btLine && bp.hit_value == 0;
+  return bp.enabled && bp.breakpointtype == TBreakpointType::btLine && bp.hit_value == 0;
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ void TDebugSession::DocumentShown() {
 
 void TDebugSession::ShowBreakpoints() { views_.ShowBreakpoints(breakpoints_.Shown(sock_)); }
 
-void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s) {
+void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
   if (!EngineTakesCommands(s.state)) return;
   for (const TBreakpointCommand& c : breakpoints_.TakeCommands(&s)) {
     switch (c.kind) {
@@ -141,14 +141,14 @@ void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s) {
         TBreakpoint gone;
         gone.id = c.engine_id;
         // One the engine has dropped already is gone all the same.
-        s.RemoveBreakpoint(gone, [](TDbgpWinSocket&, const TDbgpReply&) {});
+        s.RemoveBreakpoint(gone, [](TDbgpConnection&, const TDbgpReply&) {});
         break;
       }
       case TBreakpointCommand::TKind::Update:
         s.UpdateBreakpoint(c.bp);
         break;
       case TBreakpointCommand::TKind::Set:
-        s.SetBreakpoint(c.bp, replies_.Guard([this, key = c.key, bp = c.bp](TDbgpWinSocket& engine, const TDbgpReply& reply) {
+        s.SetBreakpoint(c.bp, replies_.Guard([this, key = c.key, bp = c.bp](TDbgpConnection& engine, const TDbgpReply& reply) {
           BreakpointSetAnswered(engine, key, bp, reply);
         }));
         break;
@@ -156,7 +156,7 @@ void TDebugSession::SendBreakpointChanges(TDbgpWinSocket& s) {
   }
 }
 
-void TDebugSession::BreakpointSetAnswered(TDbgpWinSocket& s, int key, const TBreakpoint& bp, const TDbgpReply& reply) {
+void TDebugSession::BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply) {
   if (reply.error.empty()) {
     breakpoints_.EngineSetAnswered(&s, key, reply.root.attribute("id").value());
     // An entry removed while its set was on the way goes now.
@@ -171,7 +171,7 @@ void TDebugSession::BreakpointSetAnswered(TDbgpWinSocket& s, int key, const TBre
 }
 
 void TDebugSession::SendBreakpointChangesToAll() {
-  for (TDbgpWinSocket* s : bound_) SendBreakpointChanges(*s);
+  for (TDbgpConnection* s : bound_) SendBreakpointChanges(*s);
   ShowBreakpoints();
 }
 
@@ -202,7 +202,7 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
     bp.breakpointtype = TBreakpointType::btLine;
     bp.filename = filename;
     bp.lineno = line;
-    bp.state = true;
+    bp.enabled = true;
     bp.hit_condition = ">=";
     const int key = breakpoints_.Add(bp);
     if (filename == current) DrawMarker(*breakpoints_.Find(key));
@@ -224,7 +224,7 @@ void TDebugSession::BitBtnRunToClick() {
   TBreakpoint bp;
   editor_.GetFileLine(bp.filename, bp.lineno);
   bp.breakpointtype = TBreakpointType::btLine;
-  bp.state = true;
+  bp.enabled = true;
   bp.temporary = true;
   RemoveRunToBreakpoint(*sock_);
   // The engine keeps one breakpoint per line: where the user has one, it
@@ -244,21 +244,21 @@ void TDebugSession::BitBtnRunToClick() {
     break;
   }
   run_to_[sock_] = bp;
-  sock_->SetBreakpoint(bp, replies_.Guard([this](TDbgpWinSocket& s, const TDbgpReply& reply) {
+  sock_->SetBreakpoint(bp, replies_.Guard([this](TDbgpConnection& s, const TDbgpReply& reply) {
     auto it = run_to_.find(&s);
     if (it != run_to_.end() && reply.error.empty()) it->second.id = reply.root.attribute("id").value();
   }));
   DoResume(TRun::Run);
 }
 
-void TDebugSession::RemoveRunToBreakpoint(TDbgpWinSocket& s) {
+void TDebugSession::RemoveRunToBreakpoint(TDbgpConnection& s) {
   auto it = run_to_.find(&s);
   if (it == run_to_.end()) return;
   if (!it->second.id.empty()) s.RemoveBreakpoint(it->second);
   run_to_.erase(it);
 }
 
-void TDebugSession::SockDbgpBreakpoints(TDbgpWinSocket& s, const TBreakpoints& reply) {
+void TDebugSession::SockDbgpBreakpoints(TDbgpConnection& s, const TBreakpoints& reply) {
   breakpoints_.EngineListed(&s, reply);
   // What the list showed gone is set again.
   SendBreakpointChanges(s);
@@ -275,7 +275,7 @@ void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
   const int key = KeyOf(bp);
   const TBreakpointEntry* before = breakpoints_.Find(key);
   if (!before) return;
-  if (before->wanted.state && !bp.state) NoteRemovedWhileRunning(*before);
+  if (before->wanted.enabled && !bp.enabled) NoteRemovedWhileRunning(*before);
   EraseMarker(*before);
   breakpoints_.SetMarker(key, 0);
   breakpoints_.Change(key, bp);

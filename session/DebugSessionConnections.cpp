@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "config/VireoConfig.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DebugSession.h"
 #include "session/SessionMechanics.h"
 #include "session/SessionTables.h"
@@ -13,19 +13,19 @@ TDebugSession::TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISess
 
 TDebugSession::~TDebugSession() = default;
 
-void TDebugSession::ServerSocket1GetSocket(TDbgpWinSocket& s) { SetActiveSocket(&s); }
+void TDebugSession::ServerSocket1GetSocket(TDbgpConnection& s) { SetActiveSocket(&s); }
 
-void TDebugSession::ServerSocket1Accept(TDbgpWinSocket& s) {
+void TDebugSession::ServerSocket1Accept(TDbgpConnection& s) {
   SetState(TDbgpState::dsStopped);
   views_.DrawAttention();
   views_.AddLog({"Accept: " + s.Transport().PeerAddress()});
 }
 
-void TDebugSession::ServerSocket1ClientRead(TDbgpWinSocket& s) {
+void TDebugSession::ServerSocket1ClientRead(TDbgpConnection& s) {
   ReadThenShowLog(s, [this](const std::vector<std::string>& lines) { views_.AddLog(lines); });
 }
 
-void TDebugSession::ServerSocket1ClientDisconnect(TDbgpWinSocket& s) {
+void TDebugSession::ServerSocket1ClientDisconnect(TDbgpConnection& s) {
   views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
   bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
   breakpoints_.ForgetEngine(&s);
@@ -36,7 +36,7 @@ void TDebugSession::ServerSocket1ClientDisconnect(TDbgpWinSocket& s) {
   RemoveConnection(s);
 }
 
-void TDebugSession::ServerSocket1ClientError(TDbgpWinSocket& s, int& errorCode) {
+void TDebugSession::ServerSocket1ClientError(TDbgpConnection& s, int& errorCode) {
   // Socket errors never reach the user: the connection ends as a disconnect.
   // The listener reports that disconnect once the connection is closed.
   errorCode = 0;
@@ -66,7 +66,7 @@ void TDebugSession::BitBtnCloseClick() {
 void TDebugSession::ListenerClosed() {
   // The listener closed and freed the remaining connections without
   // reporting them, so none of their items may stay selectable.
-  for (TDbgpWinSocket* s : bound_) breakpoints_.ForgetEngine(s);
+  for (TDbgpConnection* s : bound_) breakpoints_.ForgetEngine(s);
   bound_.clear();
   run_to_.clear();
   removed_while_running_.clear();
@@ -75,8 +75,8 @@ void TDebugSession::ListenerClosed() {
   SelectConnection(0);
 }
 
-void TDebugSession::Shutdown(const std::vector<TDbgpWinSocket*>& all) {
-  for (TDbgpWinSocket* s : all) {
+void TDebugSession::Shutdown(const std::vector<TDbgpConnection*>& all) {
+  for (TDbgpConnection* s : all) {
     s->OnDbgpStack({});
     s->OnDbgpInit({});
     s->OnDbgpEval({});
@@ -92,26 +92,26 @@ void TDebugSession::Shutdown(const std::vector<TDbgpWinSocket*>& all) {
   if (listener_.IsListening()) listener_.Close();
 }
 
-void TDebugSession::Bind(TDbgpWinSocket& s) {
+void TDebugSession::Bind(TDbgpConnection& s) {
   if (std::find(bound_.begin(), bound_.end(), &s) != bound_.end()) return;
   bound_.push_back(&s);
-  s.OnDbgpStack([this](TDbgpWinSocket& c, const TStackList& l) { SockDbgpStack(c, l); });
-  s.OnDbgpInit([this](TDbgpWinSocket& c, const TInit& i) { SockDbgpInit(c, i); });
-  s.OnDbgpEval([this](TDbgpWinSocket& c, int id, const TPropertyItems& v) { SockDbgpEval(c, id, v); });
+  s.OnDbgpStack([this](TDbgpConnection& c, const TStackList& l) { SockDbgpStack(c, l); });
+  s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { SockDbgpInit(c, i); });
+  s.OnDbgpEval([this](TDbgpConnection& c, int id, const TPropertyItems& v) { SockDbgpEval(c, id, v); });
   s.OnDbgpContext(
-      [this](TDbgpWinSocket& c, int id, int depth, const TPropertyItems& v) { SockDbgpContext(c, id, depth, v); });
-  s.OnDbgpBreak([this](TDbgpWinSocket& c, bool stopped) { SockDbgpBreak(c, stopped); });
-  s.OnDbgpBreakpoints([this](TDbgpWinSocket& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
-  s.OnDbgpStream([this](TDbgpWinSocket& c, const std::string& t, const std::string& d) { SockDbgpStream(c, t, d); });
+      [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { SockDbgpContext(c, id, depth, v); });
+  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { SockDbgpBreak(c, stopped); });
+  s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
+  s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { SockDbgpStream(c, t, d); });
 }
 
-void TDebugSession::ConfigureConnection(TDbgpWinSocket& s) {
+void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
   const TVireoNppPluginConfig& config = plugin_.Config();
   ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
   ApplyInputLimits(s, config.max_packet_mb, config.source_copies_mb);
 }
 
-void TDebugSession::SetActiveSocket(TDbgpWinSocket* s) {
+void TDebugSession::SetActiveSocket(TDbgpConnection* s) {
   // Watch and tip answers of the engine shown until now are not wanted.
   DropPendingAnswers();
   if (!s) {
@@ -146,7 +146,7 @@ void TDebugSession::ShowItems() {
   views_.ShowConnections(texts, selected_);
 }
 
-void TDebugSession::AddConnection(TDbgpWinSocket& s) {
+void TDebugSession::AddConnection(TDbgpConnection& s) {
   items_.push_back(&s);
   // The list names the engine the windows show: a background engine's item
   // is added without taking the selection.
@@ -154,7 +154,7 @@ void TDebugSession::AddConnection(TDbgpWinSocket& s) {
   ShowItems();
 }
 
-void TDebugSession::RemoveConnection(TDbgpWinSocket& s) {
+void TDebugSession::RemoveConnection(TDbgpConnection& s) {
   auto it = std::find(items_.begin() + 1, items_.end(), &s);
   if (it != items_.end()) items_.erase(it);
   SelectConnection(static_cast<int>(items_.size()) - 1);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/VireoConfig.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DebugSession.h"
 #include "session/SessionMechanics.h"
 #include "session/SessionTables.h"
@@ -17,7 +17,7 @@ void TDebugSession::DoEval(const std::string& expression) {
   if (sock_) sock_->SendEval(expression);
 }
 
-void TDebugSession::SockDbgpEval(TDbgpWinSocket& s, int /*context*/, const TPropertyItems& vars) {
+void TDebugSession::SockDbgpEval(TDbgpConnection& s, int /*context*/, const TPropertyItems& vars) {
   if (IsActive(s)) views_.ShowEval(vars);
 }
 
@@ -36,7 +36,7 @@ void TDebugSession::WatchesChange(const TPropertyItems& watches) {
   if (!views_.HasWatches()) return;
   // The answers for an earlier list are no longer wanted.
   watch_replies_.DropPending();
-  TDbgpWinSocket* const s = sock_;
+  TDbgpConnection* const s = sock_;
   if (!s || !EngineTakesCommands(state_) || watches.empty()) {
     views_.ShowWatches(watches);
     return;

@@ -2,7 +2,7 @@
 // mark of a context that is older than the engine's last step.
 #include <algorithm>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DebugSession.h"
 #include "session/SessionTables.h"
 
@@ -29,7 +29,7 @@ void TDebugSession::ContextRefresh(int context) {
     sock_->GetContext(context);
 }
 
-void TDebugSession::SockDbgpContext(TDbgpWinSocket& s, int context, int depth, const TPropertyItems& vars) {
+void TDebugSession::SockDbgpContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars) {
   if (!IsActive(s) || (context != 0 && context != 1)) return;
   const int frame = std::max(depth, 0);
   // The answer for a frame chosen before the last step, or before another

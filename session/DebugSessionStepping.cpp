@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 
 #include "config/VireoConfig.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DebugSession.h"
 #include "session/SessionMechanics.h"
 #include "session/SessionTables.h"
@@ -26,7 +26,7 @@ void TDebugSession::DoResume(TRun run) {
   sock_->Resume(run);
 }
 
-void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& init) {
+void TDebugSession::SockDbgpInit(TDbgpConnection& s, const TInit& init) {
   if (IsActive(s)) {
     SetState(s.state);
     // A new run counts the lines of the files as they are now.
@@ -45,13 +45,13 @@ void TDebugSession::SockDbgpInit(TDbgpWinSocket& s, const TInit& init) {
   s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
 }
 
-void TDebugSession::SockDbgpStream(TDbgpWinSocket& /*s*/, const std::string& /*stream*/,
+void TDebugSession::SockDbgpStream(TDbgpConnection& /*s*/, const std::string& /*stream*/,
                                    const std::string& data) {
   // Every engine's output: a script that runs in the background prints too.
   views_.AddOutput(data);
 }
 
-void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
+void TDebugSession::SockDbgpBreak(TDbgpConnection& s, bool Stopped) {
   if (Stopped) {
     if (IsActive(s)) ClearCurrentLine();
     s.Resume(TRun::Run);
@@ -69,7 +69,7 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
     std::vector<TBreakpoint> places = std::move(removed->second);
     removed_while_running_.erase(removed);
     if (last_resume_[&s] == TRun::Run) {
-      s.SendCommand("stack_get", "-d 0", {}, replies_.Guard([this, places](TDbgpWinSocket& c, const TDbgpReply& reply) {
+      s.SendCommand("stack_get", "-d 0", {}, replies_.Guard([this, places](TDbgpConnection& c, const TDbgpReply& reply) {
         if (StoppedOnlyAtRemoved(c, reply, places)) {
           if (IsActive(c)) SetState(TDbgpState::dsRunning);
           c.Resume(TRun::Run);
@@ -83,7 +83,7 @@ void TDebugSession::SockDbgpBreak(TDbgpWinSocket& s, bool Stopped) {
   RefreshAtBreak(s);
 }
 
-bool TDebugSession::StoppedOnlyAtRemoved(TDbgpWinSocket& s, const TDbgpReply& reply,
+bool TDebugSession::StoppedOnlyAtRemoved(TDbgpConnection& s, const TDbgpReply& reply,
                                          const std::vector<TBreakpoint>& places) {
   const pugi::xml_node top = reply.root.child("stack");
   if (!reply.error.empty() || !top) return false;
@@ -95,11 +95,11 @@ bool TDebugSession::StoppedOnlyAtRemoved(TDbgpWinSocket& s, const TDbgpReply& re
   if (std::none_of(places.begin(), places.end(), at)) return false;
   // A breakpoint the user still has there stops the engine rightly.
   for (const TBreakpointEntry& e : breakpoints_.Entries())
-    if (e.wanted.state && at(e.wanted)) return false;
+    if (e.wanted.enabled && at(e.wanted)) return false;
   return true;
 }
 
-void TDebugSession::RefreshAtBreak(TDbgpWinSocket& s) {
+void TDebugSession::RefreshAtBreak(TDbgpConnection& s) {
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;
@@ -113,7 +113,7 @@ void TDebugSession::RefreshAtBreak(TDbgpWinSocket& s) {
   if (views_.HasWatches()) views_.AnnounceWatches();
 }
 
-void TDebugSession::SockDbgpStack(TDbgpWinSocket& s, const TStackList& stack) {
+void TDebugSession::SockDbgpStack(TDbgpConnection& s, const TStackList& stack) {
   if (!IsActive(s)) return;
   views_.SetStack(stack);
   stack_ = stack;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int kBusyRetryMs = 20;
 }  // namespace
 
 TListenerConnection::TListenerConnection(std::unique_ptr<QTcpSocket> socket_,
-                                         std::unique_ptr<TDbgpWinSocket> dbgp_)
+                                         std::unique_ptr<TDbgpConnection> dbgp_)
     : socket(std::move(socket_)), dbgp(std::move(dbgp_)) {}
 
 TListenerConnection::~TListenerConnection() {

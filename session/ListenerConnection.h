@@ -9,10 +9,10 @@
 #include <QTimer>
 
 class QTcpSocket;
-class TDbgpWinSocket;
+class TDbgpConnection;
 
 struct TListenerConnection {
-  TListenerConnection(std::unique_ptr<QTcpSocket> socket, std::unique_ptr<TDbgpWinSocket> dbgp);
+  TListenerConnection(std::unique_ptr<QTcpSocket> socket, std::unique_ptr<TDbgpConnection> dbgp);
   // Cuts the listener's signal links, frees the connection object (which
   // closes the socket), then the socket.
   ~TListenerConnection();
@@ -27,7 +27,7 @@ struct TListenerConnection {
   void Unlink();
 
   std::unique_ptr<QTcpSocket> socket;
-  std::unique_ptr<TDbgpWinSocket> dbgp;
+  std::unique_ptr<TDbgpConnection> dbgp;
   std::vector<QMetaObject::Connection> links;
   int slot_depth = 0;
   // Its disconnect has been reported, or the listener dropped it silently.

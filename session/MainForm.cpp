@@ -10,7 +10,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 #include "session/DebugSession.h"
 #include "host/nppplugin.h"
@@ -106,20 +106,20 @@ void TNppDockingForm1::CreateControls() {
 }
 
 void TNppDockingForm1::WireListener() {
-  ServerSocket1->OnGetSocket([this](TDbgpWinSocket& s) { session_->ServerSocket1GetSocket(s); });
-  ServerSocket1->OnAccept([this](TDbgpWinSocket& s) {
+  ServerSocket1->OnGetSocket([this](TDbgpConnection& s) { session_->ServerSocket1GetSocket(s); });
+  ServerSocket1->OnAccept([this](TDbgpConnection& s) {
     DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP"));
     session_->ServerSocket1Accept(s);
   });
-  ServerSocket1->OnClientRead([this](TDbgpWinSocket& s) { session_->ServerSocket1ClientRead(s); });
-  ServerSocket1->OnClientDisconnect([this](TDbgpWinSocket& s) {
+  ServerSocket1->OnClientRead([this](TDbgpConnection& s) { session_->ServerSocket1ClientRead(s); });
+  ServerSocket1->OnClientDisconnect([this](TDbgpConnection& s) {
     MarkEndedEngine(s);
     session_->ServerSocket1ClientDisconnect(s);
   });
-  ServerSocket1->OnClientError([this](TDbgpWinSocket& s, int& code) { session_->ServerSocket1ClientError(s, code); });
+  ServerSocket1->OnClientError([this](TDbgpConnection& s, int& code) { session_->ServerSocket1ClientError(s, code); });
 }
 
-void TNppDockingForm1::MarkEndedEngine(const TDbgpWinSocket& s) {
+void TNppDockingForm1::MarkEndedEngine(const TDbgpConnection& s) {
   const QString ended = QStringLiteral(" (from an ended session)");
   const bool wasActive = sock() == &s;
   for (TDebugVarForm* eval : findChildren<TDebugVarForm*>(QStringLiteral("EvalVarForm"))) {
@@ -135,9 +135,9 @@ void TNppDockingForm1::MarkEndedEngine(const TDbgpWinSocket& s) {
       if (inspector->parent() == nullptr || inspector->parent()->objectName() != QStringLiteral("EvalVarForm"))
         inspector->setWindowTitle(QStringLiteral("Inspector") + ended);
   }
-  const std::vector<TDbgpWinSocket*> connections = ServerSocket1->Connections();
+  const std::vector<TDbgpConnection*> connections = ServerSocket1->Connections();
   const auto others =
-      std::count_if(connections.begin(), connections.end(), [&s](const TDbgpWinSocket* c) { return c != &s; });
+      std::count_if(connections.begin(), connections.end(), [&s](const TDbgpConnection* c) { return c != &s; });
   if (others == 0) DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP (no engine connected)"));
 }
 
@@ -170,7 +170,7 @@ uint16_t TNppDockingForm1::ListenPort() const {
 }
 
 bool TNppDockingForm1::IsListening() const { return ServerSocket1->IsListening(); }
-TDbgpWinSocket* TNppDockingForm1::sock() const { return session_->sock(); }
+TDbgpConnection* TNppDockingForm1::sock() const { return session_->sock(); }
 TDbgpState TNppDockingForm1::state() const { return session_->state(); }
 
 QSize TNppDockingForm1::sizeHint() const { return {897, 176}; }

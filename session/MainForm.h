@@ -20,7 +20,7 @@ class QMainWindow;
 class QToolButton;
 class QPushButton;
 class TDbgpListener;
-class TDbgpWinSocket;
+class TDbgpConnection;
 class TDebugBreakpointsForm1;
 class TDebugContextForm;
 class TDebugEvalForm1;
@@ -106,9 +106,9 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
 
   // --- session state ---
   // The active connection, or null.
-  TDbgpWinSocket* sock() const;
+  TDbgpConnection* sock() const;
   TDbgpState state() const;
-  TDbgpWinSocket* ActiveConnection() override { return sock(); }
+  TDbgpConnection* ActiveConnection() override { return sock(); }
 
   // --- controls, by their designed names ---
   QToolButton* BitBtnStepInto = nullptr;
@@ -160,7 +160,7 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void SaveSession();
   // The engine has gone: the eval results and inspectors of its values say
   // so, and the raw console when no engine is left to send to.
-  void MarkEndedEngine(const TDbgpWinSocket& s);
+  void MarkEndedEngine(const TDbgpConnection& s);
 
   IDebuggerPlugin& plugin_;
   // The docking area below the toolbar row.

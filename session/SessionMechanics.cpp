@@ -2,30 +2,30 @@
 
 #include <algorithm>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
-void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup) {
+void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_source, bool local_setup) {
   sock.maps = maps;
   sock.use_source = use_source;
   sock.local_setup = local_setup;
 }
 
-void ApplyInputLimits(TDbgpWinSocket& sock, int max_packet_mb, int source_copies_mb) {
+void ApplyInputLimits(TDbgpConnection& sock, int max_packet_mb, int source_copies_mb) {
   // 4 GiB at most, so that a hand-edited number cannot wrap the size.
   const auto bytes = [](int mb) { return static_cast<size_t>(std::min(mb, 4096)) << 20; };
   if (max_packet_mb > 0) sock.max_packet_size = bytes(max_packet_mb);
   if (source_copies_mb > 0) sock.source_copy_limit = bytes(source_copies_mb);
 }
 
-std::vector<std::string> TakeDebugData(TDbgpWinSocket& sock) {
+std::vector<std::string> TakeDebugData(TDbgpConnection& sock) {
   std::vector<std::string> lines = std::move(sock.debugdata);
   sock.debugdata.clear();
   return lines;
 }
 
-void ReadThenShowLog(TDbgpWinSocket& sock, const std::function<void(const std::vector<std::string>&)>& show) {
+void ReadThenShowLog(TDbgpConnection& sock, const std::function<void(const std::vector<std::string>&)>& show) {
   struct TShowAfterRead {
-    TDbgpWinSocket& sock;
+    TDbgpConnection& sock;
     const std::function<void(const std::vector<std::string>&)>& show;
     ~TShowAfterRead() {
       std::vector<std::string> lines = TakeDebugData(sock);
@@ -36,14 +36,14 @@ void ReadThenShowLog(TDbgpWinSocket& sock, const std::function<void(const std::v
   sock.ReadDBGP();
 }
 
-void StartEngine(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config, bool copy_output) {
+void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output) {
   sock.EnableExtendedProperties();
   sock.SetFeature("resolved_breakpoints", "1");
   SendFeatureLimits(sock, config);
   if (copy_output) sock.CopyOutputStreams();
 }
 
-void SendFeatureLimits(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config) {
+void SendFeatureLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config) {
   sock.SetFeature("max_depth", std::to_string(config.max_depth));
   sock.SetFeature("max_children", std::to_string(config.max_children));
   sock.SetFeature("max_data", std::to_string(config.max_data));

@@ -9,25 +9,25 @@
 #include "config/VireoConfig.h"
 #include "protocol/DbgpTypes.h"
 
-class TDbgpWinSocket;
+class TDbgpConnection;
 
 // What every front end asks of an engine once its init has come, in this
 // order: every name and value exact (extended properties, first), where
 // breakpoints really are (resolved breakpoints), the limits of what it sends
 // (from config), and, with copy_output, a copy of the script's output.
-void StartEngine(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config, bool copy_output);
+void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output);
 // The limits of what the engine sends: max_depth, max_children, max_data.
-void SendFeatureLimits(TDbgpWinSocket& sock, const TVireoNppPluginConfig& config);
+void SendFeatureLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config);
 
-void ApplyMappingSettings(TDbgpWinSocket& sock, const TMaps& maps, bool use_source, bool local_setup);
+void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_source, bool local_setup);
 // The largest packet and the total of source copies a connection takes, in
 // MiB as the settings give them; a value that is no positive size keeps the
 // connection's default.
-void ApplyInputLimits(TDbgpWinSocket& sock, int max_packet_mb, int source_copies_mb);
+void ApplyInputLimits(TDbgpConnection& sock, int max_packet_mb, int source_copies_mb);
 // The log lines collected since the last call; the connection's list is
 // empty afterwards.
-std::vector<std::string> TakeDebugData(TDbgpWinSocket& sock);
+std::vector<std::string> TakeDebugData(TDbgpConnection& sock);
 // Reads what has arrived, then hands the read's log lines followed by one
 // "----" to show, also when a packet could not be handled (the error then
 // goes on to the caller).
-void ReadThenShowLog(TDbgpWinSocket& sock, const std::function<void(const std::vector<std::string>&)>& show);
+void ReadThenShowLog(TDbgpConnection& sock, const std::function<void(const std::vector<std::string>&)>& show);

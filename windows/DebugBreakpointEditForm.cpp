@@ -127,7 +127,7 @@ void TDebugBreakpointEditForm1::SetBreakpoint(const TBreakpoint& bp) {
   breakpoint = bp;
   // Conditional and watch breakpoints have no entry; the selection stays.
   if (const int index = TypeIndex(bp.breakpointtype); index >= 0) ComboBox1->setCurrentIndex(index);
-  ComboBox2->setCurrentIndex(bp.state ? 0 : 1);
+  ComboBox2->setCurrentIndex(bp.enabled ? 0 : 1);
   Edit1->setText(QString::fromStdString(bp.filename));
   Edit2->setText(QString::number(bp.lineno));
   Edit3->setText(QString::fromStdString(bp.functionname));
@@ -167,7 +167,7 @@ void TDebugBreakpointEditForm1::ComboBox1Change() {
 void TDebugBreakpointEditForm1::Button1Click() {
   if (const int index = ComboBox1->currentIndex(); index >= 0)
     breakpoint.breakpointtype = kTypes[index].type;
-  breakpoint.state = ComboBox2->currentIndex() == 0;
+  breakpoint.enabled = ComboBox2->currentIndex() == 0;
   breakpoint.filename = Edit1->text().toStdString();
   breakpoint.lineno = WholeNumber(Edit2->text());
   breakpoint.functionname = Edit3->text().toStdString();

@@ -190,7 +190,7 @@ int TDebugBreakpointsForm1::FocusedRow() const {
 QString TDebugBreakpointsForm1::VirtualStringTree1GetText(const TBreakpoint& bp, int Column) {
   switch (Column) {
     case 0:
-      return QString::fromLatin1(bp.temporary ? "T" : "") + QString::fromLatin1(bp.state ? "E" : "D");
+      return QString::fromLatin1(bp.temporary ? "T" : "") + QString::fromLatin1(bp.enabled ? "E" : "D");
     case 1:
       return QString::fromLatin1(TypeText(bp.breakpointtype));
     case 2:
@@ -214,5 +214,5 @@ QVariant TDebugBreakpointsForm1::CellToolTip(const TBreakpoint& bp, int Column) 
 
 int TDebugBreakpointsForm1::VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column) {
   if (Column != 0) return -1;
-  return (bp.temporary ? 2 : 0) + (bp.state ? 0 : 1);
+  return (bp.temporary ? 2 : 0) + (bp.enabled ? 0 : 1);
 }

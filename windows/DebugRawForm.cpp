@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "windows/CommandHistory.h"
 
 namespace {
@@ -74,7 +74,7 @@ void TDebugRawForm1::AddLines(const std::vector<std::string>& Lines) {
 
 void TDebugRawForm1::Button1Click() {
   const QString text = ComboBox1->currentText();
-  if (TDbgpWinSocket* connection = owner_.ActiveConnection())
+  if (TDbgpConnection* connection = owner_.ActiveConnection())
     connection->SendRaw(text.toUtf8().toStdString());
   AppendToHistory(ComboBox1, text);
 }

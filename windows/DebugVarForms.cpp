@@ -13,7 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "windows/CellTexts.h"
 #include "windows/DebugInspectorForm.h"
 
@@ -360,13 +360,13 @@ void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
   FModel->sort(next.column, order);
 }
 
-TDbgpWinSocket* TDebugVarForm::StoppedConnection() const {
-  TDbgpWinSocket* connection = FOwner.ActiveConnection();
+TDbgpConnection* TDebugVarForm::StoppedConnection() const {
+  TDbgpConnection* connection = FOwner.ActiveConnection();
   return connection != nullptr && connection->state == TDbgpState::dsBreak ? connection : nullptr;
 }
 
 bool TDebugVarForm::Request(TReplyScope& scope, const TPropertyRequest& request, TPropertyAnswer answered) {
-  TDbgpWinSocket* connection = StoppedConnection();
+  TDbgpConnection* connection = StoppedConnection();
   if (connection == nullptr || request.fullname.empty()) return false;
   connection->GetProperty(request, scope.Guard([answered](const std::string& error, TPropertyItems& list) {
     answered(error.empty() && !list.empty() && list[0].datatype != "Error" ? &list[0] : nullptr);
@@ -528,7 +528,7 @@ void TDebugVarForm::VirtualStringTree1DblClick() {
   }
   const std::string_view type = n->item.datatype;
   if (type == "array" || type == "object") {
-    if (TDbgpWinSocket* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
+    if (TDbgpConnection* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
   } else if (type == "string") {
     auto* inspector = new TDebugInspectorForm1(this);
     // An owned window has no host to show it through; the toolkit does.
@@ -565,7 +565,7 @@ void TDebugVarForm::SetValue1Click() {
 }
 
 void TDebugVarForm::VirtualStringTree1NewText(TVarNode& node, const std::string& value) {
-  TDbgpWinSocket* connection = StoppedConnection();
+  TDbgpConnection* connection = StoppedConnection();
   const std::string fullname(node.item.fullname);
   if (connection == nullptr) {
     ShowSetFailure(fullname, "The engine is not stopped at a break; set the value when it is.");

@@ -151,7 +151,7 @@ class TDebugVarForm : public TNppDockingForm {
   void SchedulePageRestore();
   void RestoreNextPage();
   TPropertyRequest RequestFor(const TVarNode& node) const;
-  TDbgpWinSocket* StoppedConnection() const;
+  TDbgpConnection* StoppedConnection() const;
   // The engine's answer, or null for an error or none.
   using TPropertyAnswer = std::function<void(const TPropertyItem* answer)>;
   // Sends a property request in the break state, its answer dropped with

@@ -80,7 +80,7 @@ TEST(TraceRecords, BreakpointsWithTheirDbgpTypeNames) {
   line.id = "100001";
   line.filename = "/tmp/my dir/a.php";
   line.lineno = 5;
-  line.state = true;
+  line.enabled = true;
   TBreakpoint call;
   call.id = "100002";
   call.breakpointtype = TBreakpointType::btCall;
@@ -90,7 +90,7 @@ TEST(TraceRecords, BreakpointsWithTheirDbgpTypeNames) {
   cond.breakpointtype = TBreakpointType::btConditional;
   cond.filename = "/tmp/b.php";
   cond.lineno = 9;
-  cond.state = true;
+  cond.enabled = true;
   cond.hit_count = 4;
   cond.hit_value = 3;
   cond.hit_condition = "%";

@@ -20,11 +20,11 @@ TBreakpoint Bp(TBreakpointType type, std::string file, int line) {
 TEST_F(ConfigDirFixture, SessionFileKeepsEveryBreakpointFieldButTheRunsOwn) {
   TSavedSession saved;
   TBreakpoint line = Bp(TBreakpointType::btLine, "/srv/a b/index.php", 12);
-  line.state = true;
+  line.enabled = true;
   line.hit_value = 3;
   line.hit_condition = ">=";
   line.id = "17";          // the engine's, not kept
-  line.sci_handler = 5;    // the editor's, not kept
+  line.marker = 5;    // the editor's, not kept
   line.hit_count = 9;      // this run's, not kept
   TBreakpoint cond = Bp(TBreakpointType::btConditional, "/srv/c.php", 4);
   cond.expression = "$a == \"x\\y\"\n&& $b";
@@ -50,7 +50,7 @@ TEST_F(ConfigDirFixture, SessionFileKeepsEveryBreakpointFieldButTheRunsOwn) {
     EXPECT_EQ(b.breakpointtype, a.breakpointtype);
     EXPECT_EQ(b.filename, a.filename);
     EXPECT_EQ(b.lineno, a.lineno);
-    EXPECT_EQ(b.state, a.state);
+    EXPECT_EQ(b.enabled, a.enabled);
     EXPECT_EQ(b.temporary, a.temporary);
     EXPECT_EQ(b.functionname, a.functionname);
     EXPECT_EQ(b.classname, a.classname);
@@ -59,7 +59,7 @@ TEST_F(ConfigDirFixture, SessionFileKeepsEveryBreakpointFieldButTheRunsOwn) {
     EXPECT_EQ(b.exception, a.exception);
     EXPECT_EQ(b.expression, a.expression);
     EXPECT_EQ(b.id, "");
-    EXPECT_EQ(b.sci_handler, 0);
+    EXPECT_EQ(b.marker, 0);
     EXPECT_EQ(b.hit_count, 0);
   }
   EXPECT_EQ(read.watches, saved.watches);

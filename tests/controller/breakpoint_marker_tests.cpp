@@ -75,7 +75,7 @@ TEST_F(BreakpointMarkerTest, TogglingTwiceWithoutAnEngineLeavesNothing) {
   ASSERT_EQ(views.breakpoints.size(), 1u);
   EXPECT_EQ(views.breakpoints[0].lineno, 4);
   EXPECT_EQ(views.breakpoints[0].hit_condition, ">=");
-  EXPECT_TRUE(views.breakpoints[0].state);
+  EXPECT_TRUE(views.breakpoints[0].enabled);
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{4});
   session.ToggleBreakpoint("/tmp/A.php", 4);
   EXPECT_TRUE(views.breakpoints.empty());
@@ -105,7 +105,7 @@ TEST_F(BreakpointMarkerTest, ToggleWithAnEngineIsInTheListAtOnceAndTheEngineName
   e.Send(ListXml({{"100", 6}}));
   ASSERT_EQ(views.breakpoints.size(), 1u);
   EXPECT_EQ(views.breakpoints[0].hit_count, 2) << "the engine's hit count is shown";
-  EXPECT_EQ(editor.MarkerLineFromHandle(views.breakpoints[0].sci_handler), 6);
+  EXPECT_EQ(editor.MarkerLineFromHandle(views.breakpoints[0].marker), 6);
   session.ToggleBreakpoint("/tmp/A.php", 6);
   EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d 100"}));
   EXPECT_TRUE(views.breakpoints.empty());
@@ -123,7 +123,7 @@ TEST_F(BreakpointMarkerTest, KnownBreakpointsGoToANewEngineOnceAndKeepOneMarkerP
   e.Send(ListXml({{"200", 3}, {"201", 8}}));
   EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty()) << "named breakpoints are not set again";
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{3, 8}));
-  for (const TBreakpoint& bp : views.breakpoints) EXPECT_EQ(editor.MarkerLineFromHandle(bp.sci_handler), bp.lineno);
+  for (const TBreakpoint& bp : views.breakpoints) EXPECT_EQ(editor.MarkerLineFromHandle(bp.marker), bp.lineno);
 }
 
 TEST_F(BreakpointMarkerTest, MarkerFollowsAnInsertedLineToTheNextEngine) {
@@ -199,7 +199,7 @@ TEST_F(BreakpointMarkerTest, TheEnginesListNeverRewritesTheUsersBreakpoints) {
   Answer(e, {"100", "101"});
   e.Send(ListXml({{"100", 7, "type=\"line\" state=\"disabled\""}, {"555", 12}}));
   EXPECT_EQ(ShownLines(), (Lines{6, 8}));
-  for (const TBreakpoint& bp : views.breakpoints) EXPECT_TRUE(bp.state);
+  for (const TBreakpoint& bp : views.breakpoints) EXPECT_TRUE(bp.enabled);
   EXPECT_EQ(Answer(e, {"102"}), (Cmds{"breakpoint_set -t line -f file:///tmp/A.php -n 8 -s enabled -h 0 -o >="}))
       << "the one the engine lost";
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), (Lines{6, 8}));
@@ -235,7 +235,7 @@ TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
   bp.breakpointtype = TBreakpointType::btConditional;
   bp.filename = "/tmp/A.php";
   bp.lineno = 5;
-  bp.state = true;
+  bp.enabled = true;
   bp.hit_condition = ">=";
   bp.expression = "$i == 2";
   session.BreakpointAdd(bp);
@@ -266,12 +266,12 @@ TEST_F(BreakpointMarkerTest, DisablingUpdatesTheEngineAndTheMarkersPicture) {
   session.ToggleBreakpoint("/tmp/A.php", 6);
   Answer(e, {"100"});
   TBreakpoint bp = views.breakpoints[0];
-  bp.state = false;
+  bp.enabled = false;
   session.BreakpointEdit(bp);
   EXPECT_EQ(e.Take(), (Cmds{"breakpoint_update -d 100 -s disabled -n 6 -h 0 -o >="}));
   EXPECT_TRUE(editor.Lines("/tmp/A.php", kBreakpointMarker).empty());
   EXPECT_EQ(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker), Lines{6});
-  bp.state = true;
+  bp.enabled = true;
   session.BreakpointEdit(bp);
   EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{6});
   EXPECT_TRUE(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker).empty());
@@ -303,7 +303,7 @@ TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
       Answer(e, {"100"});
       if (!c.enabled) {
         TBreakpoint bp = views.breakpoints[0];
-        bp.state = false;
+        bp.enabled = false;
         session.BreakpointEdit(bp);
       }
     }

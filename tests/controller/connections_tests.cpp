@@ -275,7 +275,7 @@ TEST_F(ConnectionsTest, ConnectionTakesTheInputLimitsOfTheSettings) {
     int packet_mb, copies_mb;
     size_t packet, copies;
   };
-  const TDbgpWinSocket defaults(std::make_unique<FakeTransport>(), messages);
+  const TDbgpConnection defaults(std::make_unique<FakeTransport>(), messages);
   const TCase cases[] = {
       {1, 2, size_t{1} << 20, size_t{2} << 20},
       {0, -5, defaults.max_packet_size, defaults.source_copy_limit},

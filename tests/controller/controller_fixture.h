@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/VireoConfig.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DebugSession.h"
 #include "support/FakeTransport.h"
 
@@ -215,12 +215,12 @@ class RecordedMessages : public IUserMessages {
 // One engine: a connection over a scripted transport.
 struct FakeEngine {
   FakeTransport* transport = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
 
   explicit FakeEngine(IUserMessages& messages) {
     auto t = std::make_unique<FakeTransport>();
     transport = t.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(t), messages);
+    sock = std::make_unique<TDbgpConnection>(std::move(t), messages);
   }
   // Command names sent since the last call, with their arguments after
   // the transaction id ("stack_get", "feature_set -n max_depth -v 3").

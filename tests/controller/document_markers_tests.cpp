@@ -37,7 +37,7 @@ class DocumentMarkersTest : public ControllerTest {
     bp.breakpointtype = TBreakpointType::btLine;
     bp.filename = file;
     bp.lineno = line;
-    bp.state = true;
+    bp.enabled = true;
     return bp;
   }
   Lines Markers(const std::string& file) { return editor.Lines(file, kBreakpointMarker); }
@@ -65,7 +65,7 @@ TEST_F(DocumentMarkersTest, EachShowingGivesTheMissingMarkersOnly) {
     EXPECT_EQ(Markers(kB), std::find(order.begin(), order.end(), kB) != order.end() ? Lines{2} : Lines{});
     for (const TBreakpoint& bp : views.breakpoints) {
       if (bp.breakpointtype != TBreakpointType::btLine) {
-        EXPECT_EQ(bp.sci_handler, 0);
+        EXPECT_EQ(bp.marker, 0);
       }
     }
     editor.on_shown = nullptr;

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 #include "session/qt_test_support.h"
 
@@ -48,7 +48,7 @@ inline const TVar* Find(const std::vector<TVar>& vars, const std::string& name) 
 }
 
 struct EngineRecord {
-  TDbgpWinSocket* sock = nullptr;  // valid until disconnected
+  TDbgpConnection* sock = nullptr;  // valid until disconnected
   std::vector<TInit> inits;
   std::vector<bool> breaks;  // the Stopped flag of each OnDbgpBreak
   std::vector<TStackList> stacks;
@@ -77,7 +77,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(scripts_dir.isValid());
 
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpWinSocket& s) {
+    listener->OnGetSocket([this](TDbgpConnection& s) {
       records.push_back(std::make_unique<EngineRecord>());
       EngineRecord* r = records.back().get();
       r->sock = &s;
@@ -85,27 +85,27 @@ class EngineTest : public ::testing::Test {
       s.local_setup = true;
       s.use_source = false;
       s.maps.clear();
-      s.OnDbgpInit([r](TDbgpWinSocket&, const TInit& init) { r->inits.push_back(init); });
-      s.OnDbgpBreak([r](TDbgpWinSocket&, bool stopped) { r->breaks.push_back(stopped); });
-      s.OnDbgpStack([r](TDbgpWinSocket&, const TStackList& stack) { r->stacks.push_back(stack); });
-      s.OnDbgpContext([r](TDbgpWinSocket&, int context, int, const TPropertyItems& list) {
+      s.OnDbgpInit([r](TDbgpConnection&, const TInit& init) { r->inits.push_back(init); });
+      s.OnDbgpBreak([r](TDbgpConnection&, bool stopped) { r->breaks.push_back(stopped); });
+      s.OnDbgpStack([r](TDbgpConnection&, const TStackList& stack) { r->stacks.push_back(stack); });
+      s.OnDbgpContext([r](TDbgpConnection&, int context, int, const TPropertyItems& list) {
         r->contexts[context] = Vars(list);
         ++r->context_replies;
       });
-      s.OnDbgpEval([r](TDbgpWinSocket&, int, const TPropertyItems& list) {
+      s.OnDbgpEval([r](TDbgpConnection&, int, const TPropertyItems& list) {
         r->evals.push_back(Vars(list));
       });
     });
-    listener->OnClientRead([this](TDbgpWinSocket& s) {
+    listener->OnClientRead([this](TDbgpConnection& s) {
       s.ReadDBGP();
       if (EngineRecord* r = Record(s)) r->log.insert(r->log.end(), s.debugdata.begin(), s.debugdata.end());
       s.debugdata.clear();
     });
-    listener->OnClientDisconnect([this](TDbgpWinSocket& s) {
+    listener->OnClientDisconnect([this](TDbgpConnection& s) {
       if (EngineRecord* r = Record(s)) r->disconnected = true;
     });
     // As the debugger window does: a socket error is only an end.
-    listener->OnClientError([](TDbgpWinSocket&, int& code) { code = 0; });
+    listener->OnClientError([](TDbgpConnection&, int& code) { code = 0; });
     listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });
     std::string error;
     ASSERT_TRUE(listener->Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error;
@@ -186,7 +186,7 @@ class EngineTest : public ::testing::Test {
 
   // Sets a line breakpoint, runs, and waits for the break there.
   bool RunToBreakpoint(EngineRecord& e, const std::string& file, int line) {
-    TDbgpWinSocket& s = *e.sock;
+    TDbgpConnection& s = *e.sock;
     const size_t before = e.breaks.size();
     s.SetBreakpoint(file, line);
     s.Resume(TRun::Run);
@@ -204,20 +204,20 @@ class EngineTest : public ::testing::Test {
   // A property request whose answer the test waits for, running the event
   // loop: the answer's list is moved into list, and its error returned
   // ("no answer" when none came).
-  std::string AnsweredProperty(TDbgpWinSocket& s, const TPropertyRequest& request, TPropertyItems& list) {
+  std::string AnsweredProperty(TDbgpConnection& s, const TPropertyRequest& request, TPropertyItems& list) {
     return Await([&](TPropertyDone done) { return s.GetProperty(request, done); }, list);
   }
-  std::string AnsweredProperty(TDbgpWinSocket& s, const std::string& name, TPropertyItems& list) {
+  std::string AnsweredProperty(TDbgpConnection& s, const std::string& name, TPropertyItems& list) {
     TPropertyRequest request;
     request.fullname = name;
     return AnsweredProperty(s, request, list);
   }
-  std::string AnsweredSet(TDbgpWinSocket& s, const TPropertyRequest& where, const std::string& value,
+  std::string AnsweredSet(TDbgpConnection& s, const TPropertyRequest& where, const std::string& value,
                           TPropertyItems& list) {
     return Await([&](TPropertyDone done) { return s.SetProperty(where, value, done); }, list);
   }
   // The tip's text for name, once answered.
-  std::string AnsweredText(TDbgpWinSocket& s, const std::string& name) {
+  std::string AnsweredText(TDbgpConnection& s, const std::string& name) {
     std::string text = "no answer";
     bool came = false;
     s.GetPropertyText(name, [&](const std::string& t) {
@@ -257,7 +257,7 @@ class EngineTest : public ::testing::Test {
     EXPECT_EQ(php.exitCode(), 0) << php.readAllStandardError().toStdString();
   }
 
-  EngineRecord* Record(const TDbgpWinSocket& s) {
+  EngineRecord* Record(const TDbgpConnection& s) {
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
       if ((*it)->sock == &s && !(*it)->disconnected) return it->get();
     }

@@ -16,7 +16,7 @@ TEST_F(EngineTest, WholeSessionFromInitToTheEngineClosingTheConnection) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
   EXPECT_EQ(e.inits[0].filename, script);
   EXPECT_EQ(e.inits[0].language, "PHP");
   EXPECT_EQ(e.inits[0].appid, std::to_string(php.processId()));
@@ -93,7 +93,7 @@ TEST_F(EngineTest, EvalCodeIsShownFromASourceCopyThatMapsBackToItsUri) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
 
   ASSERT_TRUE(RunToBreakpoint(e, script, 3));
   ASSERT_TRUE(Step(e, TRun::StepInto));
@@ -137,7 +137,7 @@ TEST_F(EngineTest, UnknownVariableGivesTheEnginesErrorTextAndNoCallback) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
   ASSERT_TRUE(RunToBreakpoint(e, script, 9));
   const size_t callbacks = e.Callbacks();
 
@@ -165,7 +165,7 @@ TEST_F(EngineTest, EngineKilledBeforeItAnswersTakesTheRequestWithIt) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
   ASSERT_TRUE(RunToBreakpoint(e, script, 3));
 
   // Running, the engine sleeps and reads no commands: the answer never comes.

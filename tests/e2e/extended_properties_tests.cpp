@@ -27,7 +27,7 @@ TEST_F(EngineTest, KeysWithQuoteNulAndNonAsciiAreFoundAgainByTheirFullNames) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
   s.EnableExtendedProperties();
   ASSERT_TRUE(RunToBreakpoint(e, script, 4));
 
@@ -87,7 +87,7 @@ TEST_F(EngineTest, KeysWithWhitespaceAreFoundAgainWithoutExtendedProperties) {
   EngineRecord* engine = WaitForInit(0);
   ASSERT_NE(engine, nullptr);
   EngineRecord& e = *engine;
-  TDbgpWinSocket& s = *e.sock;
+  TDbgpConnection& s = *e.sock;
   ASSERT_TRUE(RunToBreakpoint(e, script, 3));
 
   TRequested a;

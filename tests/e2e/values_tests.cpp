@@ -33,7 +33,7 @@ class ValuesTest : public EngineTest {
 TEST_F(ValuesTest, ArrayIsPagedToItsEnd) {
   EngineRecord* e = StartStopped();
   ASSERT_NE(e, nullptr);
-  TDbgpWinSocket& s = *e->sock;
+  TDbgpConnection& s = *e->sock;
   TPropertyRequest request{"$cart->items", 0, 0, 0, false};
   TPropertyItems first;
   ASSERT_EQ(AnsweredProperty(s, request, first), "");
@@ -64,7 +64,7 @@ TEST_F(ValuesTest, ArrayIsPagedToItsEnd) {
 TEST_F(ValuesTest, LongStringIsMarkedCutAndFetchedWhole) {
   EngineRecord* e = StartStopped();
   ASSERT_NE(e, nullptr);
-  TDbgpWinSocket& s = *e->sock;
+  TDbgpConnection& s = *e->sock;
   TPropertyItems cut;
   ASSERT_EQ(AnsweredProperty(s, "$long", cut), "");
   ASSERT_EQ(cut.size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(ValuesTest, LongStringIsMarkedCutAndFetchedWhole) {
 TEST_F(ValuesTest, ValueIsSetAndReadBack) {
   EngineRecord* e = StartStopped();
   ASSERT_NE(e, nullptr);
-  TDbgpWinSocket& s = *e->sock;
+  TDbgpConnection& s = *e->sock;
   TPropertyItems list;
   ASSERT_EQ(AnsweredSet(s, {"$keys[\"a\\\"b\"]", 0, 0, 0, false}, "\"nöw set\"", list), "");
   ASSERT_EQ(list.size(), 1u);
@@ -113,9 +113,9 @@ TEST_F(ValuesTest, ValueIsSetAndReadBack) {
 TEST_F(ValuesTest, NamesDerivedForEvalResultsFetchTheirValues) {
   EngineRecord* e = StartStopped();
   ASSERT_NE(e, nullptr);
-  TDbgpWinSocket& s = *e->sock;
+  TDbgpConnection& s = *e->sock;
   std::vector<std::string> names;
-  s.OnDbgpEval([&](TDbgpWinSocket&, int, const TPropertyItems& list) {
+  s.OnDbgpEval([&](TDbgpConnection&, int, const TPropertyItems& list) {
     for (const TPropertyItem& item : list)
       if (item.children)
         for (const TPropertyItem& c : *item.children) names.push_back(c.fullname);
@@ -144,7 +144,7 @@ TEST_F(ValuesTest, OutputOfTheScriptArrivesWhileItRuns) {
   EngineRecord* e = WaitForInit(0);
   ASSERT_NE(e, nullptr);
   std::string out;
-  e->sock->OnDbgpStream([&](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+  e->sock->OnDbgpStream([&](TDbgpConnection&, const std::string& type, const std::string& data) {
     if (type == "stdout") out += data;
   });
   e->sock->CopyOutputStreams();

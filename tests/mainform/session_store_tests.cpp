@@ -20,7 +20,7 @@ TBreakpoint LineAt(int line) {
   TBreakpoint bp;
   bp.filename = "/srv/a.php";
   bp.lineno = line;
-  bp.state = true;
+  bp.enabled = true;
   bp.hit_condition = ">=";
   return bp;
 }
@@ -37,7 +37,7 @@ TEST(SessionStoreTest, WritesOnlyWhenASavedFieldChanged) {
   hits.hit_count = 9;  // the engine's, not kept
   hits.id = "77";
   TBreakpoint disabled = LineAt(3);
-  disabled.state = false;
+  disabled.enabled = false;
   const struct {
     const char* what;
     TBreakpoints breakpoints;

@@ -5,7 +5,7 @@
 #include <QTcpServer>
 
 #include "mainform_fixture.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugStackForm.h"

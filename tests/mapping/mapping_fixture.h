@@ -14,7 +14,7 @@
 
 #include "mapping/SourceCopyDir.h"
 #include "mapping/UrlCodec.h"
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "support/FakeTransport.h"
 
 // Own namespace: other test headers of the same program define fakes of
@@ -84,10 +84,10 @@ class ConnectionFixture : public ::testing::Test {
  protected:
   ConnectionFixture() { sock = Connect(transport); }
 
-  std::unique_ptr<TDbgpWinSocket> Connect(FakeTransport*& raw) {
+  std::unique_ptr<TDbgpConnection> Connect(FakeTransport*& raw) {
     auto t = std::make_unique<FakeTransport>();
     raw = t.get();
-    return std::make_unique<TDbgpWinSocket>(std::move(t), messages);
+    return std::make_unique<TDbgpConnection>(std::move(t), messages);
   }
 
   // Delivers one packet with the XML declaration and lets the reader run.
@@ -131,7 +131,7 @@ class ConnectionFixture : public ::testing::Test {
   ScopedTempDir tmp;
   RecordingMessages messages;
   FakeTransport* transport = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
 };
 
 }  // namespace vireo_files_test

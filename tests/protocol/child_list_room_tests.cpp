@@ -93,7 +93,7 @@ TEST_F(ChildListRoomTest, ALongListOfAPacketGetsItsRoomAtOnce) {
   }
   size_t size = 0;
   size_t capacity = 0;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& l) {
+  sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& l) {
     size = l.at(0).children->size();
     capacity = l[0].children->capacity();
   });

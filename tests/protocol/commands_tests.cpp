@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 TBreakpoint CallBreakpoint() {
   TBreakpoint bp;
   bp.breakpointtype = TBreakpointType::btCall;
-  bp.state = true;
+  bp.enabled = true;
   bp.functionname = "f";
   bp.hit_value = 0;
   bp.hit_condition = ">=";
@@ -27,7 +27,7 @@ class CommandsTest : public ProtocolTest {};
 TEST_F(CommandsTest, IdsStartAtOneAndGrowAcrossOperations) {
   TBreakpoint known = CallBreakpoint();
   known.id = "12";
-  known.state = false;
+  known.enabled = false;
   known.lineno = 30;
   known.hit_value = 2;
   known.hit_condition = "==";
@@ -155,7 +155,7 @@ TEST_F(CommandsTest, SetBreakpointBuildsItsArgumentsInOrder) {
       {"disabled return of a method",
        bp([](TBreakpoint& b) {
          b.breakpointtype = TBreakpointType::btReturn;
-         b.state = false;
+         b.enabled = false;
          b.functionname = "m";
          b.classname = "C";
        }),
@@ -210,7 +210,7 @@ TEST_F(CommandsTest, UpdateBreakpointSendsNeitherTypeNorFile) {
   bp.breakpointtype = TBreakpointType::btLine;
   bp.filename = "/var/www/index.php";
   bp.lineno = 7;
-  bp.state = true;
+  bp.enabled = true;
   bp.functionname = "f";
   bp.exception = "E";
   bp.hit_value = 4;

@@ -91,7 +91,7 @@ TEST_F(HandlersTest, GetErrorTextOfADocument) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto doc = ParseXml(head + c.xml);
-    EXPECT_EQ(TDbgpWinSocket::GetErrorText(*doc), c.text);
+    EXPECT_EQ(TDbgpConnection::GetErrorText(*doc), c.text);
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(HandlersTest, EvalResultIsNamedAfterItsExpression) {
 
 TEST_F(HandlersTest, EvalErrorReachesTheCallbackAsOneEmptyItemThenTheMessage) {
   std::vector<TPropertyItems> lists;
-  sock->OnDbgpEval([&](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+  sock->OnDbgpEval([&](TDbgpConnection&, int context, const TPropertyItems& list) {
     EXPECT_EQ(context, -1);
     lists.push_back(list);
   });

@@ -31,7 +31,7 @@ std::string Describe(const TInit& i) {
 class InitTest : public ConnectionFixture {
  protected:
   void Watch() {
-    sock->OnDbgpInit([this](TDbgpWinSocket& sender, const TInit& init) {
+    sock->OnDbgpInit([this](TDbgpConnection& sender, const TInit& init) {
       reported.push_back(Describe(init));
       held_at_call.push_back(Describe(sender.Init()));
       state_at_call.push_back(sender.state);
@@ -127,7 +127,7 @@ class SourceTest : public ConnectionFixture {
 
   // Makes the connection ask for the copy of uri; returns the request's
   // transaction id.
-  std::string Request(TDbgpWinSocket& conn, FakeTransport& t, const std::string& uri) {
+  std::string Request(TDbgpConnection& conn, FakeTransport& t, const std::string& uri) {
     const bool saved = conn.use_source;
     conn.use_source = true;
     conn.MapRemoteFile(uri);
@@ -462,7 +462,7 @@ TEST(UnescapeSource, Table) {
       {"\\", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TDbgpWinSocket::UnescapeSource(c.in), c.out) << c.in;
+    EXPECT_EQ(TDbgpConnection::UnescapeSource(c.in), c.out) << c.in;
   }
 }
 

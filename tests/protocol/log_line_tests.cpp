@@ -103,7 +103,7 @@ TEST_F(LogLineTest, HandlersGetTheWholeTreeOfAPacketWhoseLogIsCut) {
   constexpr int kVariables = 5000;
   size_t count = 0;
   std::string last;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& list) {
+  sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& list) {
     count = list.size();
     if (!list.empty()) last = list.back().fullname + "=" + list.back().data;
   });

@@ -303,7 +303,7 @@ TEST_F(PropertiesTest, RealXdebugContextIsParsedFieldByField) {
 
 TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
   std::vector<std::string> seen;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int context, int, const TPropertyItems& vars) {
+  sock->OnDbgpContext([&](TDbgpConnection&, int context, int, const TPropertyItems& vars) {
     seen.push_back(std::to_string(context) + " " + std::to_string(vars.size()) + " " +
                    vars.at(3).fullname + " " + Child(vars.at(3), 2).data + " " + vars.at(6).data);
   });
@@ -316,7 +316,7 @@ TEST_F(PropertiesTest, RealXdebugContextReachesTheContextCallback) {
 // would read that tab as a space, a key the array does not have.
 TEST_F(PropertiesTest, KeysWithWhitespaceKeepItAsTheEngineSentIt) {
   std::vector<std::string> names, fullnames;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& vars) {
+  sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& vars) {
     for (const TPropertyItem& item : *vars.at(0).children) {
       names.push_back(item.name);
       fullnames.push_back(item.fullname);
@@ -423,7 +423,7 @@ TEST_F(PropertiesTest, ATreeIsKeptToItsBoundedDepthAndMarkedWhereItWasCut) {
 
 TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
   size_t depth = 0;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int, int, const TPropertyItems& vars) { depth = Depth(vars); });
+  sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& vars) { depth = Depth(vars); });
   Feed(Response(R"(command="context_get" transaction_id="1" context="0")", Nested(kDeep)));
   EXPECT_EQ(depth, static_cast<size_t>(kMaxPropertyDepth - 1));
   Feed(Response(R"(command="property_get" transaction_id="2")", Nested(kDeep)));

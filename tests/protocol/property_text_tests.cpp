@@ -234,7 +234,7 @@ TEST_F(PropertyStorageTest, ARequestedTreeOutlivesItsPacket) {
 // the connection has released the packet and the tree.
 TEST_F(PropertyStorageTest, ItemsCopiedOutOfACallbackStayValid) {
   std::vector<TPropertyItem> kept;
-  sock->OnDbgpContext([&kept](TDbgpWinSocket&, int, int, const TPropertyItems& list) {
+  sock->OnDbgpContext([&kept](TDbgpConnection&, int, int, const TPropertyItems& list) {
     for (const TPropertyItem& child : *list[0].children) kept.push_back(child);
   });
   Feed(Response(R"(command="context_get" transaction_id="1" context="0")", kTree));

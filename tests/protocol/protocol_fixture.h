@@ -16,7 +16,7 @@
 
 #include <pugixml.hpp>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "support/FakeTransport.h"
 
 // Records every message box. The hook runs while the box is "open", the way a
@@ -71,7 +71,7 @@ class ProtocolTest : public ::testing::Test {
     sock.reset();
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
+    sock = std::make_unique<TDbgpConnection>(std::move(transport), messages);
   }
 
   void Feed(const std::string& bytes) {
@@ -132,21 +132,21 @@ class ProtocolTest : public ::testing::Test {
   // Makes every callback append a line to events; value lists are described
   // while they are still valid (the connection releases them afterwards).
   void RecordCallbacks() {
-    sock->OnDbgpBreak([this](TDbgpWinSocket&, bool stopped) {
+    sock->OnDbgpBreak([this](TDbgpConnection&, bool stopped) {
       events.push_back(std::string("break ") + (stopped ? "stopped" : "paused") + " in " +
                        DbgpStateName(sock->state));
     });
-    sock->OnDbgpStream([this](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+    sock->OnDbgpStream([this](TDbgpConnection&, const std::string& type, const std::string& data) {
       events.push_back("stream " + type + ": " + data);
     });
-    sock->OnDbgpStack([this](TDbgpWinSocket&, const TStackList& s) {
+    sock->OnDbgpStack([this](TDbgpConnection&, const TStackList& s) {
       events.push_back("stack " + std::to_string(s.size()));
     });
-    sock->OnDbgpBreakpoints([this](TDbgpWinSocket&, const TBreakpoints& b) {
+    sock->OnDbgpBreakpoints([this](TDbgpConnection&, const TBreakpoints& b) {
       events.push_back("breakpoints " + std::to_string(b.size()));
     });
     auto vars = [this](const char* kind) {
-      return [this, kind](TDbgpWinSocket&, int context, const TPropertyItems& list) {
+      return [this, kind](TDbgpConnection&, int context, const TPropertyItems& list) {
         std::string line = std::string(kind) + " " + std::to_string(context);
         for (const auto& p : list) line += " [" + p.fullname + "=" + p.data + "]";
         events.push_back(line);
@@ -155,12 +155,12 @@ class ProtocolTest : public ::testing::Test {
     sock->OnDbgpEval(vars("eval"));
     const auto context = vars("context");
     sock->OnDbgpContext(
-        [context](TDbgpWinSocket& s, int c, int, const TPropertyItems& list) { context(s, c, list); });
+        [context](TDbgpConnection& s, int c, int, const TPropertyItems& list) { context(s, c, list); });
   }
 
   RecordingMessages messages;
   FakeTransport* t = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
   std::vector<std::string> events;
 };
 

@@ -56,13 +56,13 @@ TEST_F(ReaderTest, ASplitAtAnyByteGivesTheSameResult) {
     RecordingMessages m;
     auto transport = std::make_unique<FakeTransport>();
     FakeTransport* tr = transport.get();
-    TDbgpWinSocket s(std::move(transport), m);
+    TDbgpConnection s(std::move(transport), m);
     Strings seen;
-    s.OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { seen.push_back(stopped ? "stopped" : "paused"); });
-    s.OnDbgpStream([&](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+    s.OnDbgpBreak([&](TDbgpConnection&, bool stopped) { seen.push_back(stopped ? "stopped" : "paused"); });
+    s.OnDbgpStream([&](TDbgpConnection&, const std::string& type, const std::string& data) {
       seen.push_back(type + ": " + data);
     });
-    s.OnDbgpEval([&](TDbgpWinSocket&, int, const TPropertyItems& list) {
+    s.OnDbgpEval([&](TDbgpConnection&, int, const TPropertyItems& list) {
       seen.push_back(list.empty() ? "eval of nothing" : list[0].data);
     });
     tr->Deliver(all.substr(0, cut));
@@ -222,7 +222,7 @@ TEST_F(ReaderTest, LengthThatIsNotANumberGivesEDbgpErrorsOnly) {
 
 TEST_F(ReaderTest, AnErrorFromACallbackIsToldAfterTheNextPacketOfTheRead) {
   int breaks = 0;
-  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) {
+  sock->OnDbgpBreak([&](TDbgpConnection&, bool) {
     if (++breaks == 1) throw EConvertError("bad escape");
   });
   t->Deliver(Packet(kBreakXml) + Packet(kBreakXml));
@@ -387,8 +387,8 @@ TEST_F(ReaderTest, ResponsesGoToTheHandlerOfTheirCommand) {
 
 TEST_F(ReaderTest, HandlersSeeTheCommandOfTheLastResponse) {
   Strings seen;
-  sock->OnDbgpBreak([&](TDbgpWinSocket& s, bool) { seen.push_back(s.last_response_command); });
-  sock->OnDbgpStream([&](TDbgpWinSocket& s, const std::string&, const std::string&) {
+  sock->OnDbgpBreak([&](TDbgpConnection& s, bool) { seen.push_back(s.last_response_command); });
+  sock->OnDbgpStream([&](TDbgpConnection& s, const std::string&, const std::string&) {
     seen.push_back("stream " + s.last_response_command);
   });
   Feed(Response(R"(command="run" transaction_id="7" status="break")") + Packet(kStreamXml) +

@@ -38,7 +38,7 @@ class ReplyHandlerTest : public ProtocolTest {
   // A handler that records which request it answered and the first
   // property's value.
   TReplyHandler Recorder(const std::string& label) {
-    return [this, label](TDbgpWinSocket&, const TDbgpReply& reply) {
+    return [this, label](TDbgpConnection&, const TDbgpReply& reply) {
       got.push_back(label + " <- " + reply.root.attribute("transaction_id").value() + " " +
                     reply.root.child("property").child_value() + (reply.error.empty() ? "" : " error"));
     };
@@ -120,7 +120,7 @@ TEST_F(ReplyHandlerTest, ADroppedScopeDropsTheAnswersNotYetCome) {
 
 TEST_F(ReplyHandlerTest, HandlersGoWithTheConnectionUnrun) {
   auto held = std::make_shared<int>(0);
-  sock->SendCommand("stack_get", {}, {}, [this, held](TDbgpWinSocket&, const TDbgpReply&) { got.push_back("ran"); });
+  sock->SendCommand("stack_get", {}, {}, [this, held](TDbgpConnection&, const TDbgpReply&) { got.push_back("ran"); });
   sock.reset();
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(held.use_count(), 1) << "the handler was not released";
@@ -168,7 +168,7 @@ TEST_F(ReplyHandlerTest, EvalsWithoutAHandlerReachTheCallbackUnderTheirOwnNames)
 
 TEST_F(ReplyHandlerTest, AContextAnswerCarriesTheDepthItWasAskedFor) {
   std::vector<std::string> seen;
-  sock->OnDbgpContext([&](TDbgpWinSocket&, int context, int depth, const TPropertyItems& list) {
+  sock->OnDbgpContext([&](TDbgpConnection&, int context, int depth, const TPropertyItems& list) {
     seen.push_back(std::to_string(context) + "@" + std::to_string(depth) + " " + list.at(0).data.str());
   });
   sock->GetContext(0, 2);

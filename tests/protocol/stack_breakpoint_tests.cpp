@@ -43,7 +43,7 @@ class StackTest : public ConnectionFixture {
   StackTest() {
     Announce("K");
     sock->maps = {{"", "", "file:///var/www/", "/home/me/www/"}};
-    sock->OnDbgpStack([this](TDbgpWinSocket& sender, const TStackList& list) {
+    sock->OnDbgpStack([this](TDbgpConnection& sender, const TStackList& list) {
       calls.push_back(Describe(list));
       stack_at_call.push_back(Describe(sender.stack));
       sent_at_call.push_back(transport->Lines().size());
@@ -209,9 +209,9 @@ std::string BreakpointList(const std::string& items) {
 }
 
 std::string Describe(const TBreakpoint& b) {
-  return "id=" + b.id + " sci=" + std::to_string(b.sci_handler) +
+  return "id=" + b.id + " sci=" + std::to_string(b.marker) +
          " type=" + BreakpointTypeName(b.breakpointtype) + " file=" + b.filename +
-         " line=" + std::to_string(b.lineno) + " state=" + (b.state ? "1" : "0") +
+         " line=" + std::to_string(b.lineno) + " state=" + (b.enabled ? "1" : "0") +
          " fn=" + b.functionname + " class=" + b.classname +
          " temp=" + (b.temporary ? "1" : "0") + " count=" + std::to_string(b.hit_count) +
          " value=" + std::to_string(b.hit_value) + " cond=" + b.hit_condition +
@@ -223,7 +223,7 @@ class BreakpointListTest : public ConnectionFixture {
   BreakpointListTest() {
     Announce("K");
     sock->maps = {{"", "", "file:///var/www/", "/home/me/www/"}};
-    sock->OnDbgpBreakpoints([this](TDbgpWinSocket&, const TBreakpoints& list) {
+    sock->OnDbgpBreakpoints([this](TDbgpConnection&, const TBreakpoints& list) {
       std::vector<std::string> d;
       for (const auto& b : list) d.push_back(Describe(b));
       calls.push_back(d);
@@ -379,8 +379,8 @@ TEST_F(BreakpointListTest, ErrorResponseGivesOneItemAndTheErrorBox) {
 // A breakpoint_set reply changes nothing and reports nothing.
 TEST_F(BreakpointListTest, CapturedBreakpointSetReplyChangesNothing) {
   bool stack_called = false;
-  sock->OnDbgpStack([&](TDbgpWinSocket&, const TStackList&) { stack_called = true; });
-  sock->OnDbgpBreak([&](TDbgpWinSocket&, bool) { stack_called = true; });
+  sock->OnDbgpStack([&](TDbgpConnection&, const TStackList&) { stack_called = true; });
+  sock->OnDbgpBreak([&](TDbgpConnection&, bool) { stack_called = true; });
   const TDbgpState before = sock->state;
   transport->Deliver(CapturedPacket("std_breakpoint_set.dbgp"));
   sock->ReadDBGP();

@@ -11,7 +11,7 @@
 
 #include <QTcpSocket>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "session/DbgpListener.h"
 #include "session/DbgpQtTransport.h"
 #include "session/qt_test_support.h"
@@ -25,7 +25,7 @@ inline std::string InitPacket(const std::string& idekey,
 }
 
 // The server side's socket of a connection.
-inline QTcpSocket* ServerSocket(TDbgpWinSocket& s) {
+inline QTcpSocket* ServerSocket(TDbgpConnection& s) {
   return dynamic_cast<TDbgpQtTransport&>(s.Transport()).Socket();
 }
 
@@ -35,21 +35,21 @@ class ListenerTest : public ::testing::Test {
 
   void Open(const QHostAddress& address) {
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpWinSocket& s) {
+    listener->OnGetSocket([this](TDbgpConnection& s) {
       sockets.push_back(&s);
       destroyed.push_back(std::make_shared<bool>(false));
       QObject::connect(ServerSocket(s), &QObject::destroyed,
                        [flag = destroyed.back()] { *flag = true; });
       s.local_setup = true;
-      s.OnDbgpInit([this](TDbgpWinSocket& sock, const TInit& init) {
+      s.OnDbgpInit([this](TDbgpConnection& sock, const TInit& init) {
         Log(sock, "init " + init.idekey);
         inits.push_back(init);
         if (onInit) onInit(sock);
       });
       Log(s, "get");
     });
-    listener->OnAccept([this](TDbgpWinSocket& s) { Log(s, "accept"); });
-    listener->OnClientRead([this](TDbgpWinSocket& s) {
+    listener->OnAccept([this](TDbgpConnection& s) { Log(s, "accept"); });
+    listener->OnClientRead([this](TDbgpConnection& s) {
       ++reads;
       ++read_depth;
       max_read_depth = std::max(max_read_depth, read_depth);
@@ -60,7 +60,7 @@ class ListenerTest : public ::testing::Test {
       if (onRead && !onRead(s)) return;
       s.ReadDBGP();
     });
-    listener->OnClientDisconnect([this](TDbgpWinSocket& s) {
+    listener->OnClientDisconnect([this](TDbgpConnection& s) {
       Log(s, "disconnect " + s.Transport().PeerAddress());
     });
     listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });
@@ -73,7 +73,7 @@ class ListenerTest : public ::testing::Test {
     QObject::connect(&watchdog, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the test did not finish in time; closing its connections";
       if (listener) {
-        for (TDbgpWinSocket* s : listener->Connections()) s->Transport().Close();
+        for (TDbgpConnection* s : listener->Connections()) s->Transport().Close();
       }
     });
     watchdog.start(60000);
@@ -88,11 +88,11 @@ class ListenerTest : public ::testing::Test {
     return client;
   }
 
-  int Index(const TDbgpWinSocket& s) const {
+  int Index(const TDbgpConnection& s) const {
     const auto it = std::find(sockets.begin(), sockets.end(), &s);
     return it == sockets.end() ? -1 : static_cast<int>(it - sockets.begin());
   }
-  void Log(const TDbgpWinSocket& s, const std::string& what) {
+  void Log(const TDbgpConnection& s, const std::string& what) {
     events.push_back(std::to_string(Index(s)) + " " + what);
   }
   std::vector<std::string> EventsOf(int index) const {
@@ -115,7 +115,7 @@ class ListenerTest : public ::testing::Test {
 
   // Per accepted connection, in order of acceptance; the pointers are only
   // valid while the connection lives.
-  std::vector<TDbgpWinSocket*> sockets;
+  std::vector<TDbgpConnection*> sockets;
   std::vector<std::shared_ptr<bool>> destroyed;
   std::vector<std::string> events;
   std::vector<TInit> inits;
@@ -124,6 +124,6 @@ class ListenerTest : public ::testing::Test {
   int read_depth = 0;
   int max_read_depth = 0;
   // Optional hooks: onRead returns false to leave the data unread.
-  std::function<bool(TDbgpWinSocket&)> onRead;
-  std::function<void(TDbgpWinSocket&)> onInit;
+  std::function<bool(TDbgpConnection&)> onRead;
+  std::function<void(TDbgpConnection&)> onInit;
 };

@@ -52,7 +52,7 @@ class SplitReadTest : public ListenerTest, public ::testing::WithParamInterface<
 
 TEST_P(SplitReadTest, PacketSplitAcrossWritesIsHandledOnceWhole) {
   auto client = AcceptClient();
-  TDbgpWinSocket& s = *sockets[0];
+  TDbgpConnection& s = *sockets[0];
   const std::string packet = InitPacket("SPLIT");
   const size_t cut = GetParam().at >= 0 ? static_cast<size_t>(GetParam().at)
                                         : packet.size() - static_cast<size_t>(-GetParam().at);
@@ -83,7 +83,7 @@ TEST_F(ListenerTest, PacketOfSeveralMegabytesArrivesInManyReadsAndIsHandledOnce)
   std::string text(4 << 20, ' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   std::vector<std::string> streams;
-  sockets[0]->OnDbgpStream([&](TDbgpWinSocket&, const std::string& type, const std::string& data) {
+  sockets[0]->OnDbgpStream([&](TDbgpConnection&, const std::string& type, const std::string& data) {
     streams.push_back(type);
     EXPECT_TRUE(data == text) << "stream data of " << data.size() << " bytes differs";
   });
@@ -114,7 +114,7 @@ TEST_F(ListenerTest, SendOfSeveralMegabytesReachesThePeerWhole) {
 
 TEST_F(ListenerTest, CommandsGoOutNulTerminatedInOrder) {
   auto client = AcceptClient();
-  TDbgpWinSocket& s = *sockets[0];
+  TDbgpConnection& s = *sockets[0];
   EXPECT_EQ(s.SendCommand("feature_set", "-n max_depth -v 2"), 1);
   EXPECT_EQ(s.SendCommand("run"), 2);
   ASSERT_TRUE(PumpUntil([&] { return client->commands.size() == 2; }));
@@ -130,13 +130,13 @@ TEST_P(DisconnectTest, BytesThatCameWithThePeersCloseAreReadBeforeTheDisconnect)
   const bool skip_first_read = GetParam();
   // Leaving the first read unconsumed keeps the bytes in the socket, so only
   // the read at the close can deliver them.
-  onRead = [&, first = true](TDbgpWinSocket&) mutable {
+  onRead = [&, first = true](TDbgpConnection&) mutable {
     const bool read = !(skip_first_read && first);
     first = false;
     return read;
   };
   int client_errors = 0;
-  listener->OnClientError([&](TDbgpWinSocket&, int&) { ++client_errors; });
+  listener->OnClientError([&](TDbgpConnection&, int&) { ++client_errors; });
   auto client = AcceptClient();
 
   client->Write(InitPacket("LAST"));
@@ -184,12 +184,12 @@ TEST_F(ListenerTest, TwoClientsAtOnceKeepTheirOwnConnections) {
   first->socket.disconnectFromHost();
   ASSERT_TRUE(PumpUntil([&] { return Disconnects() == 1; }));
   EXPECT_EQ(EventsOf(0).back(), "disconnect 127.0.0.1");
-  EXPECT_EQ(listener->Connections(), std::vector<TDbgpWinSocket*>{sockets[1]});
+  EXPECT_EQ(listener->Connections(), std::vector<TDbgpConnection*>{sockets[1]});
 
   // The other one goes on.
-  TDbgpWinSocket& other = *sockets[1];
+  TDbgpConnection& other = *sockets[1];
   std::vector<bool> breaks;
-  other.OnDbgpBreak([&](TDbgpWinSocket&, bool stopped) { breaks.push_back(stopped); });
+  other.OnDbgpBreak([&](TDbgpConnection&, bool stopped) { breaks.push_back(stopped); });
   other.Resume(TRun::Run);
   ASSERT_TRUE(PumpUntil([&] { return second->commands.size() == 1; }));
   second->Write(Packet(Xml("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" "
@@ -218,7 +218,7 @@ TEST_F(ListenerTest, FloodingEngineIsCutOffAndTheOtherGoesOn) {
   other->Write(InitPacket("OTHER"));
   ASSERT_TRUE(PumpUntil([&] { return inits.size() == 1; }));
   EXPECT_EQ(inits[0].idekey, "OTHER");
-  EXPECT_EQ(listener->Connections(), std::vector<TDbgpWinSocket*>{sockets[1]});
+  EXPECT_EQ(listener->Connections(), std::vector<TDbgpConnection*>{sockets[1]});
   EXPECT_EQ(app_errors.size(), 1u);
 }
 
@@ -289,9 +289,9 @@ TEST_P(HandlerFailureTest, IsReportedAndTheConnectionGoesOn) {
   const FailureCase& param = GetParam();
   if (param.default_handler) listener->OnApplicationError(nullptr);
   if (param.failure == Failure::AcceptHandlerThrows)
-    listener->OnAccept([](TDbgpWinSocket&) { throw std::logic_error("accept failed"); });
+    listener->OnAccept([](TDbgpConnection&) { throw std::logic_error("accept failed"); });
   if (param.failure == Failure::InitCallbackThrows)
-    onInit = [](TDbgpWinSocket& s) {
+    onInit = [](TDbgpConnection& s) {
       if (s.Init().idekey == "BAD") throw std::runtime_error("callback failed");
     };
   auto client = AcceptClient();
@@ -338,7 +338,7 @@ TEST_P(SocketErrorTest, EndsTheConnectionWithOneDisconnect) {
   const SocketErrorCase& param = GetParam();
   std::vector<int> codes;
   if (param.handling != ErrorHandling::Unset) {
-    listener->OnClientError([&](TDbgpWinSocket& s, int& code) {
+    listener->OnClientError([&](TDbgpConnection& s, int& code) {
       codes.push_back(code);
       if (param.handling == ErrorHandling::ClosesItself) s.Transport().Close();
       if (param.handling != ErrorHandling::LeavesTheCode) code = 0;

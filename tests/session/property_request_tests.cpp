@@ -22,8 +22,8 @@ TEST_F(ListenerTest, TheAnswerReachesItsReceiverAfterThePacketsBeforeIt) {
   std::vector<std::string> seen;
   client->Write(InitPacket("ASYNC"));
   ASSERT_TRUE(PumpUntil([&] { return !inits.empty(); }));
-  TDbgpWinSocket& s = *sockets[0];
-  s.OnDbgpStream([&](TDbgpWinSocket&, const std::string&, const std::string& data) { seen.push_back(data); });
+  TDbgpConnection& s = *sockets[0];
+  s.OnDbgpStream([&](TDbgpConnection&, const std::string&, const std::string& data) { seen.push_back(data); });
   client->onCommand = [&](const std::string& command) {
     if (!IsPropertyGet(command)) return;
     client->Write(Packet(Xml("<stream type=\"stdout\"><![CDATA[first]]></stream>")));

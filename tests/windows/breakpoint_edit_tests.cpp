@@ -81,7 +81,7 @@ TEST_F(BreakpointEditorTest, FreshDialog) {
                                             "CheckBox1", "Edit4", "Edit5", "ComboBox3", "Edit7"}));
   const TBreakpoint empty;
   EXPECT_EQ(editor.breakpoint.id, empty.id);
-  EXPECT_FALSE(editor.breakpoint.state);
+  EXPECT_FALSE(editor.breakpoint.enabled);
   EXPECT_EQ(editor.breakpoint.lineno, 0);
 }
 
@@ -137,11 +137,11 @@ TEST_F(BreakpointEditorTest, ChoosingAnotherTypeMovesTheEnabledFields) {
 TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   TBreakpoint bp;
   bp.id = "7";
-  bp.sci_handler = 41;
+  bp.marker = 41;
   bp.breakpointtype = TBreakpointType::btLine;
   bp.filename = "/srv/www/a.php";
   bp.lineno = 12;
-  bp.state = false;
+  bp.enabled = false;
   bp.functionname = "bar";
   bp.classname = "Foo";
   bp.temporary = true;
@@ -175,10 +175,10 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   PressOk();
   const TBreakpoint& out = editor.breakpoint;
   EXPECT_EQ(out.id, "7");
-  EXPECT_EQ(out.sci_handler, 41);
+  EXPECT_EQ(out.marker, 41);
   EXPECT_EQ(out.hit_count, 3);
   EXPECT_EQ(out.breakpointtype, TBreakpointType::btLine);
-  EXPECT_TRUE(out.state);
+  EXPECT_TRUE(out.enabled);
   EXPECT_EQ(out.filename, "/srv/www/b.php");
   EXPECT_EQ(out.lineno, 30);
   EXPECT_EQ(out.functionname, "bar");
@@ -216,7 +216,7 @@ TEST_F(BreakpointEditorTest, NewBreakpointTakesTheChosenTypeAndTheShownState) {
   EXPECT_EQ(editor.breakpoint.breakpointtype, TBreakpointType::btCall);
   EXPECT_EQ(editor.breakpoint.functionname, "bar");
   EXPECT_TRUE(editor.breakpoint.temporary);
-  EXPECT_TRUE(editor.breakpoint.state);
+  EXPECT_TRUE(editor.breakpoint.enabled);
   EXPECT_EQ(editor.breakpoint.hit_condition, ">=");
   EXPECT_EQ(editor.breakpoint.id, "");
 }
@@ -226,7 +226,7 @@ TEST_F(BreakpointEditorTest, ConditionalFromTheEngineKeepsItsType) {
   TBreakpoint bp;
   bp.id = "148700009";
   bp.breakpointtype = TBreakpointType::btConditional;
-  bp.state = true;
+  bp.enabled = true;
   bp.hit_condition = ">=";
   bp.expression = "$i == 3";
   editor.SetBreakpoint(bp);

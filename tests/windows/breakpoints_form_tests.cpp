@@ -17,18 +17,18 @@ using Names = std::vector<std::string>;
 TBreakpoint Bp(const std::string& id, int sci = 0) {
   TBreakpoint bp;
   bp.id = id;
-  bp.sci_handler = sci;
+  bp.marker = sci;
   bp.breakpointtype = TBreakpointType::btLine;
   bp.filename = "/srv/www/" + (id.empty() ? std::string("new") : id) + ".php";
   bp.lineno = 10;
-  bp.state = true;
+  bp.enabled = true;
   bp.hit_condition = ">=";
   return bp;
 }
 
 std::vector<int> Handles(const TBreakpoints& list) {
   std::vector<int> out;
-  for (const TBreakpoint& bp : list) out.push_back(bp.sci_handler);
+  for (const TBreakpoint& bp : list) out.push_back(bp.marker);
   return out;
 }
 
@@ -63,7 +63,7 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
     TBreakpoint bp;
     bp.id = "1";
     bp.breakpointtype = type;
-    bp.state = state;
+    bp.enabled = state;
     bp.temporary = temporary;
     bp.filename = "/a.php";
     bp.lineno = 12;
@@ -196,7 +196,7 @@ TEST_F(BreakpointsWindow, AddCommandReportsTheNewRecordWithoutAnId) {
   ASSERT_EQ(calls, (Names{"add "}));
   EXPECT_EQ(reported[0].filename, "/srv/www/new.php");
   EXPECT_EQ(reported[0].lineno, 8);
-  EXPECT_TRUE(reported[0].state);
+  EXPECT_TRUE(reported[0].enabled);
   EXPECT_EQ(reported[0].hit_condition, ">=");
   EXPECT_TRUE(form.findChildren<TDebugBreakpointEditForm1*>().isEmpty()) << "the editor is freed";
 }
@@ -231,7 +231,7 @@ TEST_F(BreakpointsWindow, EditCommandReportsTheChangedEntryByItsId) {
   ASSERT_EQ(calls, (Names{"edit 2"}));
   EXPECT_EQ(reported[0].id, "2");
   EXPECT_EQ(reported[0].lineno, 44);
-  EXPECT_FALSE(reported[0].state);
+  EXPECT_FALSE(reported[0].enabled);
 }
 
 TEST_F(BreakpointsWindow, EditWithoutACallbackDropsTheChange) {

@@ -51,7 +51,7 @@ TBreakpoint Breakpoint(TBreakpointType type, const std::string& id) {
   TBreakpoint bp;
   bp.breakpointtype = type;
   bp.id = id;
-  bp.state = true;
+  bp.enabled = true;
   return bp;
 }
 
@@ -95,7 +95,7 @@ TEST_F(CellTexts, BreakpointCellsKeepStateTypeAndLineOfALongPath) {
   ASSERT_GE(line.filename.size(), 190u);
   line.lineno = 1234;
   line.temporary = true;
-  line.state = false;
+  line.enabled = false;
   TBreakpoint exception = Breakpoint(TBreakpointType::btException, "2");
   exception.exception = "RuntimeException";
   TBreakpoint conditional = Breakpoint(TBreakpointType::btConditional, "3");

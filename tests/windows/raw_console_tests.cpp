@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "support/FakeTransport.h"
 #include "windows/DebugRawForm.h"
 #include "window_fixture.h"
@@ -31,7 +31,7 @@ class RawConsoleTest : public ::testing::Test {
   RawConsoleTest() {
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
+    sock = std::make_unique<TDbgpConnection>(std::move(transport), messages);
     owner.active = sock.get();
     form = new TDebugRawForm1(&mainWindow, owner);
     form->show();
@@ -81,7 +81,7 @@ class RawConsoleTest : public ::testing::Test {
 
   UnexpectedMessages messages;
   FakeTransport* t = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
   FakeOwner owner;
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
   TDebugRawForm1* form = nullptr;  // owned by mainWindow

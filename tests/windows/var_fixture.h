@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 #include "support/FakeTransport.h"
 #include "window_fixture.h"
 #include "windows/DebugVarForms.h"
@@ -65,7 +65,7 @@ class VarWindowTest : public ::testing::Test {
   VarWindowTest() {
     auto transport = std::make_unique<FakeTransport>();
     t = transport.get();
-    sock = std::make_unique<TDbgpWinSocket>(std::move(transport), messages);
+    sock = std::make_unique<TDbgpConnection>(std::move(transport), messages);
     sock->state = TDbgpState::dsBreak;
     owner.active = sock.get();
     form = new Form(&mainWindow, owner);
@@ -251,7 +251,7 @@ class VarWindowTest : public ::testing::Test {
   std::deque<TAnswer> answers;
   std::set<std::string> answered_ids;
   FakeTransport* t = nullptr;
-  std::unique_ptr<TDbgpWinSocket> sock;
+  std::unique_ptr<TDbgpConnection> sock;
   FakeOwner owner;
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
   Form* form = nullptr;  // owned by mainWindow; deleted first

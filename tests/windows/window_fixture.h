@@ -9,12 +9,12 @@
 #include "protocol/DbgpPlatform.h"
 #include "windows/DebugFormOwner.h"
 
-class TDbgpWinSocket;
+class TDbgpConnection;
 
 class FakeOwner : public IDebugFormOwner {
  public:
-  TDbgpWinSocket* ActiveConnection() override { return active; }
-  TDbgpWinSocket* active = nullptr;
+  TDbgpConnection* ActiveConnection() override { return active; }
+  TDbgpConnection* active = nullptr;
 };
 
 class UnexpectedMessages : public IUserMessages {

@@ -32,7 +32,7 @@ namespace {
 // No engine is attached, so nothing can be loaded or evaluated.
 class NoConnection : public IDebugFormOwner {
  public:
-  TDbgpWinSocket* ActiveConnection() override { return nullptr; }
+  TDbgpConnection* ActiveConnection() override { return nullptr; }
 };
 
 TPropertyItem Prop(const std::string& name, const std::string& fullname, const std::string& type,
@@ -194,28 +194,28 @@ TBreakpoints Breakpoints() {
   list[0].breakpointtype = TBreakpointType::btLine;
   list[0].filename = "/home/me/www/index.php";
   list[0].lineno = 7;
-  list[0].state = true;
+  list[0].enabled = true;
   list[0].hit_count = 1;
   list[1].id = "100002";
   list[1].breakpointtype = TBreakpointType::btLine;
   list[1].filename = "/home/me/www/lib/shapes.php";
   list[1].lineno = 28;
-  list[1].state = false;
+  list[1].enabled = false;
   list[2].id = "100003";
   list[2].breakpointtype = TBreakpointType::btCall;
   list[2].classname = "Point";
   list[2].functionname = "move";
-  list[2].state = true;
+  list[2].enabled = true;
   list[2].temporary = true;
   list[2].hit_count = 3;
   list[3].id = "100004";
   list[3].breakpointtype = TBreakpointType::btException;
   list[3].exception = "RuntimeException";
-  list[3].state = true;
+  list[3].enabled = true;
   list[4].id = "100005";
   list[4].breakpointtype = TBreakpointType::btConditional;
   list[4].expression = "$count > 40";
-  list[4].state = false;
+  list[4].enabled = false;
   list[4].temporary = true;
   return list;
 }

@@ -36,18 +36,18 @@ struct TDbgpReply {
   // "DBGP Error: ..." when the engine refused the command; empty otherwise.
   std::string error;
 };
-using TReplyHandler = std::function<void(TDbgpWinSocket&, const TDbgpReply&)>;
+using TReplyHandler = std::function<void(TDbgpConnection&, const TDbgpReply&)>;
 // The answer to a property request: on failure error says what failed and
 // list holds one item of datatype "Error". The receiver may move the list
 // (and its tree) out; what it leaves is released after it returns.
 using TPropertyDone = std::function<void(const std::string& error, TPropertyItems& list)>;
 
-class TDbgpWinSocket : public TPathMapper {
+class TDbgpConnection : public TPathMapper {
  public:
-  TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages);
-  ~TDbgpWinSocket() override;
-  TDbgpWinSocket(const TDbgpWinSocket&) = delete;
-  TDbgpWinSocket& operator=(const TDbgpWinSocket&) = delete;
+  TDbgpConnection(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages);
+  ~TDbgpConnection() override;
+  TDbgpConnection(const TDbgpConnection&) = delete;
+  TDbgpConnection& operator=(const TDbgpConnection&) = delete;
 
   // Reads what has arrived and handles every complete packet. May be entered
   // again from inside a handler (a modal message box runs the event loop);

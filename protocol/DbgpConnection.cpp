@@ -1,4 +1,4 @@
-#include "protocol/DbgpWinSocket.h"
+#include "protocol/DbgpConnection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace {
 // back, also when it leaves by an exception.
 class TPacketScope {
  public:
-  TPacketScope(TDbgpWinSocket& sock, pugi::xml_document& doc, std::shared_ptr<const std::string> storage)
+  TPacketScope(TDbgpConnection& sock, pugi::xml_document& doc, std::shared_ptr<const std::string> storage)
       : sock_(sock),
         outer_xml_(sock.xml),
         outer_storage_(std::move(sock.xml_storage)) {
@@ -27,7 +27,7 @@ class TPacketScope {
   TPacketScope& operator=(const TPacketScope&) = delete;
 
  private:
-  TDbgpWinSocket& sock_;
+  TDbgpConnection& sock_;
   pugi::xml_document* outer_xml_;
   std::shared_ptr<const std::string> outer_storage_;
 };
@@ -73,23 +73,23 @@ size_t LengthFieldValue(std::string_view digits) {
 
 }  // namespace
 
-TDbgpWinSocket::TDbgpWinSocket(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages)
+TDbgpConnection::TDbgpConnection(std::unique_ptr<IDbgpTransport> transport, IUserMessages& messages)
     : transport_(std::move(transport)), messages_(messages) {}
 
 // The copies stay until the process ends: the editor may still show them.
-TDbgpWinSocket::~TDbgpWinSocket() { transport_->Close(); }
+TDbgpConnection::~TDbgpConnection() { transport_->Close(); }
 
-std::string_view TDbgpWinSocket::Buffered() const {
+std::string_view TDbgpConnection::Buffered() const {
   return std::string_view(buffer).substr(buffer_start_);
 }
 
-void TDbgpWinSocket::ShowMappingMessage(const std::string& text) { messages_.ShowMessage(text); }
+void TDbgpConnection::ShowMappingMessage(const std::string& text) { messages_.ShowMessage(text); }
 
-pugi::xml_node TDbgpWinSocket::Root() const {
+pugi::xml_node TDbgpConnection::Root() const {
   return xml ? xml->document_element() : pugi::xml_node();
 }
 
-void TDbgpWinSocket::ReadDBGP() {
+void TDbgpConnection::ReadDBGP() {
   TBusyGuard busy(busy_depth_);
   // A packet that cannot be handled costs that packet only: the packets
   // after it in the same read are still handled, and what failed is told
@@ -111,7 +111,7 @@ void TDbgpWinSocket::ReadDBGP() {
   throw EDbgpError(errors);
 }
 
-bool TDbgpWinSocket::ReadNextPacket() {
+bool TDbgpConnection::ReadNextPacket() {
   // After an oversized packet the stream has no known packet start left.
   if (stream_refused_) return false;
   // Drop what earlier passes consumed before the buffer grows again, so it
@@ -141,7 +141,7 @@ bool TDbgpWinSocket::ReadNextPacket() {
   return true;
 }
 
-void TDbgpWinSocket::PacketTooLarge(size_t size, bool exact) {
+void TDbgpConnection::PacketTooLarge(size_t size, bool exact) {
   // Nothing of this engine's can be read any more: the rest of the stream
   // has no known start. Its memory is given back before the user is told.
   std::string().swap(buffer);
@@ -157,7 +157,7 @@ void TDbgpWinSocket::PacketTooLarge(size_t size, bool exact) {
                    "raise \"max_packet_mb\" in the settings.");
 }
 
-void TDbgpWinSocket::ReserveForPacket() {
+void TDbgpConnection::ReserveForPacket() {
   const std::string_view pending = Buffered();
   // A length field of more digits than the largest packet has can only
   // announce a packet above the limit, and waiting for its end would wait
@@ -177,7 +177,7 @@ void TDbgpWinSocket::ReserveForPacket() {
   if (needed > buffer.capacity() && needed <= kMaxReserve) buffer.reserve(needed);
 }
 
-bool TDbgpWinSocket::FirstPacketIncomplete() const {
+bool TDbgpConnection::FirstPacketIncomplete() const {
   // The packets after the first may be cut anywhere by the read; only the
   // first one's end tells whether there is a packet to handle. Its length
   // field may lie; then its terminator ends it, which CutPacket finds.
@@ -189,7 +189,7 @@ bool TDbgpWinSocket::FirstPacketIncomplete() const {
          pending.back() != '\0';
 }
 
-bool TDbgpWinSocket::CutPacket(TPacket& packet) {
+bool TDbgpConnection::CutPacket(TPacket& packet) {
   const std::string_view pending = Buffered();
   const size_t nul = pending.find('\0');
   size_t length = 0;
@@ -229,7 +229,7 @@ bool TDbgpWinSocket::CutPacket(TPacket& packet) {
   return true;
 }
 
-void TDbgpWinSocket::HandlePacket(TPacket& packet) {
+void TDbgpConnection::HandlePacket(TPacket& packet) {
   // Logged before the parse below rewrites the bytes in place.
   debugdata.push_back(
       LogLine("Recv: ", std::string_view(packet.storage).substr(packet.offset, packet.length)));
@@ -287,7 +287,7 @@ void TDbgpWinSocket::HandlePacket(TPacket& packet) {
   }
 }
 
-void TDbgpWinSocket::Dispatch(const pugi::xml_node& root) {
+void TDbgpConnection::Dispatch(const pugi::xml_node& root) {
   const std::string_view command = root.attribute("command").value();
   if (command == "stack_get") ProcessStack();
   else if (command == "eval") ProcessEval(root, {});
