@@ -110,7 +110,7 @@ void BM_BreakRefresh(benchmark::State& state) {
   auto* form = new TNppDockingForm1(&plugin, plugin);
   form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
   form->SetListenPort(0);
-  form->BitBtnCloseClick();
+  form->ToggleListener();
   TPropertyItems watches(5);
   for (int i = 0; i < 5; ++i) watches[i].name = watches[i].fullname = "$w" + std::to_string(i);
   form->DebugWatchForm->watches = watches;

@@ -33,12 +33,12 @@ struct Engine {
 
   bool Start() {
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpConnection& s) {
+    listener->OnConnectionMade([this](TDbgpConnection& s) {
       sock = &s;
       s.local_setup = true;
       s.OnDbgpBreak([this](TDbgpConnection&, bool) { stopped = true; });
     });
-    listener->OnClientRead([](TDbgpConnection& s) {
+    listener->OnDataArrived([](TDbgpConnection& s) {
       s.ReadDBGP();
       s.debugdata.clear();
     });

@@ -205,7 +205,7 @@ class BareClient {
 class QtClient {
  public:
   QtClient() : listener_(messages_) {
-    listener_.OnGetSocket([this](TDbgpConnection& s) {
+    listener_.OnConnectionMade([this](TDbgpConnection& s) {
       sock_ = &s;
       s.OnDbgpInit([this](TDbgpConnection&, const TInit&) { init_ = true; });
       s.OnDbgpBreak([this](TDbgpConnection&, bool stopped) {
@@ -213,11 +213,11 @@ class QtClient {
         stopped_ = stopped;
       });
     });
-    listener_.OnClientRead([](TDbgpConnection& s) {
+    listener_.OnDataArrived([](TDbgpConnection& s) {
       s.ReadDBGP();
       s.debugdata.clear();
     });
-    listener_.OnClientDisconnect([this](TDbgpConnection&) {
+    listener_.OnDisconnected([this](TDbgpConnection&) {
       sock_ = nullptr;
       gone_ = true;
     });

@@ -27,12 +27,12 @@ std::string ListenAddressText(const QHostAddress& address, quint16 port) {
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
     : QObject(parent), options_(options), out_(out), err_(err), listener_(*this) {
-  listener_.OnGetSocket([this](TDbgpConnection& s) { SockGetSocket(s); });
-  listener_.OnAccept([this](TDbgpConnection& s) { SockAccept(s); });
-  listener_.OnClientRead([this](TDbgpConnection& s) { SockRead(s); });
-  listener_.OnClientDisconnect([this](TDbgpConnection& s) { SockDisconnect(s); });
+  listener_.OnConnectionMade([this](TDbgpConnection& s) { SockGetSocket(s); });
+  listener_.OnAccepted([this](TDbgpConnection& s) { SockAccept(s); });
+  listener_.OnDataArrived([this](TDbgpConnection& s) { SockRead(s); });
+  listener_.OnDisconnected([this](TDbgpConnection& s) { SockDisconnect(s); });
   // A socket error ends the connection like a disconnect, without a message.
-  listener_.OnClientError([](TDbgpConnection&, int& errorCode) { errorCode = 0; });
+  listener_.OnSocketError([](TDbgpConnection&, int& errorCode) { errorCode = 0; });
   listener_.OnApplicationError([this](const std::string& text) { ShowMessage(text); });
 }
 

@@ -43,7 +43,7 @@ void TVireoNppPlugin::FuncDebugger() {
     return;
   }
   MainForm->SetListenPort(static_cast<uint16_t>(config.listen_port));
-  if (!config.start_closed) MainForm->BitBtnCloseClick();
+  if (!config.start_closed) MainForm->ToggleListener();
 }
 
 void TVireoNppPlugin::FuncDebugCurrentFile() {
@@ -59,7 +59,7 @@ void TVireoNppPlugin::FuncDebugCurrentFile() {
   if (!MainForm) return;
   MainForm->Show();
   // The message of a listener that cannot open is already shown.
-  if (!MainForm->IsListening()) MainForm->BitBtnCloseClick();
+  if (!MainForm->IsListening()) MainForm->ToggleListener();
   if (!MainForm->IsListening()) return;
 
   ReadMaps(config.maps);
@@ -110,7 +110,7 @@ void TVireoNppPlugin::FuncStepOut() {
 }
 
 void TVireoNppPlugin::FuncRunTo() {
-  if (TNppDockingForm1* form = Debugger()) form->BitBtnRunToClick();
+  if (TNppDockingForm1* form = Debugger()) form->RunToCaret();
 }
 
 void TVireoNppPlugin::FuncRun() {
@@ -127,11 +127,11 @@ void TVireoNppPlugin::FuncEval() {
 
 void TVireoNppPlugin::FuncBreakpoint() {
   TNppDockingForm1* form = Debugger();
-  if (form && form->BitBtnBreakpoint && form->BitBtnBreakpoint->isEnabled()) form->BitBtnBreakpointClick();
+  if (form && form->BitBtnBreakpoint && form->BitBtnBreakpoint->isEnabled()) form->ToggleBreakpointAtCaret();
 }
 
 void TVireoNppPlugin::FuncLocalContext() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctLocalContect, true);
+  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctLocalContext, true);
 }
 
 void TVireoNppPlugin::FuncGlobalContext() {

@@ -79,21 +79,21 @@ void TDbgpListener::Accept(QTcpSocket* raw) {
               [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); })};
 
   TSlotGuard guard(c);
-  Run(FOnGetSocket, c);
-  if (!c.ended) Run(FOnAccept, c);
+  Run(FOnConnectionMade, c);
+  if (!c.ended) Run(FOnAccepted, c);
 }
 
 void TDbgpListener::SocketRead(TListenerConnection& c) {
   if (c.ended) return;
   TSlotGuard guard(c);
-  Run(FOnClientRead, c);
+  Run(FOnDataArrived, c);
 }
 
 void TDbgpListener::SocketDisconnected(TListenerConnection& c) {
   if (c.ended) return;
   TSlotGuard guard(c);
   // What came just before the close is still in the socket's buffer.
-  if (c.socket->bytesAvailable() > 0) Run(FOnClientRead, c);
+  if (c.socket->bytesAvailable() > 0) Run(FOnDataArrived, c);
   EndConnection(c);
 }
 
@@ -105,9 +105,9 @@ void TDbgpListener::SocketError(TListenerConnection& c, QAbstractSocket::SocketE
                            " on the connection with " + c.dbgp->Transport().PeerAddress() +
                            ": " + c.socket->errorString().toStdString();
   int code = static_cast<int>(error);
-  if (FOnClientError) {
+  if (FOnSocketError) {
     try {
-      FOnClientError(*c.dbgp, code);
+      FOnSocketError(*c.dbgp, code);
     } catch (const std::exception& e) {
       ReportError(e.what());
     } catch (...) {
@@ -128,7 +128,7 @@ void TDbgpListener::EndConnection(TListenerConnection& c) {
   // Closing an unconnected socket emits nothing; closing one after an error
   // emits disconnected, which finds the connection ended.
   c.dbgp->Transport().Close();
-  Run(FOnClientDisconnect, c);
+  Run(FOnDisconnected, c);
 }
 
 void TDbgpListener::Run(std::function<void(TDbgpConnection&)> handler, TListenerConnection& c) {

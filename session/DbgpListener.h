@@ -19,30 +19,30 @@ class QTcpSocket;
 struct TListenerConnection;
 class TConnectionReaper;
 
-// Events of a connection, in order: OnGetSocket, OnAccept, any number of
-// OnClientRead, then at most one OnClientDisconnect.
+// Events of a connection, in order: OnConnectionMade, OnAccepted, any number of
+// OnDataArrived, then at most one OnDisconnected.
 //
-// A connection ends, and OnClientDisconnect is reported for it exactly once,
+// A connection ends, and OnDisconnected is reported for it exactly once,
 // when the peer closes it, when the program closes it (sock.Transport().Close(),
 // from anywhere, also from inside a handler: the report then comes at that
 // moment), or after a socket error. Bytes that came with the peer's close are
-// handed to OnClientRead before the disconnect is reported. Close() and the
+// handed to OnDataArrived before the disconnect is reported. Close() and the
 // destructor end connections without any report.
 //
-// A socket error first goes to OnClientError with the QAbstractSocket::
+// A socket error first goes to OnSocketError with the QAbstractSocket::
 // SocketError value as its code (never 0 on an accepted socket). A code the
 // handler leaves non-zero is reported through OnApplicationError. Then the
 // connection is closed and its disconnect reported, unless the handler has
 // closed it already, which reported it. A peer's ordinary close is not an
 // error.
 //
-// After OnClientDisconnect the connection is gone from Connections(). Its
+// After OnDisconnected the connection is gone from Connections(). Its
 // object is freed on a later turn of the event loop once nothing of it is on
 // the stack: no ReadDBGP of it (InUse()) and no
 // handler of the listener for it. Until then it stays valid but unconnected.
 //
 // Handlers may open modal messages, which run the event loop; reads that
-// arrive meanwhile run OnClientRead again, nested. An
+// arrive meanwhile run OnDataArrived again, nested. An
 // exception that leaves a handler is reported through OnApplicationError and
 // goes no further.
 class TDbgpListener : public QObject {
@@ -80,17 +80,17 @@ class TDbgpListener : public QObject {
   // Per-connection events; each may be left unset.
   // A connection object was just created for an accepted socket: set its
   // callbacks and configuration here.
-  const TSocketEvent& OnGetSocket() const { return FOnGetSocket; }
-  void OnGetSocket(TSocketEvent cb) { FOnGetSocket = std::move(cb); }
-  const TSocketEvent& OnAccept() const { return FOnAccept; }
-  void OnAccept(TSocketEvent cb) { FOnAccept = std::move(cb); }
+  const TSocketEvent& OnConnectionMade() const { return FOnConnectionMade; }
+  void OnConnectionMade(TSocketEvent cb) { FOnConnectionMade = std::move(cb); }
+  const TSocketEvent& OnAccepted() const { return FOnAccepted; }
+  void OnAccepted(TSocketEvent cb) { FOnAccepted = std::move(cb); }
   // Data has arrived; the handler reads it with sock.ReadDBGP().
-  const TSocketEvent& OnClientRead() const { return FOnClientRead; }
-  void OnClientRead(TSocketEvent cb) { FOnClientRead = std::move(cb); }
-  const TSocketEvent& OnClientDisconnect() const { return FOnClientDisconnect; }
-  void OnClientDisconnect(TSocketEvent cb) { FOnClientDisconnect = std::move(cb); }
-  const TSocketErrorEvent& OnClientError() const { return FOnClientError; }
-  void OnClientError(TSocketErrorEvent cb) { FOnClientError = std::move(cb); }
+  const TSocketEvent& OnDataArrived() const { return FOnDataArrived; }
+  void OnDataArrived(TSocketEvent cb) { FOnDataArrived = std::move(cb); }
+  const TSocketEvent& OnDisconnected() const { return FOnDisconnected; }
+  void OnDisconnected(TSocketEvent cb) { FOnDisconnected = std::move(cb); }
+  const TSocketErrorEvent& OnSocketError() const { return FOnSocketError; }
+  void OnSocketError(TSocketErrorEvent cb) { FOnSocketError = std::move(cb); }
   // The application's error handler; unset, messages.ShowMessage(text).
   const TApplicationErrorEvent& OnApplicationError() const { return FOnApplicationError; }
   void OnApplicationError(TApplicationErrorEvent cb) { FOnApplicationError = std::move(cb); }
@@ -108,11 +108,11 @@ class TDbgpListener : public QObject {
   void ReportError(const std::string& text);
 
   IUserMessages& messages_;
-  TSocketEvent FOnGetSocket;
-  TSocketEvent FOnAccept;
-  TSocketEvent FOnClientRead;
-  TSocketEvent FOnClientDisconnect;
-  TSocketErrorEvent FOnClientError;
+  TSocketEvent FOnConnectionMade;
+  TSocketEvent FOnAccepted;
+  TSocketEvent FOnDataArrived;
+  TSocketEvent FOnDisconnected;
+  TSocketErrorEvent FOnSocketError;
   TApplicationErrorEvent FOnApplicationError;
   QTcpServer server_;
   std::vector<std::unique_ptr<TListenerConnection>> connections_;

@@ -42,16 +42,16 @@ class TDebugSession {
   int SelectedItem() const { return selected_; }
 
   // --- listener and connections ---
-  void ServerSocket1GetSocket(TDbgpConnection& s);
-  void ServerSocket1Accept(TDbgpConnection& s);
-  void ServerSocket1ClientRead(TDbgpConnection& s);
-  void ServerSocket1ClientDisconnect(TDbgpConnection& s);
-  void ServerSocket1ClientError(TDbgpConnection& s, int& errorCode);
-  void BitBtnCloseClick();
+  void ConnectionMade(TDbgpConnection& s);
+  void EngineAccepted(TDbgpConnection& s);
+  void EngineDataArrived(TDbgpConnection& s);
+  void EngineDisconnected(TDbgpConnection& s);
+  void EngineError(TDbgpConnection& s, int& errorCode);
+  void ToggleListener();
   // The listener closed its connections without reporting them: drop the
   // items of those that are gone.
   void ListenerClosed();
-  void SetActiveSocket(TDbgpConnection* s);
+  void SetActiveConnection(TDbgpConnection* s);
   void AddConnection(TDbgpConnection& s);
   void RemoveConnection(TDbgpConnection& s);
   void SelectConnection(int index);
@@ -62,9 +62,9 @@ class TDebugSession {
   // --- state and stepping ---
   void SetState(TDbgpState s);
   void DoResume(TRun run);
-  void SockDbgpInit(TDbgpConnection& s, const TInit& init);
-  void SockDbgpBreak(TDbgpConnection& s, bool Stopped);
-  void SockDbgpStack(TDbgpConnection& s, const TStackList& stack);
+  void HandleInit(TDbgpConnection& s, const TInit& init);
+  void HandleBreak(TDbgpConnection& s, bool Stopped);
+  void HandleStack(TDbgpConnection& s, const TStackList& stack);
 
   // --- source navigation and breakpoints ---
   void GotoLine(const std::string& filename, int line);
@@ -73,11 +73,11 @@ class TDebugSession {
   // window was made): each line breakpoint of it gets its marker. The first
   // time, its markers are made anew where they are.
   void DocumentShown();
-  void BitBtnBreakpointClick();
+  void ToggleBreakpointAtCaret();
   // Runs to the caret's line through a one-time breakpoint that the next
   // stop removes again; nothing of it enters the list.
-  void BitBtnRunToClick();
-  void SockDbgpBreakpoints(TDbgpConnection& s, const TBreakpoints& list);
+  void RunToCaret();
+  void HandleBreakpointList(TDbgpConnection& s, const TBreakpoints& list);
   // The breakpoints window's edits; the entry is named by the id it was
   // shown with.
   void BreakpointAdd(const TBreakpoint& bp);
@@ -93,11 +93,11 @@ class TDebugSession {
   // --- evaluation and tool windows ---
   void DoEval();
   void DoEval(const std::string& expression);
-  void SockDbgpEval(TDbgpConnection& s, int context, const TPropertyItems& vars);
-  void SockDbgpStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
+  void HandleEval(TDbgpConnection& s, int context, const TPropertyItems& vars);
+  void HandleStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
   // depth: the stack depth the variables were asked at, -1 for the
   // engine's default (the top frame).
-  void SockDbgpContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);
+  void HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);
   void ContextRefresh(int context);
   void StackGetContext(int depth);
   // The frame whose local variables the local context shows and asks at:

@@ -211,14 +211,14 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
   SendBreakpointChangesToAll();
 }
 
-void TDebugSession::BitBtnBreakpointClick() {
+void TDebugSession::ToggleBreakpointAtCaret() {
   std::string filename;
   int line = 0;
   editor_.GetFileLine(filename, line);
   ToggleBreakpoint(filename, line);
 }
 
-void TDebugSession::BitBtnRunToClick() {
+void TDebugSession::RunToCaret() {
   if (!sock_ || !EngineTakesCommands(state_)) return;
   FollowMarkers();
   TBreakpoint bp;
@@ -258,7 +258,7 @@ void TDebugSession::RemoveRunToBreakpoint(TDbgpConnection& s) {
   run_to_.erase(it);
 }
 
-void TDebugSession::SockDbgpBreakpoints(TDbgpConnection& s, const TBreakpoints& reply) {
+void TDebugSession::HandleBreakpointList(TDbgpConnection& s, const TBreakpoints& reply) {
   breakpoints_.EngineListed(&s, reply);
   // What the list showed gone is set again.
   SendBreakpointChanges(s);

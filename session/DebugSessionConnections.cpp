@@ -13,37 +13,37 @@ TDebugSession::TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISess
 
 TDebugSession::~TDebugSession() = default;
 
-void TDebugSession::ServerSocket1GetSocket(TDbgpConnection& s) { SetActiveSocket(&s); }
+void TDebugSession::ConnectionMade(TDbgpConnection& s) { SetActiveConnection(&s); }
 
-void TDebugSession::ServerSocket1Accept(TDbgpConnection& s) {
+void TDebugSession::EngineAccepted(TDbgpConnection& s) {
   SetState(TDbgpState::dsStopped);
   views_.DrawAttention();
   views_.AddLog({"Accept: " + s.Transport().PeerAddress()});
 }
 
-void TDebugSession::ServerSocket1ClientRead(TDbgpConnection& s) {
+void TDebugSession::EngineDataArrived(TDbgpConnection& s) {
   ReadThenShowLog(s, [this](const std::vector<std::string>& lines) { views_.AddLog(lines); });
 }
 
-void TDebugSession::ServerSocket1ClientDisconnect(TDbgpConnection& s) {
+void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
   views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
   bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
   breakpoints_.ForgetEngine(&s);
   run_to_.erase(&s);
   removed_while_running_.erase(&s);
   last_resume_.erase(&s);
-  SetActiveSocket(nullptr);
+  SetActiveConnection(nullptr);
   RemoveConnection(s);
 }
 
-void TDebugSession::ServerSocket1ClientError(TDbgpConnection& s, int& errorCode) {
+void TDebugSession::EngineError(TDbgpConnection& s, int& errorCode) {
   // Socket errors never reach the user: the connection ends as a disconnect.
   // The listener reports that disconnect once the connection is closed.
   errorCode = 0;
   s.Transport().Close();
 }
 
-void TDebugSession::BitBtnCloseClick() {
+void TDebugSession::ToggleListener() {
   if (sock_) sock_->Transport().Close();
   if (listener_.IsListening()) {
     views_.ShowListenerCaption(ListenerCaption(false));
@@ -95,14 +95,14 @@ void TDebugSession::Shutdown(const std::vector<TDbgpConnection*>& all) {
 void TDebugSession::Bind(TDbgpConnection& s) {
   if (std::find(bound_.begin(), bound_.end(), &s) != bound_.end()) return;
   bound_.push_back(&s);
-  s.OnDbgpStack([this](TDbgpConnection& c, const TStackList& l) { SockDbgpStack(c, l); });
-  s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { SockDbgpInit(c, i); });
-  s.OnDbgpEval([this](TDbgpConnection& c, int id, const TPropertyItems& v) { SockDbgpEval(c, id, v); });
+  s.OnDbgpStack([this](TDbgpConnection& c, const TStackList& l) { HandleStack(c, l); });
+  s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { HandleInit(c, i); });
+  s.OnDbgpEval([this](TDbgpConnection& c, int id, const TPropertyItems& v) { HandleEval(c, id, v); });
   s.OnDbgpContext(
-      [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { SockDbgpContext(c, id, depth, v); });
-  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { SockDbgpBreak(c, stopped); });
-  s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { SockDbgpBreakpoints(c, l); });
-  s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { SockDbgpStream(c, t, d); });
+      [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { HandleContext(c, id, depth, v); });
+  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { HandleBreak(c, stopped); });
+  s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
+  s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });
 }
 
 void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
@@ -111,7 +111,7 @@ void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
   ApplyInputLimits(s, config.max_packet_mb, config.source_copies_mb);
 }
 
-void TDebugSession::SetActiveSocket(TDbgpConnection* s) {
+void TDebugSession::SetActiveConnection(TDbgpConnection* s) {
   // Watch and tip answers of the engine shown until now are not wanted.
   DropPendingAnswers();
   if (!s) {
@@ -164,9 +164,9 @@ void TDebugSession::SelectConnection(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   selected_ = index;
   ShowItems();
-  SetActiveSocket(items_[static_cast<size_t>(index)]);
+  SetActiveConnection(items_[static_cast<size_t>(index)]);
   if (sock_) {
     const bool stopped = sock_->state == TDbgpState::dsStopping || sock_->state == TDbgpState::dsStopped;
-    SockDbgpBreak(*sock_, stopped);
+    HandleBreak(*sock_, stopped);
   }
 }

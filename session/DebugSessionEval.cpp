@@ -17,7 +17,7 @@ void TDebugSession::DoEval(const std::string& expression) {
   if (sock_) sock_->SendEval(expression);
 }
 
-void TDebugSession::SockDbgpEval(TDbgpConnection& s, int /*context*/, const TPropertyItems& vars) {
+void TDebugSession::HandleEval(TDbgpConnection& s, int /*context*/, const TPropertyItems& vars) {
   if (IsActive(s)) views_.ShowEval(vars);
 }
 

@@ -29,7 +29,7 @@ void TDebugSession::ContextRefresh(int context) {
     sock_->GetContext(context);
 }
 
-void TDebugSession::SockDbgpContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars) {
+void TDebugSession::HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars) {
   if (!IsActive(s) || (context != 0 && context != 1)) return;
   const int frame = std::max(depth, 0);
   // The answer for a frame chosen before the last step, or before another

@@ -26,7 +26,7 @@ void TDebugSession::DoResume(TRun run) {
   sock_->Resume(run);
 }
 
-void TDebugSession::SockDbgpInit(TDbgpConnection& s, const TInit& init) {
+void TDebugSession::HandleInit(TDbgpConnection& s, const TInit& init) {
   if (IsActive(s)) {
     SetState(s.state);
     // A new run counts the lines of the files as they are now.
@@ -45,13 +45,13 @@ void TDebugSession::SockDbgpInit(TDbgpConnection& s, const TInit& init) {
   s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
 }
 
-void TDebugSession::SockDbgpStream(TDbgpConnection& /*s*/, const std::string& /*stream*/,
+void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*stream*/,
                                    const std::string& data) {
   // Every engine's output: a script that runs in the background prints too.
   views_.AddOutput(data);
 }
 
-void TDebugSession::SockDbgpBreak(TDbgpConnection& s, bool Stopped) {
+void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
   if (Stopped) {
     if (IsActive(s)) ClearCurrentLine();
     s.Resume(TRun::Run);
@@ -113,7 +113,7 @@ void TDebugSession::RefreshAtBreak(TDbgpConnection& s) {
   if (views_.HasWatches()) views_.AnnounceWatches();
 }
 
-void TDebugSession::SockDbgpStack(TDbgpConnection& s, const TStackList& stack) {
+void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
   if (!IsActive(s)) return;
   views_.SetStack(stack);
   stack_ = stack;

@@ -67,8 +67,8 @@ TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugi
 
 TNppDockingForm1::~TNppDockingForm1() {
   // Connections end silently here: no window is left to show their end.
-  ServerSocket1->OnClientDisconnect(nullptr);
-  ServerSocket1->OnClientRead(nullptr);
+  ServerSocket1->OnDisconnected(nullptr);
+  ServerSocket1->OnDataArrived(nullptr);
   session_->Shutdown(ServerSocket1->Connections());
   delete ServerSocket1;
   ServerSocket1 = nullptr;
@@ -95,28 +95,28 @@ void TNppDockingForm1::CreateControls() {
   connect(BitBtnStepInto, &QToolButton::clicked, this, [this] { BitBtnStepIntoClick(); });
   connect(BitBtnStepOver, &QToolButton::clicked, this, [this] { BitBtnStepOverClick(); });
   connect(BitBtnStepOut, &QToolButton::clicked, this, [this] { BitBtnStepOutClick(); });
-  connect(BitBtnRunTo, &QToolButton::clicked, this, [this] { BitBtnRunToClick(); });
+  connect(BitBtnRunTo, &QToolButton::clicked, this, [this] { RunToCaret(); });
   connect(BitBtnRun, &QToolButton::clicked, this, [this] { BitBtnRunClick(); });
   connect(BitBtnStop, &QToolButton::clicked, this, [this] { BitBtnStopClick(); });
-  connect(BitBtnBreakpoint, &QToolButton::clicked, this, [this] { BitBtnBreakpointClick(); });
+  connect(BitBtnBreakpoint, &QToolButton::clicked, this, [this] { ToggleBreakpointAtCaret(); });
   connect(BitBtnEval, &QToolButton::clicked, this, [this] { BitBtnEvalClick(); });
-  connect(BitBtnClose, &QPushButton::clicked, this, [this] { BitBtnCloseClick(); });
+  connect(BitBtnClose, &QPushButton::clicked, this, [this] { ToggleListener(); });
   connect(BitBtnRaw, &QPushButton::clicked, this, [this] { BitBtnRawClick(); });
   connect(ComboBox1, &QComboBox::activated, this, [this](int index) { session_->SelectConnection(index); });
 }
 
 void TNppDockingForm1::WireListener() {
-  ServerSocket1->OnGetSocket([this](TDbgpConnection& s) { session_->ServerSocket1GetSocket(s); });
-  ServerSocket1->OnAccept([this](TDbgpConnection& s) {
+  ServerSocket1->OnConnectionMade([this](TDbgpConnection& s) { session_->ConnectionMade(s); });
+  ServerSocket1->OnAccepted([this](TDbgpConnection& s) {
     DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP"));
-    session_->ServerSocket1Accept(s);
+    session_->EngineAccepted(s);
   });
-  ServerSocket1->OnClientRead([this](TDbgpConnection& s) { session_->ServerSocket1ClientRead(s); });
-  ServerSocket1->OnClientDisconnect([this](TDbgpConnection& s) {
+  ServerSocket1->OnDataArrived([this](TDbgpConnection& s) { session_->EngineDataArrived(s); });
+  ServerSocket1->OnDisconnected([this](TDbgpConnection& s) {
     MarkEndedEngine(s);
-    session_->ServerSocket1ClientDisconnect(s);
+    session_->EngineDisconnected(s);
   });
-  ServerSocket1->OnClientError([this](TDbgpConnection& s, int& code) { session_->ServerSocket1ClientError(s, code); });
+  ServerSocket1->OnSocketError([this](TDbgpConnection& s, int& code) { session_->EngineError(s, code); });
 }
 
 void TNppDockingForm1::MarkEndedEngine(const TDbgpConnection& s) {
@@ -147,14 +147,14 @@ void TNppDockingForm1::BitBtnStepOverClick() { DoResume(TRun::StepOver); }
 void TNppDockingForm1::BitBtnStepOutClick() { DoResume(TRun::StepOut); }
 void TNppDockingForm1::BitBtnRunClick() { DoResume(TRun::Run); }
 void TNppDockingForm1::BitBtnStopClick() { DoResume(TRun::Stop); }
-void TNppDockingForm1::BitBtnRunToClick() { session_->BitBtnRunToClick(); }
-void TNppDockingForm1::BitBtnBreakpointClick() { session_->BitBtnBreakpointClick(); }
+void TNppDockingForm1::RunToCaret() { session_->RunToCaret(); }
+void TNppDockingForm1::ToggleBreakpointAtCaret() { session_->ToggleBreakpointAtCaret(); }
 void TNppDockingForm1::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
 void TNppDockingForm1::DocumentShown() { session_->DocumentShown(); }
 void TNppDockingForm1::DoEval() { session_->DoEval(); }
 void TNppDockingForm1::DoEval(const std::string& expression) { session_->DoEval(expression); }
 void TNppDockingForm1::UpdateConfig() { session_->UpdateConfig(); }
-void TNppDockingForm1::BitBtnCloseClick() { session_->BitBtnCloseClick(); }
+void TNppDockingForm1::ToggleListener() { session_->ToggleListener(); }
 void TNppDockingForm1::BitBtnEvalClick() { plugin_.FuncEval(); }
 
 void TNppDockingForm1::BitBtnRawClick() {

@@ -43,14 +43,14 @@ class QResizeEvent;
 inline constexpr char kEngineOfValues[] = "vireoEngineOfValues";
 
 // The kinds of tool window that Open shows.
-enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContect, dctBreakpoints, dctStack };
+enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContext, dctBreakpoints, dctStack };
 
 class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   Q_OBJECT
 
  public:
   // The window starts with the listener closed ("Turn ON"); the owner sets
-  // the port (SetListenPort) and switches it on with BitBtnCloseClick.
+  // the port (SetListenPort) and switches it on with ToggleListener.
   // Closing the window frees it.
   TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugin);
   // Closes every listed connection, then the listener.
@@ -64,9 +64,9 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void BitBtnRunClick();
   void BitBtnStopClick();
   // Run to the caret line with a temporary breakpoint.
-  void BitBtnRunToClick();
+  void RunToCaret();
   // Toggle a breakpoint at the caret line.
-  void BitBtnBreakpointClick();
+  void ToggleBreakpointAtCaret();
   // Set or remove a line breakpoint; line counts from 1.
   void ToggleBreakpoint(const std::string& filename, int line);
   // The editor shows another document: it gets its breakpoints' markers.
@@ -82,7 +82,7 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void UpdateConfig();
   // The listener switch: closes the active engine, then opens or closes
   // the listener; the caption names the next action.
-  void BitBtnCloseClick();
+  void ToggleListener();
   void BitBtnEvalClick();
   void BitBtnRawClick();
 

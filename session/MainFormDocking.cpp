@@ -69,7 +69,7 @@ void TNppDockingForm1::FormCreate() {
   DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
 
   Open(TDebugChildType::dctStack, false);
-  Open(TDebugChildType::dctLocalContect, false);
+  Open(TDebugChildType::dctLocalContext, false);
   Open(TDebugChildType::dctGlobalContext, false);
   QDockWidget* contexts = TabDockPair(DockArea, ContextLocalForm1, ContextGlobalForm1);
   DebugRawForm1 = new TDebugRawForm1(this, *this);
@@ -128,7 +128,7 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
       ContextGlobalForm1->setWindowTitle("Global context");
       form = ContextGlobalForm1;
       break;
-    case TDebugChildType::dctLocalContect:
+    case TDebugChildType::dctLocalContext:
       if (!ContextLocalForm1) ContextLocalForm1 = new TDebugContextForm(this, *this);
       ContextLocalForm1->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(0); });
       ContextLocalForm1->setWindowTitle("Local context");

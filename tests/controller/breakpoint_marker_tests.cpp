@@ -185,7 +185,7 @@ TEST_F(BreakpointMarkerTest, ChangesWhileRunningGoFirstAtTheNextStop) {
     // The refresh's list does not undo the change.
     e.Send(ListXml(c.toggled == 9 ? std::vector<Listed>{{"100", 6}, {"101", 9}} : std::vector<Listed>{}));
     EXPECT_EQ(ShownLines(), c.shown);
-    session.ServerSocket1ClientDisconnect(*e.sock);
+    session.EngineDisconnected(*e.sock);
     for (const TBreakpoint& bp : TBreakpoints(views.breakpoints)) session.BreakpointDelete(bp);
   }
 }
@@ -313,7 +313,7 @@ TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
     for (int time = 0; time < 2; ++time) {
       SCOPED_TRACE(time);
       editor.caret = 7;
-      session.BitBtnRunToClick();
+      session.RunToCaret();
       const int run = LastId(e, "run");
       EXPECT_EQ(Answer(e, c.run_to.size() > 1 ? std::vector<std::string>{"900"} : std::vector<std::string>{}), c.run_to);
       EXPECT_EQ(session.state(), TDbgpState::dsRunning);
@@ -325,10 +325,10 @@ TEST_F(BreakpointMarkerTest, RunToCursorLeavesNothingBehind) {
     }
     EXPECT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), c.user && c.enabled ? Lines{7} : Lines{});
     EXPECT_EQ(editor.Lines("/tmp/A.php", kDisabledBreakpointMarker), c.user && !c.enabled ? Lines{7} : Lines{});
-    session.ServerSocket1ClientDisconnect(*e.sock);
+    session.EngineDisconnected(*e.sock);
     for (const TBreakpoint& bp : TBreakpoints(views.breakpoints)) session.BreakpointDelete(bp);
   }
-  session.BitBtnRunToClick();  // no engine: nothing
+  session.RunToCaret();  // no engine: nothing
 }
 
 // A breakpoint the engine refuses is named to the user once and stays in
@@ -412,7 +412,7 @@ TEST_F(BreakpointMarkerTest, TheArrowKeepsTheLinesTypedAboveItAtTheNextStop) {
   EXPECT_EQ(editor.Lines("/tmp/B.php", kCurrentLineMarker), Lines{5});
   session.GotoLine("/tmp/A.php", 5);
   EXPECT_EQ(editor.Lines("/tmp/A.php", kCurrentLineMarker), Lines{7});
-  session.ServerSocket1ClientDisconnect(*e.sock);
+  session.EngineDisconnected(*e.sock);
   FakeEngine& next = Connect();
   next.Send(InitXml("/tmp/A.php"));
   session.GotoLine("/tmp/A.php", 5);

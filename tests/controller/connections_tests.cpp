@@ -80,7 +80,7 @@ TEST_F(ConnectionsTest, DisconnectOfABackgroundEngineSelectsTheLastItem) {
   c.Send(InitXml("/tmp/c.php", "KC"));
   session.SelectConnection(1);
   ASSERT_EQ(session.sock(), a.sock.get());
-  session.ServerSocket1ClientDisconnect(*b.sock);
+  session.EngineDisconnected(*b.sock);
   EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)", "/tmp/c.php (127.0.0.1 KC)"}));
   EXPECT_EQ(views.selected, 2);
   EXPECT_EQ(session.sock(), c.sock.get());
@@ -94,7 +94,7 @@ TEST_F(ConnectionsTest, LastEngineGoneLeavesEverythingEmpty) {
   views.contexts[0] = {"$a=1"};
   editor.current = "/tmp/a.php";
   editor.MarkerAdd(3, kCurrentLineMarker);
-  session.ServerSocket1ClientDisconnect(*a.sock);
+  session.EngineDisconnected(*a.sock);
   EXPECT_EQ(views.items, Texts{"Disconnected..."});
   EXPECT_EQ(views.selected, 0);
   EXPECT_EQ(session.state(), TDbgpState::dsStopped);
@@ -108,7 +108,7 @@ TEST_F(ConnectionsTest, EachReadShowsItsLogThenOneSeparator) {
   FakeEngine& a = Connect();
   views.log.clear();
   a.transport->Deliver(Packet(Xml(InitXml("/tmp/a.php"))));
-  session.ServerSocket1ClientRead(*a.sock);
+  session.EngineDataArrived(*a.sock);
   ASSERT_GE(views.log.size(), 3u);
   EXPECT_EQ(views.log.front().rfind("Recv: ", 0), 0u);
   EXPECT_EQ(views.log.back(), "----");
@@ -119,17 +119,17 @@ TEST_F(ConnectionsTest, EachReadShowsItsLogThenOneSeparator) {
 TEST_F(ConnectionsTest, SocketErrorIsClearedAndClosesTheConnection) {
   FakeEngine& a = Connect();
   int code = 10054;
-  session.ServerSocket1ClientError(*a.sock, code);
+  session.EngineError(*a.sock, code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(a.transport->closed, 1);
   EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ConnectionsTest, ListenerButtonTwiceReturnsToTheStart) {
-  session.BitBtnCloseClick();
+  session.ToggleListener();
   EXPECT_TRUE(listener.listening);
   EXPECT_EQ(views.caption, "Turn OFF");
-  session.BitBtnCloseClick();
+  session.ToggleListener();
   EXPECT_FALSE(listener.listening);
   EXPECT_EQ(views.caption, "Turn ON");
   EXPECT_TRUE(messages.shown.empty());
@@ -137,7 +137,7 @@ TEST_F(ConnectionsTest, ListenerButtonTwiceReturnsToTheStart) {
 
 TEST_F(ConnectionsTest, ListenerThatCannotOpenSaysWhyAndOffersToOpenAgain) {
   listener.fail = "Cannot listen on 0.0.0.0 port 9003: The bound address is already in use";
-  session.BitBtnCloseClick();
+  session.ToggleListener();
   EXPECT_EQ(views.caption, "Turn ON");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_NE(messages.shown[0].find(listener.fail), std::string::npos);
@@ -146,12 +146,12 @@ TEST_F(ConnectionsTest, ListenerThatCannotOpenSaysWhyAndOffersToOpenAgain) {
 }
 
 TEST_F(ConnectionsTest, TurningOffClosesTheActiveEngineAndRetiresEveryItem) {
-  session.BitBtnCloseClick();
+  session.ToggleListener();
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php"));
   FakeEngine& b = Connect();
   b.Send(InitXml("/tmp/b.php"));
-  session.BitBtnCloseClick();
+  session.ToggleListener();
   EXPECT_EQ(b.transport->closed, 1);
   EXPECT_EQ(views.items, Texts{"Disconnected..."});
   EXPECT_EQ(session.sock(), nullptr);
@@ -171,7 +171,7 @@ TEST_F(ConnectionsTest, EngineGoneDuringTheWatchRequestsShowsNothingOfThem) {
   session.WatchesChange({w1, w2});
   EXPECT_EQ(a.Take(), (Cmds{"property_get -n $one", "property_get -n $two"}));
   a.transport->connected = false;
-  session.ServerSocket1ClientDisconnect(*a.sock);
+  session.EngineDisconnected(*a.sock);
   engines.clear();
   EXPECT_TRUE(views.watches_shown.empty());
   EXPECT_EQ(session.sock(), nullptr);

@@ -253,8 +253,8 @@ class ControllerTest : public ::testing::Test {
   FakeEngine& Connect() {
     engines.push_back(std::make_unique<FakeEngine>(messages));
     FakeEngine& e = *engines.back();
-    session.ServerSocket1GetSocket(*e.sock);
-    session.ServerSocket1Accept(*e.sock);
+    session.ConnectionMade(*e.sock);
+    session.EngineAccepted(*e.sock);
     return e;
   }
   static std::string InitXml(const std::string& file, const std::string& idekey = "KEY") {

@@ -237,7 +237,7 @@ TEST_F(FrameTest, AnEngineThatGoesTakesTheFrameAndTheMarksWithIt) {
   AnswerLocal(e, "$names", "Bob,Al");
   session.DoResume(TRun::Run);
   ASSERT_TRUE(Local().stale);
-  session.ServerSocket1ClientDisconnect(*e.sock);
+  session.EngineDisconnected(*e.sock);
   EXPECT_EQ(Local(), TContextState{});
   EXPECT_EQ(views.context_states[1], TContextState{});
   EXPECT_EQ(session.SelectedFrame(), 0);

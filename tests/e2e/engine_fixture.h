@@ -77,7 +77,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(scripts_dir.isValid());
 
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpConnection& s) {
+    listener->OnConnectionMade([this](TDbgpConnection& s) {
       records.push_back(std::make_unique<EngineRecord>());
       EngineRecord* r = records.back().get();
       r->sock = &s;
@@ -96,16 +96,16 @@ class EngineTest : public ::testing::Test {
         r->evals.push_back(Vars(list));
       });
     });
-    listener->OnClientRead([this](TDbgpConnection& s) {
+    listener->OnDataArrived([this](TDbgpConnection& s) {
       s.ReadDBGP();
       if (EngineRecord* r = Record(s)) r->log.insert(r->log.end(), s.debugdata.begin(), s.debugdata.end());
       s.debugdata.clear();
     });
-    listener->OnClientDisconnect([this](TDbgpConnection& s) {
+    listener->OnDisconnected([this](TDbgpConnection& s) {
       if (EngineRecord* r = Record(s)) r->disconnected = true;
     });
     // As the debugger window does: a socket error is only an end.
-    listener->OnClientError([](TDbgpConnection&, int& code) { code = 0; });
+    listener->OnSocketError([](TDbgpConnection&, int& code) { code = 0; });
     listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });
     std::string error;
     ASSERT_TRUE(listener->Listen(QHostAddress(QHostAddress::LocalHost), 0, &error)) << error;

@@ -29,7 +29,7 @@ TEST_F(MainFormTest, OpenKeepsTheOneWindowOfEachKindAndItsContents) {
   } rows[] = {{TDebugChildType::dctStack, stack},
               {TDebugChildType::dctWatches, watches},
               {TDebugChildType::dctBreakpoints, form_->DebugBreakpointsForm1},
-              {TDebugChildType::dctLocalContect, form_->ContextLocalForm1},
+              {TDebugChildType::dctLocalContext, form_->ContextLocalForm1},
               {TDebugChildType::dctGlobalContext, form_->ContextGlobalForm1}};
   for (const auto& r : rows) {
     form_->Open(r.kind, true);

@@ -35,7 +35,7 @@ class ListenerTest : public ::testing::Test {
 
   void Open(const QHostAddress& address) {
     listener = std::make_unique<TDbgpListener>(messages);
-    listener->OnGetSocket([this](TDbgpConnection& s) {
+    listener->OnConnectionMade([this](TDbgpConnection& s) {
       sockets.push_back(&s);
       destroyed.push_back(std::make_shared<bool>(false));
       QObject::connect(ServerSocket(s), &QObject::destroyed,
@@ -48,8 +48,8 @@ class ListenerTest : public ::testing::Test {
       });
       Log(s, "get");
     });
-    listener->OnAccept([this](TDbgpConnection& s) { Log(s, "accept"); });
-    listener->OnClientRead([this](TDbgpConnection& s) {
+    listener->OnAccepted([this](TDbgpConnection& s) { Log(s, "accept"); });
+    listener->OnDataArrived([this](TDbgpConnection& s) {
       ++reads;
       ++read_depth;
       max_read_depth = std::max(max_read_depth, read_depth);
@@ -60,7 +60,7 @@ class ListenerTest : public ::testing::Test {
       if (onRead && !onRead(s)) return;
       s.ReadDBGP();
     });
-    listener->OnClientDisconnect([this](TDbgpConnection& s) {
+    listener->OnDisconnected([this](TDbgpConnection& s) {
       Log(s, "disconnect " + s.Transport().PeerAddress());
     });
     listener->OnApplicationError([this](const std::string& text) { app_errors.push_back(text); });

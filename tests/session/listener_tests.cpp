@@ -25,7 +25,7 @@ TEST_P(AcceptTest, ReportsGetSocketThenAcceptAndNamesThePeerInDottedForm) {
   // still the plain IPv4 text, which mapping rows are matched against.
   EXPECT_EQ(sockets[0]->Transport().PeerAddress(), "127.0.0.1");
 
-  // What OnGetSocket configured is in effect for the first packet.
+  // What OnConnectionMade configured is in effect for the first packet.
   client->Write(InitPacket("K1"));
   ASSERT_TRUE(PumpUntil([&] { return !inits.empty(); }));
   EXPECT_EQ(inits[0].server, "127.0.0.1");
@@ -136,7 +136,7 @@ TEST_P(DisconnectTest, BytesThatCameWithThePeersCloseAreReadBeforeTheDisconnect)
     return read;
   };
   int client_errors = 0;
-  listener->OnClientError([&](TDbgpConnection&, int&) { ++client_errors; });
+  listener->OnSocketError([&](TDbgpConnection&, int&) { ++client_errors; });
   auto client = AcceptClient();
 
   client->Write(InitPacket("LAST"));
@@ -289,7 +289,7 @@ TEST_P(HandlerFailureTest, IsReportedAndTheConnectionGoesOn) {
   const FailureCase& param = GetParam();
   if (param.default_handler) listener->OnApplicationError(nullptr);
   if (param.failure == Failure::AcceptHandlerThrows)
-    listener->OnAccept([](TDbgpConnection&) { throw std::logic_error("accept failed"); });
+    listener->OnAccepted([](TDbgpConnection&) { throw std::logic_error("accept failed"); });
   if (param.failure == Failure::InitCallbackThrows)
     onInit = [](TDbgpConnection& s) {
       if (s.Init().idekey == "BAD") throw std::runtime_error("callback failed");
@@ -338,7 +338,7 @@ TEST_P(SocketErrorTest, EndsTheConnectionWithOneDisconnect) {
   const SocketErrorCase& param = GetParam();
   std::vector<int> codes;
   if (param.handling != ErrorHandling::Unset) {
-    listener->OnClientError([&](TDbgpConnection& s, int& code) {
+    listener->OnSocketError([&](TDbgpConnection& s, int& code) {
       codes.push_back(code);
       if (param.handling == ErrorHandling::ClosesItself) s.Transport().Close();
       if (param.handling != ErrorHandling::LeavesTheCode) code = 0;
