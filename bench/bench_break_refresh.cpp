@@ -107,13 +107,13 @@ void BM_BreakRefresh(benchmark::State& state) {
   BenchPlugin plugin;
   plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
   plugin.config.refresh_local = plugin.config.refresh_global = true;
-  auto* form = new TNppDockingForm1(&plugin, plugin);
+  auto* form = new TDebuggerWindow(&plugin, plugin);
   form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
   form->SetListenPort(0);
   form->ToggleListener();
   TPropertyItems watches(5);
   for (int i = 0; i < 5; ++i) watches[i].name = watches[i].fullname = "$w" + std::to_string(i);
-  form->DebugWatchForm->watches = watches;
+  form->WatchForm->watches = watches;
 
   InstantEngine engine;
   const std::string file = "file://" + script.toStdString();
@@ -141,12 +141,12 @@ void BM_BreakRefresh(benchmark::State& state) {
   engine.Send("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"" + file +
               "\" language=\"PHP\" protocol_version=\"1.0\" appid=\"1\" idekey=\"BENCH\"/>");
   QDeadlineTimer connected(10000);
-  while (form->ComboBox1->count() < 2 && !connected.hasExpired()) QApplication::processEvents();
+  while (form->EngineList->count() < 2 && !connected.hasExpired()) QApplication::processEvents();
 
   // Every window the refresh updates resets its model once.
   int resets = 0;
-  for (QTreeView* v : {form->DebugStackForm1->VirtualStringTree1, form->ContextLocalForm1->VirtualStringTree1,
-                       form->ContextGlobalForm1->VirtualStringTree1, form->DebugWatchForm->VirtualStringTree1})
+  for (QTreeView* v : {form->StackForm->TreeView, form->LocalContextForm->TreeView,
+                       form->GlobalContextForm->TreeView, form->WatchForm->TreeView})
     QObject::connect(v->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
 
   for (auto _ : state) {
@@ -154,7 +154,7 @@ void BM_BreakRefresh(benchmark::State& state) {
     engine.answered = 0;
     engine.Send(engine.brk);
     QDeadlineTimer deadline(60000);
-    while ((resets < 4 || engine.answered < 9 || form->DebugStackForm1->VirtualStringTree1->model()->rowCount() == 0) &&
+    while ((resets < 4 || engine.answered < 9 || form->StackForm->TreeView->model()->rowCount() == 0) &&
            !deadline.hasExpired())
       QApplication::processEvents();
     if (deadline.hasExpired()) {

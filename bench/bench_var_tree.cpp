@@ -68,7 +68,7 @@ struct Window {
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
   TDebugVarForm* form;  // owned by mainWindow
 
-  TDebugVarModel& Model() { return *static_cast<TDebugVarModel*>(form->VirtualStringTree1->model()); }
+  TDebugVarModel& Model() { return *static_cast<TDebugVarModel*>(form->TreeView->model()); }
   size_t Nodes() { return Model().Tree().NodeCount(); }
   bool AnyRed() {
     for (const TVarNode* n : Model().Tree().Root().children)
@@ -124,7 +124,7 @@ void BM_ExpandNode_ThroughConnection(benchmark::State& state, TPropertyForm form
   TPropertyItem big = Context(static_cast<int>(state.range(0)))[0];
   big.children = nullptr;  // not sent: loaded on demand
   const TPropertyItems lazy{big};
-  QTreeView* view = w.form->VirtualStringTree1;
+  QTreeView* view = w.form->TreeView;
   for (auto _ : state) {
     state.PauseTiming();
     // A first opening: nothing remembered, so the refresh opens nothing.

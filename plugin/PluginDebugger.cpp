@@ -17,7 +17,7 @@ constexpr int SCMOD_CTRL = 2;
 constexpr int MaxPort = 65535;
 }  // namespace
 
-TNppDockingForm1* TVireoNppPlugin::Debugger() const { return IsCompatible ? MainForm.data() : nullptr; }
+TDebuggerWindow* TVireoNppPlugin::Debugger() const { return IsCompatible ? MainForm.data() : nullptr; }
 
 void TVireoNppPlugin::FuncDebugger() {
   if (!IsCompatible) return;
@@ -27,7 +27,7 @@ void TVireoNppPlugin::FuncDebugger() {
     MainForm->Show();
     return;
   }
-  MainForm = new TNppDockingForm1(this, *this);
+  MainForm = new TDebuggerWindow(this, *this);
   MainForm->DlgId = miDebugger;
   MainForm->Icon = mainFormIcon;
   MainForm->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
@@ -66,9 +66,9 @@ void TVireoNppPlugin::FuncDebugCurrentFile() {
   const TScriptLaunch launch =
       PhpDebugLaunch(config.php_command, script, SplitArguments(config.run_arguments), MainForm->ListenPort(),
                      config.run_directory);
-  QPointer<TNppDockingForm1> form = MainForm;
+  QPointer<TDebuggerWindow> form = MainForm;
   const auto output = [form](const std::string& text) {
-    if (form) form->DebugOutputForm1->AddOutput(text);
+    if (form) form->OutputForm->AddOutput(text);
   };
   auto* run = new TScriptRun(output, MainForm);
   const auto ended = [this, output, run](int status) {
@@ -83,7 +83,7 @@ void TVireoNppPlugin::FuncDebugCurrentFile() {
     Warn(QString::fromStdString(text));
   };
   runs_.append(run);
-  MainForm->DebugOutputForm1->ClearOutput();
+  MainForm->OutputForm->ClearOutput();
   output("[" + LaunchText(launch).toStdString() + "]\n");
   run->Start(launch,
              "Install PHP with Xdebug (php-cli and php-xdebug), or set the PHP command in the Config "
@@ -98,56 +98,56 @@ bool TVireoNppPlugin::ReadsOutputOf(const std::string& appid) const {
 }
 
 void TVireoNppPlugin::FuncStepInto() {
-  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepInto);
+  if (TDebuggerWindow* form = Debugger()) form->DoResume(TRun::StepInto);
 }
 
 void TVireoNppPlugin::FuncStepOver() {
-  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepOver);
+  if (TDebuggerWindow* form = Debugger()) form->DoResume(TRun::StepOver);
 }
 
 void TVireoNppPlugin::FuncStepOut() {
-  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::StepOut);
+  if (TDebuggerWindow* form = Debugger()) form->DoResume(TRun::StepOut);
 }
 
 void TVireoNppPlugin::FuncRunTo() {
-  if (TNppDockingForm1* form = Debugger()) form->RunToCaret();
+  if (TDebuggerWindow* form = Debugger()) form->RunToCaret();
 }
 
 void TVireoNppPlugin::FuncRun() {
-  if (TNppDockingForm1* form = Debugger()) form->DoResume(TRun::Run);
+  if (TDebuggerWindow* form = Debugger()) form->DoResume(TRun::Run);
 }
 
 void TVireoNppPlugin::FuncStop() {
-  if (TNppDockingForm1* form = Debugger()) form->BitBtnStopClick();
+  if (TDebuggerWindow* form = Debugger()) form->Stop();
 }
 
 void TVireoNppPlugin::FuncEval() {
-  if (TNppDockingForm1* form = Debugger()) form->DoEval();
+  if (TDebuggerWindow* form = Debugger()) form->DoEval();
 }
 
 void TVireoNppPlugin::FuncBreakpoint() {
-  TNppDockingForm1* form = Debugger();
-  if (form && form->BitBtnBreakpoint && form->BitBtnBreakpoint->isEnabled()) form->ToggleBreakpointAtCaret();
+  TDebuggerWindow* form = Debugger();
+  if (form && form->BreakpointButton && form->BreakpointButton->isEnabled()) form->ToggleBreakpointAtCaret();
 }
 
 void TVireoNppPlugin::FuncLocalContext() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctLocalContext, true);
+  if (TDebuggerWindow* form = Debugger()) form->Open(TDebugChildType::dctLocalContext, true);
 }
 
 void TVireoNppPlugin::FuncGlobalContext() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctGlobalContext, true);
+  if (TDebuggerWindow* form = Debugger()) form->Open(TDebugChildType::dctGlobalContext, true);
 }
 
 void TVireoNppPlugin::FuncStack() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctStack, true);
+  if (TDebuggerWindow* form = Debugger()) form->Open(TDebugChildType::dctStack, true);
 }
 
 void TVireoNppPlugin::FuncBreakpoints() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctBreakpoints, true);
+  if (TDebuggerWindow* form = Debugger()) form->Open(TDebugChildType::dctBreakpoints, true);
 }
 
 void TVireoNppPlugin::FuncWatches() {
-  if (TNppDockingForm1* form = Debugger()) form->Open(TDebugChildType::dctWatches, true);
+  if (TDebuggerWindow* form = Debugger()) form->Open(TDebugChildType::dctWatches, true);
 }
 
 void TVireoNppPlugin::DwellEnd(const TSciNotification& sn) {

@@ -16,7 +16,7 @@
 
 class TAboutForm1;
 class TConfigForm1;
-class TNppDockingForm1;
+class TDebuggerWindow;
 class TScriptRun;
 
 class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
@@ -89,7 +89,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   TNppPlugin& Host() override { return *this; }
   TPluginSettings& Settings() { return settings_; }
 
-  QPointer<TNppDockingForm1> MainForm;
+  QPointer<TDebuggerWindow> MainForm;
   QPointer<TConfigForm1> ConfigForm;
   QPointer<TAboutForm1> AboutForm;
   const int menuEvalIndex = miEval;
@@ -110,7 +110,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   // new settings on.
   void ConfigChanged();
   // The debugger window when commands may act on it, else null.
-  TNppDockingForm1* Debugger() const;
+  TDebuggerWindow* Debugger() const;
 
   void Warn(const QString& text);
 

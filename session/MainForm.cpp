@@ -46,148 +46,148 @@ QPushButton* TextButton(QWidget* parent, const char* name, int x, int width, con
 
 }  // namespace
 
-TNppDockingForm1::TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugin)
+TDebuggerWindow::TDebuggerWindow(TNppPlugin* NppParent, IDebuggerPlugin& plugin)
     : TNppDockingForm(NppParent), plugin_(plugin) {
-  setObjectName("NppDockingForm1");
+  setObjectName("debuggerWindow");
   setWindowTitle("Vireo");
   resize(sizeHint());
   messages_ = std::make_unique<TMainFormMessages>(*this);
   editor_ = std::make_unique<TNppEditorPort>(plugin.Host());
   views_ = std::make_unique<TMainFormViews>(*this);
-  ServerSocket1 = new TDbgpListener(*messages_, this);
-  ServerSocket1->setObjectName("ServerSocket1");
-  listener_ = std::make_unique<TMainFormListener>(*ServerSocket1);
+  Listener = new TDbgpListener(*messages_, this);
+  Listener->setObjectName("listener");
+  listener_ = std::make_unique<TMainFormListener>(*Listener);
   session_ = std::make_unique<TDebugSession>(plugin, *editor_, *views_, *listener_, *messages_);
   store_ = std::make_unique<TSessionStore>(plugin.Host().GetPluginsConfigDir().toStdString(), *messages_);
   CreateControls();
   WireListener();
-  FormCreate();
+  CreateToolWindows();
   session_->SetState(TDbgpState::dsStopped);
 }
 
-TNppDockingForm1::~TNppDockingForm1() {
+TDebuggerWindow::~TDebuggerWindow() {
   // Connections end silently here: no window is left to show their end.
-  ServerSocket1->OnDisconnected(nullptr);
-  ServerSocket1->OnDataArrived(nullptr);
-  session_->Shutdown(ServerSocket1->Connections());
-  delete ServerSocket1;
-  ServerSocket1 = nullptr;
+  Listener->OnDisconnected(nullptr);
+  Listener->OnDataArrived(nullptr);
+  session_->Shutdown(Listener->Connections());
+  delete Listener;
+  Listener = nullptr;
 }
 
-void TNppDockingForm1::CreateControls() {
-  BitBtnStepInto = PictureButton(this, "BitBtnStepInto", 0, "Step into", TToolbarPicture::StepInto);
-  BitBtnStepOver = PictureButton(this, "BitBtnStepOver", 24, "Step over", TToolbarPicture::StepOver);
-  BitBtnStepOut = PictureButton(this, "BitBtnStepOut", 48, "Step out", TToolbarPicture::StepOut);
-  BitBtnRunTo = PictureButton(this, "BitBtnRunTo", 72, "Run to cursor", TToolbarPicture::RunTo);
-  BitBtnRun = PictureButton(this, "BitBtnRun", 96, "Run", TToolbarPicture::Run);
-  BitBtnStop = PictureButton(this, "BitBtnStop", 120, "Stop", TToolbarPicture::Stop);
-  BitBtnBreakpoint = PictureButton(this, "BitBtnBreakpoint", 168, "Toggle breakpoint", TToolbarPicture::Breakpoint);
-  BitBtnEval = PictureButton(this, "BitBtnEval", 200, "Eval", TToolbarPicture::Eval);
-  BitBtnClose = TextButton(this, "BitBtnClose", 232, 57, "Turn ON");
-  BitBtnRaw = TextButton(this, "BitBtnRaw", 296, 33, "DBG");
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setGeometry(344, 0, 145, 21);
-  ComboBox1->setEditable(false);
-  ComboBox1->addItem(kDisconnectedItem);
-  ComboBox1->setToolTip(kDisconnectedItem);
+void TDebuggerWindow::CreateControls() {
+  StepIntoButton = PictureButton(this, "stepInto", 0, "Step into", TToolbarPicture::StepInto);
+  StepOverButton = PictureButton(this, "stepOver", 24, "Step over", TToolbarPicture::StepOver);
+  StepOutButton = PictureButton(this, "stepOut", 48, "Step out", TToolbarPicture::StepOut);
+  RunToCaretButton = PictureButton(this, "runToCaret", 72, "Run to cursor", TToolbarPicture::RunTo);
+  RunButton = PictureButton(this, "run", 96, "Run", TToolbarPicture::Run);
+  StopButton = PictureButton(this, "stop", 120, "Stop", TToolbarPicture::Stop);
+  BreakpointButton = PictureButton(this, "toggleBreakpoint", 168, "Toggle breakpoint", TToolbarPicture::Breakpoint);
+  EvalButton = PictureButton(this, "eval", 200, "Eval", TToolbarPicture::Eval);
+  ListenerButton = TextButton(this, "listenerSwitch", 232, 57, "Turn ON");
+  RawConsoleButton = TextButton(this, "showRawConsole", 296, 33, "DBG");
+  EngineList = new QComboBox(this);
+  EngineList->setObjectName("engineList");
+  EngineList->setGeometry(344, 0, 145, 21);
+  EngineList->setEditable(false);
+  EngineList->addItem(kDisconnectedItem);
+  EngineList->setToolTip(kDisconnectedItem);
 
-  connect(BitBtnStepInto, &QToolButton::clicked, this, [this] { BitBtnStepIntoClick(); });
-  connect(BitBtnStepOver, &QToolButton::clicked, this, [this] { BitBtnStepOverClick(); });
-  connect(BitBtnStepOut, &QToolButton::clicked, this, [this] { BitBtnStepOutClick(); });
-  connect(BitBtnRunTo, &QToolButton::clicked, this, [this] { RunToCaret(); });
-  connect(BitBtnRun, &QToolButton::clicked, this, [this] { BitBtnRunClick(); });
-  connect(BitBtnStop, &QToolButton::clicked, this, [this] { BitBtnStopClick(); });
-  connect(BitBtnBreakpoint, &QToolButton::clicked, this, [this] { ToggleBreakpointAtCaret(); });
-  connect(BitBtnEval, &QToolButton::clicked, this, [this] { BitBtnEvalClick(); });
-  connect(BitBtnClose, &QPushButton::clicked, this, [this] { ToggleListener(); });
-  connect(BitBtnRaw, &QPushButton::clicked, this, [this] { BitBtnRawClick(); });
-  connect(ComboBox1, &QComboBox::activated, this, [this](int index) { session_->SelectConnection(index); });
+  connect(StepIntoButton, &QToolButton::clicked, this, [this] { StepInto(); });
+  connect(StepOverButton, &QToolButton::clicked, this, [this] { StepOver(); });
+  connect(StepOutButton, &QToolButton::clicked, this, [this] { StepOut(); });
+  connect(RunToCaretButton, &QToolButton::clicked, this, [this] { RunToCaret(); });
+  connect(RunButton, &QToolButton::clicked, this, [this] { Run(); });
+  connect(StopButton, &QToolButton::clicked, this, [this] { Stop(); });
+  connect(BreakpointButton, &QToolButton::clicked, this, [this] { ToggleBreakpointAtCaret(); });
+  connect(EvalButton, &QToolButton::clicked, this, [this] { EvalWordAtCaret(); });
+  connect(ListenerButton, &QPushButton::clicked, this, [this] { ToggleListener(); });
+  connect(RawConsoleButton, &QPushButton::clicked, this, [this] { ShowRawConsole(); });
+  connect(EngineList, &QComboBox::activated, this, [this](int index) { session_->SelectConnection(index); });
 }
 
-void TNppDockingForm1::WireListener() {
-  ServerSocket1->OnConnectionMade([this](TDbgpConnection& s) { session_->ConnectionMade(s); });
-  ServerSocket1->OnAccepted([this](TDbgpConnection& s) {
-    DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP"));
+void TDebuggerWindow::WireListener() {
+  Listener->OnConnectionMade([this](TDbgpConnection& s) { session_->ConnectionMade(s); });
+  Listener->OnAccepted([this](TDbgpConnection& s) {
+    RawForm->setWindowTitle(QStringLiteral("Raw DBGP"));
     session_->EngineAccepted(s);
   });
-  ServerSocket1->OnDataArrived([this](TDbgpConnection& s) { session_->EngineDataArrived(s); });
-  ServerSocket1->OnDisconnected([this](TDbgpConnection& s) {
+  Listener->OnDataArrived([this](TDbgpConnection& s) { session_->EngineDataArrived(s); });
+  Listener->OnDisconnected([this](TDbgpConnection& s) {
     MarkEndedEngine(s);
     session_->EngineDisconnected(s);
   });
-  ServerSocket1->OnSocketError([this](TDbgpConnection& s, int& code) { session_->EngineError(s, code); });
+  Listener->OnSocketError([this](TDbgpConnection& s, int& code) { session_->EngineError(s, code); });
 }
 
-void TNppDockingForm1::MarkEndedEngine(const TDbgpConnection& s) {
+void TDebuggerWindow::MarkEndedEngine(const TDbgpConnection& s) {
   const QString ended = QStringLiteral(" (from an ended session)");
   const bool wasActive = sock() == &s;
-  for (TDebugVarForm* eval : findChildren<TDebugVarForm*>(QStringLiteral("EvalVarForm"))) {
+  for (TDebugVarForm* eval : findChildren<TDebugVarForm*>(QStringLiteral("evalResult"))) {
     if (eval->property(kEngineOfValues).value<quintptr>() != reinterpret_cast<quintptr>(&s)) continue;
     eval->setWindowTitle(QStringLiteral("Eval") + ended);
-    for (TDebugInspectorForm1* inspector : eval->findChildren<TDebugInspectorForm1*>())
+    for (TDebugInspectorForm* inspector : eval->findChildren<TDebugInspectorForm*>())
       inspector->setWindowTitle(QStringLiteral("Inspector") + ended);
   }
   // The contexts and watches show the active engine's values, and so do
   // the inspectors opened from them.
   if (wasActive) {
-    for (TDebugInspectorForm1* inspector : findChildren<TDebugInspectorForm1*>())
-      if (inspector->parent() == nullptr || inspector->parent()->objectName() != QStringLiteral("EvalVarForm"))
+    for (TDebugInspectorForm* inspector : findChildren<TDebugInspectorForm*>())
+      if (inspector->parent() == nullptr || inspector->parent()->objectName() != QStringLiteral("evalResult"))
         inspector->setWindowTitle(QStringLiteral("Inspector") + ended);
   }
-  const std::vector<TDbgpConnection*> connections = ServerSocket1->Connections();
+  const std::vector<TDbgpConnection*> connections = Listener->Connections();
   const auto others =
       std::count_if(connections.begin(), connections.end(), [&s](const TDbgpConnection* c) { return c != &s; });
-  if (others == 0) DebugRawForm1->setWindowTitle(QStringLiteral("Raw DBGP (no engine connected)"));
+  if (others == 0) RawForm->setWindowTitle(QStringLiteral("Raw DBGP (no engine connected)"));
 }
 
-void TNppDockingForm1::DoResume(TRun run) { session_->DoResume(run); }
-void TNppDockingForm1::BitBtnStepIntoClick() { DoResume(TRun::StepInto); }
-void TNppDockingForm1::BitBtnStepOverClick() { DoResume(TRun::StepOver); }
-void TNppDockingForm1::BitBtnStepOutClick() { DoResume(TRun::StepOut); }
-void TNppDockingForm1::BitBtnRunClick() { DoResume(TRun::Run); }
-void TNppDockingForm1::BitBtnStopClick() { DoResume(TRun::Stop); }
-void TNppDockingForm1::RunToCaret() { session_->RunToCaret(); }
-void TNppDockingForm1::ToggleBreakpointAtCaret() { session_->ToggleBreakpointAtCaret(); }
-void TNppDockingForm1::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
-void TNppDockingForm1::DocumentShown() { session_->DocumentShown(); }
-void TNppDockingForm1::DoEval() { session_->DoEval(); }
-void TNppDockingForm1::DoEval(const std::string& expression) { session_->DoEval(expression); }
-void TNppDockingForm1::UpdateConfig() { session_->UpdateConfig(); }
-void TNppDockingForm1::ToggleListener() { session_->ToggleListener(); }
-void TNppDockingForm1::BitBtnEvalClick() { plugin_.FuncEval(); }
+void TDebuggerWindow::DoResume(TRun run) { session_->DoResume(run); }
+void TDebuggerWindow::StepInto() { DoResume(TRun::StepInto); }
+void TDebuggerWindow::StepOver() { DoResume(TRun::StepOver); }
+void TDebuggerWindow::StepOut() { DoResume(TRun::StepOut); }
+void TDebuggerWindow::Run() { DoResume(TRun::Run); }
+void TDebuggerWindow::Stop() { DoResume(TRun::Stop); }
+void TDebuggerWindow::RunToCaret() { session_->RunToCaret(); }
+void TDebuggerWindow::ToggleBreakpointAtCaret() { session_->ToggleBreakpointAtCaret(); }
+void TDebuggerWindow::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
+void TDebuggerWindow::DocumentShown() { session_->DocumentShown(); }
+void TDebuggerWindow::DoEval() { session_->DoEval(); }
+void TDebuggerWindow::DoEval(const std::string& expression) { session_->DoEval(expression); }
+void TDebuggerWindow::UpdateConfig() { session_->UpdateConfig(); }
+void TDebuggerWindow::ToggleListener() { session_->ToggleListener(); }
+void TDebuggerWindow::EvalWordAtCaret() { plugin_.FuncEval(); }
 
-void TNppDockingForm1::BitBtnRawClick() {
-  DebugRawForm1->show();
-  DebugRawForm1->raise();
-  DebugRawForm1->activateWindow();
+void TDebuggerWindow::ShowRawConsole() {
+  RawForm->show();
+  RawForm->raise();
+  RawForm->activateWindow();
 }
 
-void TNppDockingForm1::SetListenPort(uint16_t port) { listener_->port = port; }
+void TDebuggerWindow::SetListenPort(uint16_t port) { listener_->port = port; }
 
-uint16_t TNppDockingForm1::ListenPort() const {
-  return ServerSocket1->IsListening() ? ServerSocket1->Port() : listener_->port;
+uint16_t TDebuggerWindow::ListenPort() const {
+  return Listener->IsListening() ? Listener->Port() : listener_->port;
 }
 
-bool TNppDockingForm1::IsListening() const { return ServerSocket1->IsListening(); }
-TDbgpConnection* TNppDockingForm1::sock() const { return session_->sock(); }
-TDbgpState TNppDockingForm1::state() const { return session_->state(); }
+bool TDebuggerWindow::IsListening() const { return Listener->IsListening(); }
+TDbgpConnection* TDebuggerWindow::sock() const { return session_->sock(); }
+TDbgpState TDebuggerWindow::state() const { return session_->state(); }
 
-QSize TNppDockingForm1::sizeHint() const { return {897, 176}; }
+QSize TDebuggerWindow::sizeHint() const { return {897, 176}; }
 
-void TNppDockingForm1::FormClose(TCloseAction& Action) {
+void TDebuggerWindow::FormClose(TCloseAction& Action) {
   // The watch and tip answers still to come have nobody to show them.
   session_->DropPendingAnswers();
   Action = TCloseAction::caFree;
 }
 
-void TNppDockingForm1::ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show) {
+void TDebuggerWindow::ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show) {
   session_->ShowValueTip(expression, std::move(show));
 }
 
-void TNppDockingForm1::EndValueTip() { session_->EndValueTip(); }
+void TDebuggerWindow::EndValueTip() { session_->EndValueTip(); }
 
-void TNppDockingForm1::resizeEvent(QResizeEvent* event) {
+void TDebuggerWindow::resizeEvent(QResizeEvent* event) {
   TNppDockingForm::resizeEvent(event);
-  FormResize();
+  FitDockArea();
 }

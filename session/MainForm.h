@@ -21,14 +21,14 @@ class QToolButton;
 class QPushButton;
 class TDbgpListener;
 class TDbgpConnection;
-class TDebugBreakpointsForm1;
+class TDebugBreakpointsForm;
 class TDebugContextForm;
-class TDebugEvalForm1;
-class TDebugRawForm1;
-class TDebugOutputForm1;
-class TDebugStackForm1;
+class TDebugEvalForm;
+class TDebugRawForm;
+class TDebugOutputForm;
+class TDebugStackForm;
 class TDebugVarForm;
-class TDebugWatchFrom;
+class TDebugWatchForm;
 class TDebugSession;
 class TMainFormViews;
 class TMainFormListener;
@@ -45,24 +45,24 @@ inline constexpr char kEngineOfValues[] = "vireoEngineOfValues";
 // The kinds of tool window that Open shows.
 enum class TDebugChildType { dctWatches, dctGlobalContext, dctLocalContext, dctBreakpoints, dctStack };
 
-class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
+class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   Q_OBJECT
 
  public:
   // The window starts with the listener closed ("Turn ON"); the owner sets
   // the port (SetListenPort) and switches it on with ToggleListener.
   // Closing the window frees it.
-  TNppDockingForm1(TNppPlugin* NppParent, IDebuggerPlugin& plugin);
+  TDebuggerWindow(TNppPlugin* NppParent, IDebuggerPlugin& plugin);
   // Closes every listed connection, then the listener.
-  ~TNppDockingForm1() override;
+  ~TDebuggerWindow() override;
 
   // --- commands of the plugin's menu and of the toolbar ---
   void DoResume(TRun run);
-  void BitBtnStepIntoClick();
-  void BitBtnStepOverClick();
-  void BitBtnStepOutClick();
-  void BitBtnRunClick();
-  void BitBtnStopClick();
+  void StepInto();
+  void StepOver();
+  void StepOut();
+  void Run();
+  void Stop();
   // Run to the caret line with a temporary breakpoint.
   void RunToCaret();
   // Toggle a breakpoint at the caret line.
@@ -83,8 +83,8 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   // The listener switch: closes the active engine, then opens or closes
   // the listener; the caption names the next action.
   void ToggleListener();
-  void BitBtnEvalClick();
-  void BitBtnRawClick();
+  void EvalWordAtCaret();
+  void ShowRawConsole();
 
   // --- the window's layout, kept in the plugin's settings directory ---
   // The sizes of the dock in the host, of the tool windows' groups and of
@@ -110,30 +110,30 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   TDbgpState state() const;
   TDbgpConnection* ActiveConnection() override { return sock(); }
 
-  // --- controls, by their designed names ---
-  QToolButton* BitBtnStepInto = nullptr;
-  QToolButton* BitBtnStepOver = nullptr;
-  QToolButton* BitBtnStepOut = nullptr;
-  QToolButton* BitBtnRunTo = nullptr;
-  QToolButton* BitBtnRun = nullptr;
-  QToolButton* BitBtnStop = nullptr;
-  QToolButton* BitBtnBreakpoint = nullptr;
-  QToolButton* BitBtnEval = nullptr;
-  QPushButton* BitBtnClose = nullptr;
-  QPushButton* BitBtnRaw = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  TDbgpListener* ServerSocket1 = nullptr;
+  // --- controls ---
+  QToolButton* StepIntoButton = nullptr;
+  QToolButton* StepOverButton = nullptr;
+  QToolButton* StepOutButton = nullptr;
+  QToolButton* RunToCaretButton = nullptr;
+  QToolButton* RunButton = nullptr;
+  QToolButton* StopButton = nullptr;
+  QToolButton* BreakpointButton = nullptr;
+  QToolButton* EvalButton = nullptr;
+  QPushButton* ListenerButton = nullptr;
+  QPushButton* RawConsoleButton = nullptr;
+  QComboBox* EngineList = nullptr;
+  TDbgpListener* Listener = nullptr;
 
   // --- tool windows, owned by this window ---
-  TDebugStackForm1* DebugStackForm1 = nullptr;
-  TDebugContextForm* ContextLocalForm1 = nullptr;
-  TDebugContextForm* ContextGlobalForm1 = nullptr;
-  TDebugEvalForm1* DebugEvalForm1 = nullptr;
-  TDebugRawForm1* DebugRawForm1 = nullptr;
-  TDebugOutputForm1* DebugOutputForm1 = nullptr;
-  TDebugBreakpointsForm1* DebugBreakpointsForm1 = nullptr;
+  TDebugStackForm* StackForm = nullptr;
+  TDebugContextForm* LocalContextForm = nullptr;
+  TDebugContextForm* GlobalContextForm = nullptr;
+  TDebugEvalForm* EvalForm = nullptr;
+  TDebugRawForm* RawForm = nullptr;
+  TDebugOutputForm* OutputForm = nullptr;
+  TDebugBreakpointsForm* BreakpointsForm = nullptr;
   TDebugVarForm* EvalVarForm = nullptr;
-  TDebugWatchFrom* DebugWatchForm = nullptr;
+  TDebugWatchForm* WatchForm = nullptr;
 
  protected:
   // The designed client area; the controls sit at fixed places, so no
@@ -147,8 +147,8 @@ class TNppDockingForm1 : public TNppDockingForm, public IDebugFormOwner {
   void CreateControls();
   void WireListener();
   // Creates, docks and wires the tool windows.
-  void FormCreate();
-  void FormResize();
+  void CreateToolWindows();
+  void FitDockArea();
   // Docks A and B as one tabbed group along the bottom of the docking
   // area; returns the group's first dock.
   QDockWidget* TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B);

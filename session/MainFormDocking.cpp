@@ -31,7 +31,7 @@ QDockWidget* HostDock(QWidget& form) {
 }
 }  // namespace
 
-void TNppDockingForm1::SaveLayout() {
+void TDebuggerWindow::SaveLayout() {
   if (!DockArea) return;
   QSettings file(plugin_.Host().GetPluginsConfigDir() + QStringLiteral("/vireo-window.ini"), QSettings::IniFormat);
   file.setValue(QStringLiteral("version"), kLayoutVersion);
@@ -43,7 +43,7 @@ void TNppDockingForm1::SaveLayout() {
   file.sync();
 }
 
-void TNppDockingForm1::RestoreLayout() {
+void TDebuggerWindow::RestoreLayout() {
   if (!DockArea) return;
   QSettings file(plugin_.Host().GetPluginsConfigDir() + QStringLiteral("/vireo-window.ini"), QSettings::IniFormat);
   if (file.value(QStringLiteral("version")).toInt() != kLayoutVersion) return;
@@ -59,7 +59,7 @@ void TNppDockingForm1::RestoreLayout() {
   if (host && height >= kSmallestDockedHeight) host->resizeDocks({dock}, {height}, Qt::Vertical);
 }
 
-void TNppDockingForm1::FormCreate() {
+void TDebuggerWindow::CreateToolWindows() {
   DockArea = new QMainWindow(this);
   DockArea->setObjectName("DockArea");
   DockArea->setWindowFlags(Qt::Widget);
@@ -71,19 +71,19 @@ void TNppDockingForm1::FormCreate() {
   Open(TDebugChildType::dctStack, false);
   Open(TDebugChildType::dctLocalContext, false);
   Open(TDebugChildType::dctGlobalContext, false);
-  QDockWidget* contexts = TabDockPair(DockArea, ContextLocalForm1, ContextGlobalForm1);
-  DebugRawForm1 = new TDebugRawForm1(this, *this);
-  DebugRawForm1->setObjectName("DebugRawForm1");
-  DebugRawForm1->setWindowFlags(Qt::Tool);
+  QDockWidget* contexts = TabDockPair(DockArea, LocalContextForm, GlobalContextForm);
+  RawForm = new TDebugRawForm(this, *this);
+  RawForm->setObjectName("rawConsole");
+  RawForm->setWindowFlags(Qt::Tool);
   Open(TDebugChildType::dctBreakpoints, false);
-  QDockWidget* stack = TabDockPair(DockArea, DebugStackForm1, DebugBreakpointsForm1);
+  QDockWidget* stack = TabDockPair(DockArea, StackForm, BreakpointsForm);
   Open(TDebugChildType::dctWatches, false);
-  DockArea->tabifyDockWidget(contexts, DockOf(DebugWatchForm));
-  DockOf(DebugWatchForm)->show();
+  DockArea->tabifyDockWidget(contexts, DockOf(WatchForm));
+  DockOf(WatchForm)->show();
   // The script's output, beside the stack and the breakpoints.
-  DebugOutputForm1 = new TDebugOutputForm1(this);
-  DockArea->tabifyDockWidget(stack, DockOf(DebugOutputForm1));
-  DockOf(DebugOutputForm1)->show();
+  OutputForm = new TDebugOutputForm(this);
+  DockArea->tabifyDockWidget(stack, DockOf(OutputForm));
+  DockOf(OutputForm)->show();
   contexts->raise();
   stack->raise();
   // Half the width each: the stack's file, line and function and the
@@ -92,61 +92,61 @@ void TNppDockingForm1::FormCreate() {
   RestoreSession();
 }
 
-void TNppDockingForm1::RestoreSession() {
+void TDebuggerWindow::RestoreSession() {
   const TSavedSession saved = store_->Restore();
   restoring_ = true;
   session_->RestoreBreakpoints(saved.breakpoints);
   for (const std::string& expression : saved.watches) {
     TPropertyItem watch;
     watch.fullname = expression;
-    DebugWatchForm->watches.push_back(std::move(watch));
+    WatchForm->watches.push_back(std::move(watch));
   }
   restoring_ = false;
   // The document on screen now gets its markers; the others when shown.
   session_->DocumentShown();
-  if (!saved.watches.empty()) DebugWatchForm->DoChange();
+  if (!saved.watches.empty()) WatchForm->DoChange();
 }
 
-void TNppDockingForm1::SaveSession() {
-  if (restoring_ || !DebugBreakpointsForm1 || !DebugWatchForm) return;
+void TDebuggerWindow::SaveSession() {
+  if (restoring_ || !BreakpointsForm || !WatchForm) return;
   std::vector<std::string> watches;
-  for (const TPropertyItem& w : DebugWatchForm->watches) watches.push_back(w.fullname);
+  for (const TPropertyItem& w : WatchForm->watches) watches.push_back(w.fullname);
   store_->Save(session_->Breakpoints().Saved(), watches);
 }
 
-void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
+void TDebuggerWindow::Open(TDebugChildType kind, bool show) {
   TNppDockingForm* form = nullptr;
   switch (kind) {
     case TDebugChildType::dctWatches:
-      if (!DebugWatchForm) DebugWatchForm = new TDebugWatchFrom(this, *this);
-      DebugWatchForm->OnChange([this](TDebugWatchFrom&, const TPropertyItems& w) { session_->WatchesChange(w); SaveSession(); });
-      form = DebugWatchForm;
+      if (!WatchForm) WatchForm = new TDebugWatchForm(this, *this);
+      WatchForm->OnChange([this](TDebugWatchForm&, const TPropertyItems& w) { session_->WatchesChange(w); SaveSession(); });
+      form = WatchForm;
       break;
     case TDebugChildType::dctGlobalContext:
-      if (!ContextGlobalForm1) ContextGlobalForm1 = new TDebugContextForm(this, *this);
-      ContextGlobalForm1->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(1); });
-      ContextGlobalForm1->setWindowTitle("Global context");
-      form = ContextGlobalForm1;
+      if (!GlobalContextForm) GlobalContextForm = new TDebugContextForm(this, *this);
+      GlobalContextForm->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(1); });
+      GlobalContextForm->setWindowTitle("Global context");
+      form = GlobalContextForm;
       break;
     case TDebugChildType::dctLocalContext:
-      if (!ContextLocalForm1) ContextLocalForm1 = new TDebugContextForm(this, *this);
-      ContextLocalForm1->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(0); });
-      ContextLocalForm1->setWindowTitle("Local context");
-      form = ContextLocalForm1;
+      if (!LocalContextForm) LocalContextForm = new TDebugContextForm(this, *this);
+      LocalContextForm->OnRefresh([this](TDebugContextForm&) { session_->ContextRefresh(0); });
+      LocalContextForm->setWindowTitle("Local context");
+      form = LocalContextForm;
       break;
     case TDebugChildType::dctBreakpoints:
-      if (!DebugBreakpointsForm1) DebugBreakpointsForm1 = new TDebugBreakpointsForm1(this);
-      DebugBreakpointsForm1->OnBreakpointAdd([this](auto&, const TBreakpoint& bp) { session_->BreakpointAdd(bp); });
-      DebugBreakpointsForm1->OnBreakpointEdit([this](auto&, const TBreakpoint& bp) { session_->BreakpointEdit(bp); });
-      DebugBreakpointsForm1->OnBreakpointDelete([this](auto&, const TBreakpoint& bp) { session_->BreakpointDelete(bp); });
-      form = DebugBreakpointsForm1;
+      if (!BreakpointsForm) BreakpointsForm = new TDebugBreakpointsForm(this);
+      BreakpointsForm->OnBreakpointAdd([this](auto&, const TBreakpoint& bp) { session_->BreakpointAdd(bp); });
+      BreakpointsForm->OnBreakpointEdit([this](auto&, const TBreakpoint& bp) { session_->BreakpointEdit(bp); });
+      BreakpointsForm->OnBreakpointDelete([this](auto&, const TBreakpoint& bp) { session_->BreakpointDelete(bp); });
+      form = BreakpointsForm;
       break;
     case TDebugChildType::dctStack:
-      if (!DebugStackForm1) DebugStackForm1 = new TDebugStackForm1(this);
-      DebugStackForm1->OnGetContext([this](TDebugStackForm1&, int depth) { session_->StackGetContext(depth); });
-      DebugStackForm1->OnStackSelect(
-          [this](TDebugStackForm1&, const std::string& f, int line, int depth) { session_->StackSelect(f, line, depth); });
-      form = DebugStackForm1;
+      if (!StackForm) StackForm = new TDebugStackForm(this);
+      StackForm->OnGetContext([this](TDebugStackForm&, int depth) { session_->StackGetContext(depth); });
+      StackForm->OnStackSelect(
+          [this](TDebugStackForm&, const std::string& f, int line, int depth) { session_->StackSelect(f, line, depth); });
+      form = StackForm;
       break;
   }
   QDockWidget* dock = DockOf(form);
@@ -157,7 +157,7 @@ void TNppDockingForm1::Open(TDebugChildType kind, bool show) {
   form->setFocus();
 }
 
-QDockWidget* TNppDockingForm1::DockOf(TNppDockingForm* form) {
+QDockWidget* TDebuggerWindow::DockOf(TNppDockingForm* form) {
   if (auto* dock = qobject_cast<QDockWidget*>(form->parentWidget())) return dock;
   auto* dock = new QDockWidget(form->windowTitle(), DockArea);
   // Unique, as the layout kept across restarts names each dock: the two
@@ -173,7 +173,7 @@ QDockWidget* TNppDockingForm1::DockOf(TNppDockingForm* form) {
   return dock;
 }
 
-QDockWidget* TNppDockingForm1::TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B) {
+QDockWidget* TDebuggerWindow::TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B) {
   QDockWidget* a = DockOf(A);
   QDockWidget* b = DockOf(B);
   for (QDockWidget* d : {a, b}) {
@@ -188,7 +188,7 @@ QDockWidget* TNppDockingForm1::TabDockPair(QMainWindow* area, TNppDockingForm* A
   return a;
 }
 
-void TNppDockingForm1::FormResize() {
+void TDebuggerWindow::FitDockArea() {
   if (!DockArea || height() <= kSmallestDockedHeight) return;
   DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
 }

@@ -18,19 +18,19 @@
 #include "windows/DebugWatchForms.h"
 
 void TMainFormViews::ShowToolbar(const TToolbarState& toolbar) {
-  for (QToolButton* b : {form_.BitBtnStepInto, form_.BitBtnStepOver, form_.BitBtnStepOut, form_.BitBtnRunTo,
-                         form_.BitBtnRun, form_.BitBtnStop})
+  for (QToolButton* b : {form_.StepIntoButton, form_.StepOverButton, form_.StepOutButton, form_.RunToCaretButton,
+                         form_.RunButton, form_.StopButton})
     b->setEnabled(toolbar.step);
-  form_.BitBtnEval->setEnabled(toolbar.eval);
-  form_.BitBtnBreakpoint->setEnabled(toolbar.breakpoint);
+  form_.EvalButton->setEnabled(toolbar.eval);
+  form_.BreakpointButton->setEnabled(toolbar.breakpoint);
 }
 
 void TMainFormViews::ShowListenerCaption(const std::string& caption) {
-  form_.BitBtnClose->setText(QString::fromStdString(caption));
+  form_.ListenerButton->setText(QString::fromStdString(caption));
 }
 
 void TMainFormViews::ShowConnections(const std::vector<std::string>& items, int selected) {
-  QComboBox* list = form_.ComboBox1;
+  QComboBox* list = form_.EngineList;
   const QSignalBlocker quiet(list);
   list->clear();
   for (const std::string& item : items) list->addItem(QString::fromStdString(item));
@@ -44,36 +44,36 @@ void TMainFormViews::DrawAttention() {
 }
 
 void TMainFormViews::AddLog(const std::vector<std::string>& lines) {
-  if (form_.DebugRawForm1) form_.DebugRawForm1->AddLines(lines);
+  if (form_.RawForm) form_.RawForm->AddLines(lines);
 }
 
-void TMainFormViews::AddOutput(const std::string& text) { form_.DebugOutputForm1->AddOutput(text); }
+void TMainFormViews::AddOutput(const std::string& text) { form_.OutputForm->AddOutput(text); }
 
-void TMainFormViews::ClearOutput() { form_.DebugOutputForm1->ClearOutput(); }
+void TMainFormViews::ClearOutput() { form_.OutputForm->ClearOutput(); }
 
-void TMainFormViews::SetStack(const TStackList& stack) { form_.DebugStackForm1->SetStack(stack); }
+void TMainFormViews::SetStack(const TStackList& stack) { form_.StackForm->SetStack(stack); }
 
-void TMainFormViews::ClearStack() { form_.DebugStackForm1->ClearStack(); }
+void TMainFormViews::ClearStack() { form_.StackForm->ClearStack(); }
 
 void TMainFormViews::SetContext(int context, int depth, const TPropertyItems& vars) {
-  TDebugContextForm* form = context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1;
+  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
   // More of a node is asked for in the context and the frame it came from.
   form->SetScope(context, depth);
   form->SetVars(vars);
 }
 
 void TMainFormViews::ShowContextState(int context, const TContextState& state) {
-  TDebugContextForm* form = context == 0 ? form_.ContextLocalForm1 : form_.ContextGlobalForm1;
+  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
   form->ShowState(state.frame, state.stale);
 }
 
 void TMainFormViews::ClearContexts() {
-  form_.ContextLocalForm1->ClearVars();
-  form_.ContextGlobalForm1->ClearVars();
+  form_.LocalContextForm->ClearVars();
+  form_.GlobalContextForm->ClearVars();
 }
 
 void TMainFormViews::ShowEval(const TPropertyItems& vars) {
-  const bool reuse = form_.DebugEvalForm1 && form_.DebugEvalForm1->CheckBoxReuseResult->isChecked();
+  const bool reuse = form_.EvalForm && form_.EvalForm->ReuseResultBox->isChecked();
   if (!reuse && form_.EvalVarForm) {
     // The older result stays open on its own and frees itself when closed.
     form_.EvalVarForm->DefaultCloseAction = TCloseAction::caFree;
@@ -82,7 +82,7 @@ void TMainFormViews::ShowEval(const TPropertyItems& vars) {
   if (!form_.EvalVarForm) {
     form_.EvalVarForm = new TDebugVarForm(&form_, form_);
     form_.EvalVarForm->setWindowFlags(Qt::Tool);
-    form_.EvalVarForm->setObjectName("EvalVarForm");
+    form_.EvalVarForm->setObjectName("evalResult");
   }
   form_.EvalVarForm->SetVars(vars);
   form_.EvalVarForm->setWindowTitle("Eval");
@@ -92,26 +92,26 @@ void TMainFormViews::ShowEval(const TPropertyItems& vars) {
   form_.EvalVarForm->raise();
 }
 
-bool TMainFormViews::HasWatches() { return form_.DebugWatchForm != nullptr; }
+bool TMainFormViews::HasWatches() { return form_.WatchForm != nullptr; }
 
-void TMainFormViews::AnnounceWatches() { form_.DebugWatchForm->DoChange(); }
+void TMainFormViews::AnnounceWatches() { form_.WatchForm->DoChange(); }
 
-void TMainFormViews::ShowWatches(const TPropertyItems& vars) { form_.DebugWatchForm->SetVars(vars); }
+void TMainFormViews::ShowWatches(const TPropertyItems& vars) { form_.WatchForm->SetVars(vars); }
 
 void TMainFormViews::ShowBreakpoints(const TBreakpoints& list) {
-  if (form_.DebugBreakpointsForm1) form_.DebugBreakpointsForm1->ShowBreakpoints(list);
+  if (form_.BreakpointsForm) form_.BreakpointsForm->ShowBreakpoints(list);
   form_.SaveSession();
 }
 
 bool TMainFormViews::AskEval(std::string& expression) {
-  if (!form_.DebugEvalForm1) {
+  if (!form_.EvalForm) {
     // Kept for the window's lifetime: its history and its check box last.
-    form_.DebugEvalForm1 = new TDebugEvalForm1(&form_);
-    form_.DebugEvalForm1->setObjectName("DebugEvalForm1");
+    form_.EvalForm = new TDebugEvalForm(&form_);
+    form_.EvalForm->setObjectName("evalPrompt");
   }
-  form_.DebugEvalForm1->ComboBox1->setCurrentText(QString::fromStdString(expression));
-  if (form_.DebugEvalForm1->exec() != QDialog::Accepted) return false;
-  expression = form_.DebugEvalForm1->ComboBox1->currentText().toStdString();
+  form_.EvalForm->ExpressionBox->setCurrentText(QString::fromStdString(expression));
+  if (form_.EvalForm->exec() != QDialog::Accepted) return false;
+  expression = form_.EvalForm->ExpressionBox->currentText().toStdString();
   return true;
 }
 

@@ -9,11 +9,11 @@
 #include "session/SessionPorts.h"
 
 class TDbgpListener;
-class TNppDockingForm1;
+class TDebuggerWindow;
 
 class TMainFormViews : public ISessionViews {
  public:
-  explicit TMainFormViews(TNppDockingForm1& form) : form_(form) {}
+  explicit TMainFormViews(TDebuggerWindow& form) : form_(form) {}
 
   void ShowToolbar(const TToolbarState& toolbar) override;
   void ShowListenerCaption(const std::string& caption) override;
@@ -35,17 +35,17 @@ class TMainFormViews : public ISessionViews {
   bool AskEval(std::string& expression) override;
 
  private:
-  TNppDockingForm1& form_;
+  TDebuggerWindow& form_;
 };
 
 // A modal message box owned by the main window.
 class TMainFormMessages : public IUserMessages {
  public:
-  explicit TMainFormMessages(TNppDockingForm1& form) : form_(form) {}
+  explicit TMainFormMessages(TDebuggerWindow& form) : form_(form) {}
   void ShowMessage(const std::string& text) override;
 
  private:
-  TNppDockingForm1& form_;
+  TDebuggerWindow& form_;
 };
 
 // The listening socket on all IPv4 addresses (engines connect from other

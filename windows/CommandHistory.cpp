@@ -4,7 +4,7 @@
 
 QComboBox* NewCommandHistory(QWidget* parent) {
   auto* box = new QComboBox(parent);
-  box->setObjectName(QStringLiteral("ComboBox1"));
+  box->setObjectName(QStringLiteral("history"));
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   return box;

@@ -6,7 +6,7 @@ class QComboBox;
 class QString;
 class QWidget;
 
-// An editable combo box named ComboBox1 that never adds entries by itself:
+// An editable combo box named "history" that never adds entries by itself:
 // its owner appends every text it sends, duplicates and empty ones included,
 // which the combo box's own insertion would not (and Enter would add twice).
 QComboBox* NewCommandHistory(QWidget* parent);

@@ -54,38 +54,38 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TDebugBreakpointEditForm1::TDebugBreakpointEditForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+TDebugBreakpointEditForm::TDebugBreakpointEditForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Breakpoint"));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-  LabelId = new QLabel(QStringLiteral("N/A"), this);
-  LabelId->setObjectName(QStringLiteral("LabelId"));
+  IdLabel = new QLabel(QStringLiteral("N/A"), this);
+  IdLabel->setObjectName(QStringLiteral("id"));
   QStringList types;
   for (const auto& t : kTypes) types << QString::fromLatin1(t.text);
-  ComboBox1 = DropDownList(this, "ComboBox1", types);
-  ComboBox1->setCurrentIndex(-1);
-  ComboBox2 = DropDownList(this, "ComboBox2", {QStringLiteral("Enabled"), QStringLiteral("Disabled")});
-  Edit1 = Edit(this, "Edit1");
-  Edit2 = Edit(this, "Edit2");
-  Edit3 = Edit(this, "Edit3");
-  Edit6 = Edit(this, "Edit6");
-  CheckBox1 = new QCheckBox(this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  Edit4 = Edit(this, "Edit4");
-  Edit5 = Edit(this, "Edit5");
-  ComboBox3 = DropDownList(this, "ComboBox3",
+  TypeBox = DropDownList(this, "type", types);
+  TypeBox->setCurrentIndex(-1);
+  StateBox = DropDownList(this, "state", {QStringLiteral("Enabled"), QStringLiteral("Disabled")});
+  FilenameEdit = Edit(this, "filename");
+  LineNumberEdit = Edit(this, "lineNumber");
+  FunctionEdit = Edit(this, "function");
+  ClassEdit = Edit(this, "class");
+  TemporaryBox = new QCheckBox(this);
+  TemporaryBox->setObjectName(QStringLiteral("temporary"));
+  ExceptionEdit = Edit(this, "exception");
+  HitValueEdit = Edit(this, "hitValue");
+  HitConditionBox = DropDownList(this, "hitCondition",
                            {QStringLiteral(">="), QStringLiteral("=="), QStringLiteral("%")});
-  Edit7 = Edit(this, "Edit7");
+  ExpressionEdit = Edit(this, "expression");
 
   auto* rows = new QFormLayout;
   const struct {
     const char* label;
     QWidget* control;
   } kRows[] = {
-      {"ID:", LabelId},         {"Type:", ComboBox1},     {"State:", ComboBox2},
-      {"Filename:", Edit1},     {"Line number:", Edit2},  {"Function:", Edit3},
-      {"Class:", Edit6},        {"Temporary:", CheckBox1}, {"Exception:", Edit4},
-      {"Hit value:", Edit5},    {"Hit condition:", ComboBox3}, {"Expression:", Edit7},
+      {"ID:", IdLabel},         {"Type:", TypeBox},     {"State:", StateBox},
+      {"Filename:", FilenameEdit},     {"Line number:", LineNumberEdit},  {"Function:", FunctionEdit},
+      {"Class:", ClassEdit},        {"Temporary:", TemporaryBox}, {"Exception:", ExceptionEdit},
+      {"Hit value:", HitValueEdit},    {"Hit condition:", HitConditionBox}, {"Expression:", ExpressionEdit},
   };
   int n = 0;
   for (const auto& row : kRows) {
@@ -94,24 +94,24 @@ TDebugBreakpointEditForm1::TDebugBreakpointEditForm1(TNppForm* AOwner) : TNppDoc
     label->setBuddy(row.control);
     rows->addRow(label, row.control);
   }
-  Edit1->setMinimumWidth(220);
+  FilenameEdit->setMinimumWidth(220);
 
-  Button1 = new QPushButton(QStringLiteral("Ok"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setEnabled(false);
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  connect(Button1, &QPushButton::clicked, this, [this] {
-    Button1Click();
+  OkButton = new QPushButton(QStringLiteral("Ok"), this);
+  OkButton->setObjectName(QStringLiteral("ok"));
+  OkButton->setEnabled(false);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelButton->setObjectName(QStringLiteral("cancel"));
+  connect(OkButton, &QPushButton::clicked, this, [this] {
+    StoreControls();
     accept();
   });
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(TypeBox, &QComboBox::currentIndexChanged, this, [this] { EnableFieldsForType(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(rows);
   layout->addLayout(buttons);
@@ -121,60 +121,60 @@ TDebugBreakpointEditForm1::TDebugBreakpointEditForm1(TNppForm* AOwner) : TNppDoc
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-TDebugBreakpointEditForm1::~TDebugBreakpointEditForm1() = default;
+TDebugBreakpointEditForm::~TDebugBreakpointEditForm() = default;
 
-void TDebugBreakpointEditForm1::SetBreakpoint(const TBreakpoint& bp) {
+void TDebugBreakpointEditForm::SetBreakpoint(const TBreakpoint& bp) {
   breakpoint = bp;
   // Conditional and watch breakpoints have no entry; the selection stays.
-  if (const int index = TypeIndex(bp.breakpointtype); index >= 0) ComboBox1->setCurrentIndex(index);
-  ComboBox2->setCurrentIndex(bp.enabled ? 0 : 1);
-  Edit1->setText(QString::fromStdString(bp.filename));
-  Edit2->setText(QString::number(bp.lineno));
-  Edit3->setText(QString::fromStdString(bp.functionname));
-  Edit6->setText(QString::fromStdString(bp.classname));
-  CheckBox1->setChecked(bp.temporary);
-  Edit4->setText(QString::fromStdString(bp.exception));
-  Edit5->setText(QString::number(bp.hit_value));
-  ComboBox3->setCurrentIndex(ComboBox3->findText(QString::fromStdString(bp.hit_condition)));
-  Edit7->setText(QString::fromStdString(bp.expression));
-  if (!bp.id.empty()) LabelId->setText(QString::fromStdString(bp.id));
-  ComboBox1Change();
+  if (const int index = TypeIndex(bp.breakpointtype); index >= 0) TypeBox->setCurrentIndex(index);
+  StateBox->setCurrentIndex(bp.enabled ? 0 : 1);
+  FilenameEdit->setText(QString::fromStdString(bp.filename));
+  LineNumberEdit->setText(QString::number(bp.lineno));
+  FunctionEdit->setText(QString::fromStdString(bp.functionname));
+  ClassEdit->setText(QString::fromStdString(bp.classname));
+  TemporaryBox->setChecked(bp.temporary);
+  ExceptionEdit->setText(QString::fromStdString(bp.exception));
+  HitValueEdit->setText(QString::number(bp.hit_value));
+  HitConditionBox->setCurrentIndex(HitConditionBox->findText(QString::fromStdString(bp.hit_condition)));
+  ExpressionEdit->setText(QString::fromStdString(bp.expression));
+  if (!bp.id.empty()) IdLabel->setText(QString::fromStdString(bp.id));
+  EnableFieldsForType();
 }
 
-void TDebugBreakpointEditForm1::ComboBox1Change() {
-  for (QWidget* w : QList<QWidget*>{ComboBox1, Edit1, Edit2, Edit3, Edit4, Edit6, CheckBox1, Edit7})
+void TDebugBreakpointEditForm::EnableFieldsForType() {
+  for (QWidget* w : QList<QWidget*>{TypeBox, FilenameEdit, LineNumberEdit, FunctionEdit, ExceptionEdit, ClassEdit, TemporaryBox, ExpressionEdit})
     w->setEnabled(false);
-  const QString type = ComboBox1->currentText();
+  const QString type = TypeBox->currentText();
   if (type == QLatin1String("line")) {
-    Edit1->setEnabled(true);
-    Edit2->setEnabled(true);
-    Edit7->setEnabled(true);
+    FilenameEdit->setEnabled(true);
+    LineNumberEdit->setEnabled(true);
+    ExpressionEdit->setEnabled(true);
   } else if (type == QLatin1String("call") || type == QLatin1String("return")) {
-    Edit3->setEnabled(true);
-    Edit6->setEnabled(true);
+    FunctionEdit->setEnabled(true);
+    ClassEdit->setEnabled(true);
   } else if (type == QLatin1String("exception")) {
-    Edit4->setEnabled(true);
+    ExceptionEdit->setEnabled(true);
   }
   // The engine cannot change the type or the temporary flag of a breakpoint
   // it already has.
   if (breakpoint.id.empty()) {
-    ComboBox1->setEnabled(true);
-    CheckBox1->setEnabled(true);
+    TypeBox->setEnabled(true);
+    TemporaryBox->setEnabled(true);
   }
-  Button1->setEnabled(true);
+  OkButton->setEnabled(true);
 }
 
-void TDebugBreakpointEditForm1::Button1Click() {
-  if (const int index = ComboBox1->currentIndex(); index >= 0)
+void TDebugBreakpointEditForm::StoreControls() {
+  if (const int index = TypeBox->currentIndex(); index >= 0)
     breakpoint.breakpointtype = kTypes[index].type;
-  breakpoint.enabled = ComboBox2->currentIndex() == 0;
-  breakpoint.filename = Edit1->text().toStdString();
-  breakpoint.lineno = WholeNumber(Edit2->text());
-  breakpoint.functionname = Edit3->text().toStdString();
-  breakpoint.classname = Edit6->text().toStdString();
-  breakpoint.temporary = CheckBox1->isChecked();
-  breakpoint.exception = Edit4->text().toStdString();
-  breakpoint.hit_value = WholeNumber(Edit5->text());
-  breakpoint.hit_condition = ComboBox3->currentText().toStdString();
-  breakpoint.expression = Edit7->text().toStdString();
+  breakpoint.enabled = StateBox->currentIndex() == 0;
+  breakpoint.filename = FilenameEdit->text().toStdString();
+  breakpoint.lineno = WholeNumber(LineNumberEdit->text());
+  breakpoint.functionname = FunctionEdit->text().toStdString();
+  breakpoint.classname = ClassEdit->text().toStdString();
+  breakpoint.temporary = TemporaryBox->isChecked();
+  breakpoint.exception = ExceptionEdit->text().toStdString();
+  breakpoint.hit_value = WholeNumber(HitValueEdit->text());
+  breakpoint.hit_condition = HitConditionBox->currentText().toStdString();
+  breakpoint.expression = ExpressionEdit->text().toStdString();
 }

@@ -12,34 +12,34 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TDebugBreakpointEditForm1 : public TNppDockingForm {
+class TDebugBreakpointEditForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugBreakpointEditForm1(TNppForm* AOwner);
-  ~TDebugBreakpointEditForm1() override;
+  explicit TDebugBreakpointEditForm(TNppForm* AOwner);
+  ~TDebugBreakpointEditForm() override;
 
   // Loads a breakpoint into the dialog.
   void SetBreakpoint(const TBreakpoint& bp);
   // Enables the fields that the chosen type uses.
-  void ComboBox1Change();
+  void EnableFieldsForType();
   // Stores the controls into `breakpoint`; Ok runs it before the dialog closes.
-  void Button1Click();
+  void StoreControls();
 
   TBreakpoint breakpoint;
 
-  QLabel* LabelId = nullptr;  // the value of "ID:"
-  QComboBox* ComboBox1 = nullptr;  // Type
-  QComboBox* ComboBox2 = nullptr;  // State
-  QLineEdit* Edit1 = nullptr;      // Filename
-  QLineEdit* Edit2 = nullptr;      // Line number
-  QLineEdit* Edit3 = nullptr;      // Function
-  QLineEdit* Edit6 = nullptr;      // Class
-  QCheckBox* CheckBox1 = nullptr;  // Temporary
-  QLineEdit* Edit4 = nullptr;      // Exception
-  QLineEdit* Edit5 = nullptr;      // Hit value
-  QComboBox* ComboBox3 = nullptr;  // Hit condition
-  QLineEdit* Edit7 = nullptr;      // Expression
-  QPushButton* Button1 = nullptr;  // Ok
-  QPushButton* Button2 = nullptr;  // Cancel
+  QLabel* IdLabel = nullptr;  // the value of "ID:"
+  QComboBox* TypeBox = nullptr;  // Type
+  QComboBox* StateBox = nullptr;  // State
+  QLineEdit* FilenameEdit = nullptr;      // Filename
+  QLineEdit* LineNumberEdit = nullptr;      // Line number
+  QLineEdit* FunctionEdit = nullptr;      // Function
+  QLineEdit* ClassEdit = nullptr;      // Class
+  QCheckBox* TemporaryBox = nullptr;  // Temporary
+  QLineEdit* ExceptionEdit = nullptr;      // Exception
+  QLineEdit* HitValueEdit = nullptr;      // Hit value
+  QComboBox* HitConditionBox = nullptr;  // Hit condition
+  QLineEdit* ExpressionEdit = nullptr;      // Expression
+  QPushButton* OkButton = nullptr;  // Ok
+  QPushButton* CancelButton = nullptr;  // Cancel
 };

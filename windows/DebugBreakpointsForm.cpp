@@ -69,77 +69,77 @@ std::string DataText(const TBreakpoint& bp) {
 
 }  // namespace
 
-TDebugBreakpointsForm1::TDebugBreakpointsForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+TDebugBreakpointsForm::TDebugBreakpointsForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Breakpoints"));
 
   const QColor red(220, 0, 0), darkRed(90, 0, 0), grey(150, 150, 150), lightGrey(215, 215, 215),
       green(0, 170, 0);
-  ImageList1 = {StateIcon(red, darkRed), StateIcon(grey, lightGrey), StateIcon(red, darkRed, green),
+  StateIcons = {StateIcon(red, darkRed), StateIcon(grey, lightGrey), StateIcon(red, darkRed, green),
                 StateIcon(grey, lightGrey, lightGrey)};
 
   model_ = new TRecordListModel<TBreakpoint>(
       {QString(), QStringLiteral("Type"), QStringLiteral("Breakpoint data"), QStringLiteral("Hits")},
       [this](const TBreakpoint& bp, int column, int role) -> QVariant {
-        if (role == Qt::DisplayRole) return VirtualStringTree1GetText(bp, column);
+        if (role == Qt::DisplayRole) return CellText(bp, column);
         if (role == Qt::ToolTipRole) return CellToolTip(bp, column);
         if (role != Qt::DecorationRole) return {};
-        const int image = VirtualStringTree1GetImageIndex(bp, column);
-        return image < 0 ? QVariant() : QVariant(ImageList1[image]);
+        const int image = CellImageIndex(bp, column);
+        return image < 0 ? QVariant() : QVariant(StateIcons[image]);
       },
       this);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("menu"));
   const struct {
     QAction*& action;
     const char* name;
     const char* text;
-    void (TDebugBreakpointsForm1::*handler)();
+    void (TDebugBreakpointsForm::*handler)();
   } kItems[] = {
-      {Addbreakpoint1, "Addbreakpoint1", "Add breakpoint...", &TDebugBreakpointsForm1::Addbreakpoint1Click},
-      {Editbreakpoint1, "Editbreakpoint1", "Edit breakpoint...", &TDebugBreakpointsForm1::Editbreakpoint1Click},
-      {Removebreakpoint1, "Removebreakpoint1", "Remove breakpoint",
-       &TDebugBreakpointsForm1::Removebreakpoint1Click},
-      {Removeallbreakpoints1, "Removeallbreakpoints1", "Remove all breakpoints",
-       &TDebugBreakpointsForm1::Removeallbreakpoints1Click},
+      {AddAction, "add", "Add breakpoint...", &TDebugBreakpointsForm::AddNewBreakpoint},
+      {EditAction, "edit", "Edit breakpoint...", &TDebugBreakpointsForm::EditFocusedBreakpoint},
+      {RemoveAction, "remove", "Remove breakpoint",
+       &TDebugBreakpointsForm::RemoveFocusedBreakpoint},
+      {RemoveAllAction, "removeAll", "Remove all breakpoints",
+       &TDebugBreakpointsForm::RemoveAllBreakpoints},
   };
   for (const auto& item : kItems) {
-    item.action = PopupMenu1->addAction(QString::fromLatin1(item.text));
+    item.action = PopupMenu->addAction(QString::fromLatin1(item.text));
     item.action->setObjectName(QString::fromLatin1(item.name));
     connect(item.action, &QAction::triggered, this, [this, handler = item.handler] { (this->*handler)(); });
   }
 
-  VirtualStringTree1 =
-      NewRecordListView(this, model_, {25, 60, 200, 40}, PopupMenu1, [this] { PopupMenu1Popup(); });
-  VirtualStringTree1->setIconSize(QSize(kIconSize, kIconSize));
+  TreeView =
+      NewRecordListView(this, model_, {25, 60, 200, 40}, PopupMenu, [this] { UpdateMenu(); });
+  TreeView->setIconSize(QSize(kIconSize, kIconSize));
   // A long path loses its middle, not the file name and line at its end.
-  VirtualStringTree1->setItemDelegateForColumn(2, new TPathCellDelegate(VirtualStringTree1));
+  TreeView->setItemDelegateForColumn(2, new TPathCellDelegate(TreeView));
   // The state letters beside the icon, and the longest type names, whole.
-  QHeaderView& header = *VirtualStringTree1->header();
-  FitColumnTexts(*VirtualStringTree1, header, 0, {QStringLiteral("TE"), QStringLiteral("TD")}, true);
-  FitColumnTexts(*VirtualStringTree1, header, 1, {QStringLiteral("Exception"), QStringLiteral("Conditional")}, false);
+  QHeaderView& header = *TreeView->header();
+  FitColumnTexts(*TreeView, header, 0, {QStringLiteral("TE"), QStringLiteral("TD")}, true);
+  FitColumnTexts(*TreeView, header, 1, {QStringLiteral("Exception"), QStringLiteral("Conditional")}, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(VirtualStringTree1);
+  layout->addWidget(TreeView);
 }
 
 // The view still lays out its rows while the dialog base hides it, and the
-// rows' icons live in ImageList1; so the view goes first, while they exist.
-TDebugBreakpointsForm1::~TDebugBreakpointsForm1() { delete VirtualStringTree1; }
+// rows' icons live in StateIcons; so the view goes first, while they exist.
+TDebugBreakpointsForm::~TDebugBreakpointsForm() { delete TreeView; }
 
-const TBreakpoints& TDebugBreakpointsForm1::breakpoints() const { return model_->Rows(); }
+const TBreakpoints& TDebugBreakpointsForm::breakpoints() const { return model_->Rows(); }
 
-void TDebugBreakpointsForm1::ShowBreakpoints(const TBreakpoints& bps) {
+void TDebugBreakpointsForm::ShowBreakpoints(const TBreakpoints& bps) {
   // The row with the focus keeps it while the list is shown again.
   const int focused = FocusedRow();
   model_->Reset(bps);
   if (focused >= 0 && focused < static_cast<int>(bps.size()))
-    VirtualStringTree1->setCurrentIndex(model_->index(focused, 0));
+    TreeView->setCurrentIndex(model_->index(focused, 0));
 }
 
-void TDebugBreakpointsForm1::Addbreakpoint1Click() {
-  QPointer<TDebugBreakpointEditForm1> editor = new TDebugBreakpointEditForm1(this);
+void TDebugBreakpointsForm::AddNewBreakpoint() {
+  QPointer<TDebugBreakpointEditForm> editor = new TDebugBreakpointEditForm(this);
   const bool ok = editor->exec() == QDialog::Accepted;
   // Closing the owner while the dialog runs takes the dialog with it.
   if (!editor) return;
@@ -148,10 +148,10 @@ void TDebugBreakpointsForm1::Addbreakpoint1Click() {
   if (ok && FOnBreakpointAdd) FOnBreakpointAdd(*this, bp);
 }
 
-void TDebugBreakpointsForm1::Editbreakpoint1Click() {
+void TDebugBreakpointsForm::EditFocusedBreakpoint() {
   const int row = FocusedRow();
   if (row < 0) return;
-  QPointer<TDebugBreakpointEditForm1> editor = new TDebugBreakpointEditForm1(this);
+  QPointer<TDebugBreakpointEditForm> editor = new TDebugBreakpointEditForm(this);
   editor->SetBreakpoint(model_->Row(row));
   const bool ok = editor->exec() == QDialog::Accepted;
   if (!editor) return;
@@ -160,34 +160,34 @@ void TDebugBreakpointsForm1::Editbreakpoint1Click() {
   if (ok && FOnBreakpointEdit) FOnBreakpointEdit(*this, bp);
 }
 
-void TDebugBreakpointsForm1::Removebreakpoint1Click() {
+void TDebugBreakpointsForm::RemoveFocusedBreakpoint() {
   const int row = FocusedRow();
   if (row < 0) return;
   const TBreakpoint bp = model_->Row(row);
   if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
 }
 
-void TDebugBreakpointsForm1::Removeallbreakpoints1Click() {
+void TDebugBreakpointsForm::RemoveAllBreakpoints() {
   // Each removal shows the list anew; the removals go by the list as it was.
   const TBreakpoints all = breakpoints();
   for (const TBreakpoint& bp : all)
     if (FOnBreakpointDelete) FOnBreakpointDelete(*this, bp);
 }
 
-void TDebugBreakpointsForm1::PopupMenu1Popup() {
+void TDebugBreakpointsForm::UpdateMenu() {
   const bool focused = FocusedRow() >= 0;
-  Editbreakpoint1->setEnabled(focused);
-  Removebreakpoint1->setEnabled(focused);
-  Addbreakpoint1->setEnabled(true);
-  Removeallbreakpoints1->setEnabled(true);
+  EditAction->setEnabled(focused);
+  RemoveAction->setEnabled(focused);
+  AddAction->setEnabled(true);
+  RemoveAllAction->setEnabled(true);
 }
 
-int TDebugBreakpointsForm1::FocusedRow() const {
-  const QModelIndex focused = VirtualStringTree1->currentIndex();
+int TDebugBreakpointsForm::FocusedRow() const {
+  const QModelIndex focused = TreeView->currentIndex();
   return focused.isValid() ? focused.row() : -1;
 }
 
-QString TDebugBreakpointsForm1::VirtualStringTree1GetText(const TBreakpoint& bp, int Column) {
+QString TDebugBreakpointsForm::CellText(const TBreakpoint& bp, int Column) {
   switch (Column) {
     case 0:
       return QString::fromLatin1(bp.temporary ? "T" : "") + QString::fromLatin1(bp.enabled ? "E" : "D");
@@ -204,7 +204,7 @@ QString TDebugBreakpointsForm1::VirtualStringTree1GetText(const TBreakpoint& bp,
 
 // A conditional breakpoint's cell shows its condition; where it stops is
 // told beside it.
-QVariant TDebugBreakpointsForm1::CellToolTip(const TBreakpoint& bp, int Column) {
+QVariant TDebugBreakpointsForm::CellToolTip(const TBreakpoint& bp, int Column) {
   if (Column != 2 || bp.breakpointtype != TBreakpointType::btConditional || bp.filename.empty()) return {};
   return QStringLiteral("%1:%2 if %3")
       .arg(QString::fromStdString(bp.filename))
@@ -212,7 +212,7 @@ QVariant TDebugBreakpointsForm1::CellToolTip(const TBreakpoint& bp, int Column) 
       .arg(QString::fromStdString(bp.expression));
 }
 
-int TDebugBreakpointsForm1::VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column) {
+int TDebugBreakpointsForm::CellImageIndex(const TBreakpoint& bp, int Column) {
   if (Column != 0) return -1;
   return (bp.temporary ? 2 : 0) + (bp.enabled ? 0 : 1);
 }

@@ -19,31 +19,31 @@ class QTreeView;
 template <typename Record>
 class TRecordListModel;
 
-class TDebugBreakpointsForm1;
+class TDebugBreakpointsForm;
 
-using TBreakpointEditCB = std::function<void(TDebugBreakpointsForm1& Sender, const TBreakpoint& bp)>;
+using TBreakpointEditCB = std::function<void(TDebugBreakpointsForm& Sender, const TBreakpoint& bp)>;
 
-class TDebugBreakpointsForm1 : public TNppDockingForm {
+class TDebugBreakpointsForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugBreakpointsForm1(TNppForm* AOwner);
-  ~TDebugBreakpointsForm1() override;
+  explicit TDebugBreakpointsForm(TNppForm* AOwner);
+  ~TDebugBreakpointsForm() override;
 
   // The list to show; each entry's id names it in the callbacks.
   void ShowBreakpoints(const TBreakpoints& bps);
   // The list shown, in its order.
   const TBreakpoints& breakpoints() const;
 
-  void Addbreakpoint1Click();
-  void Editbreakpoint1Click();
-  void Removebreakpoint1Click();
-  void Removeallbreakpoints1Click();
-  void PopupMenu1Popup();
+  void AddNewBreakpoint();
+  void EditFocusedBreakpoint();
+  void RemoveFocusedBreakpoint();
+  void RemoveAllBreakpoints();
+  void UpdateMenu();
 
-  // The text and the icon (an index into ImageList1, or -1) of one cell.
-  static QString VirtualStringTree1GetText(const TBreakpoint& bp, int Column);
-  static int VirtualStringTree1GetImageIndex(const TBreakpoint& bp, int Column);
+  // The text and the icon (an index into StateIcons, or -1) of one cell.
+  static QString CellText(const TBreakpoint& bp, int Column);
+  static int CellImageIndex(const TBreakpoint& bp, int Column);
   // The tooltip of one cell beyond its text, or none.
   static QVariant CellToolTip(const TBreakpoint& bp, int Column);
 
@@ -55,14 +55,14 @@ class TDebugBreakpointsForm1 : public TNppDockingForm {
   void OnBreakpointDelete(TBreakpointEditCB cb) { FOnBreakpointDelete = std::move(cb); }
 
   // Enabled, disabled, temporary enabled, temporary disabled; 9 by 9 pixels.
-  QList<QIcon> ImageList1;
+  QList<QIcon> StateIcons;
 
-  QTreeView* VirtualStringTree1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* Addbreakpoint1 = nullptr;
-  QAction* Editbreakpoint1 = nullptr;
-  QAction* Removebreakpoint1 = nullptr;
-  QAction* Removeallbreakpoints1 = nullptr;
+  QTreeView* TreeView = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* AddAction = nullptr;
+  QAction* EditAction = nullptr;
+  QAction* RemoveAction = nullptr;
+  QAction* RemoveAllAction = nullptr;
 
  private:
   // The row that has the focus, or -1.

@@ -12,9 +12,9 @@ TDebugContextForm::TDebugContextForm(TNppForm* AOwner, IDebugFormOwner& Owner) :
   ScopeLine->setContentsMargins(4, 1, 4, 1);
   ScopeLine->hide();
   if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(0, ScopeLine);
-  Refresh1 = PopupMenu1->addAction(QStringLiteral("Refresh"));
-  Refresh1->setObjectName(QStringLiteral("Refresh1"));
-  connect(Refresh1, &QAction::triggered, this, &TDebugContextForm::Refresh1Click);
+  RefreshAction = PopupMenu->addAction(QStringLiteral("Refresh"));
+  RefreshAction->setObjectName(QStringLiteral("refresh"));
+  connect(RefreshAction, &QAction::triggered, this, &TDebugContextForm::RequestRefresh);
 }
 
 void TDebugContextForm::ShowState(const std::string& frame, bool stale) {
@@ -26,14 +26,14 @@ void TDebugContextForm::ShowState(const std::string& frame, bool stale) {
   ScopeLine->setText(text);
   ScopeLine->setVisible(!text.isEmpty());
   Model().SetStale(stale);
-  VirtualStringTree1->viewport()->update();
+  TreeView->viewport()->update();
 }
 
-void TDebugContextForm::Refresh1Click() {
+void TDebugContextForm::RequestRefresh() {
   if (FOnRefresh) FOnRefresh(*this);
 }
 
-void TDebugContextForm::PopupMenu1Popup() {
-  TDebugVarForm::PopupMenu1Popup();
-  Refresh1->setEnabled(true);
+void TDebugContextForm::UpdateMenu() {
+  TDebugVarForm::UpdateMenu();
+  RefreshAction->setEnabled(true);
 }

@@ -26,9 +26,9 @@ class TDebugContextForm : public TDebugVarForm {
   void ShowState(const std::string& frame, bool stale);
   QLabel* ScopeLine = nullptr;
 
-  QAction* Refresh1 = nullptr;
-  void Refresh1Click();
-  void PopupMenu1Popup() override;
+  QAction* RefreshAction = nullptr;
+  void RequestRefresh();
+  void UpdateMenu() override;
 
  private:
   TRefreshCB FOnRefresh;

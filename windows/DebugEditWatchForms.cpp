@@ -19,16 +19,16 @@ TDebugEditWatchForm::TDebugEditWatchForm(TNppForm* AOwner) : TNppForm(AOwner) {
   Expression = new QLineEdit(this);
   Expression->setObjectName(QStringLiteral("Expression"));
   label->setBuddy(Expression);
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button1 = new QPushButton(QStringLiteral("Ok"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelButton->setObjectName(QStringLiteral("cancel"));
+  OkButton = new QPushButton(QStringLiteral("Ok"), this);
+  OkButton->setObjectName(QStringLiteral("ok"));
+  OkButton->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button1);
+  buttons->addWidget(CancelButton);
+  buttons->addWidget(OkButton);
   auto* layout = new QGridLayout(this);
   layout->addWidget(label, 0, 0);
   layout->addWidget(Expression, 1, 0);
@@ -38,8 +38,8 @@ TDebugEditWatchForm::TDebugEditWatchForm(TNppForm* AOwner) : TNppForm(AOwner) {
   setMinimumHeight(kHeight);
   setMaximumHeight(kHeight);
   resize(360, kHeight);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDebugEditWatchForm::showEvent(QShowEvent* event) {

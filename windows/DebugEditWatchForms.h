@@ -13,8 +13,8 @@ class TDebugEditWatchForm : public TNppForm {
   explicit TDebugEditWatchForm(TNppForm* AOwner);
 
   QLineEdit* Expression = nullptr;
-  QPushButton* Button1 = nullptr;  // "Ok"
-  QPushButton* Button2 = nullptr;  // "Cancel"
+  QPushButton* OkButton = nullptr;  // "Ok"
+  QPushButton* CancelButton = nullptr;  // "Cancel"
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -10,48 +10,48 @@
 
 #include "windows/CommandHistory.h"
 
-TDebugEvalForm1::TDebugEvalForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+TDebugEvalForm::TDebugEvalForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Eval"));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(400, 100);
 
-  ComboBox1 = NewCommandHistory(this);
+  ExpressionBox = NewCommandHistory(this);
 
-  CheckBoxReuseResult = new QCheckBox(QStringLiteral("Open in same window"), this);
-  CheckBoxReuseResult->setObjectName(QStringLiteral("CheckBoxReuseResult"));
+  ReuseResultBox = new QCheckBox(QStringLiteral("Open in same window"), this);
+  ReuseResultBox->setObjectName(QStringLiteral("reuseResult"));
 
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &TDebugEvalForm1::Button1Click);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  OkButton->setObjectName(QStringLiteral("ok"));
+  OkButton->setDefault(true);
+  connect(OkButton, &QPushButton::clicked, this, &TDebugEvalForm::Confirm);
 
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  CancelButton->setObjectName(QStringLiteral("cancel"));
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(CheckBoxReuseResult);
+  row->addWidget(ReuseResultBox);
   row->addStretch(1);
-  row->addWidget(Button1);
-  row->addWidget(Button2);
+  row->addWidget(OkButton);
+  row->addWidget(CancelButton);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ComboBox1);
+  layout->addWidget(ExpressionBox);
   layout->addLayout(row);
 }
 
-void TDebugEvalForm1::Button1Click() {
-  AppendToHistory(ComboBox1, ComboBox1->currentText());
+void TDebugEvalForm::Confirm() {
+  AppendToHistory(ExpressionBox, ExpressionBox->currentText());
   accept();
 }
 
 // Each opening starts in the expression, in the middle of the desktop, even
 // when the last one ended with a click on a button.
-void TDebugEvalForm1::showEvent(QShowEvent* event) {
+void TDebugEvalForm::showEvent(QShowEvent* event) {
   TNppDockingForm::showEvent(event);
   if (QScreen* desktop = screen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(desktop->availableGeometry().center());
     move(frame.topLeft());
   }
-  ComboBox1->setFocus();
+  ExpressionBox->setFocus();
 }

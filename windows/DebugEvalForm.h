@@ -10,22 +10,22 @@ class QComboBox;
 class QPushButton;
 class QShowEvent;
 
-class TDebugEvalForm1 : public TNppDockingForm {
+class TDebugEvalForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugEvalForm1(TNppForm* AOwner);
+  explicit TDebugEvalForm(TNppForm* AOwner);
 
   // OK: the expression joins the history and the dialog closes accepted.
-  void Button1Click();
+  void Confirm();
 
   // The expression; the main window fills it before exec() and reads it
   // after an accepted close.
-  QComboBox* ComboBox1;
+  QComboBox* ExpressionBox;
   // Read by the main window when the result arrives.
-  QCheckBox* CheckBoxReuseResult;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  QCheckBox* ReuseResultBox;
+  QPushButton* OkButton;
+  QPushButton* CancelButton;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -36,31 +36,31 @@ QString EditorLines(const QString& memoText) {
 
 }  // namespace
 
-TDebugInspectorForm1::TDebugInspectorForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+TDebugInspectorForm::TDebugInspectorForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Inspector"));
   setSizeGripEnabled(true);
-  CheckBox1 = new QCheckBox(QStringLiteral("Hex"), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  HexBox = new QCheckBox(QStringLiteral("Hex"), this);
+  HexBox->setObjectName(QStringLiteral("hex"));
+  ValueText = new QPlainTextEdit(this);
+  ValueText->setObjectName(QStringLiteral("value"));
+  ValueText->setReadOnly(true);
+  ValueText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ValueText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ValueText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(CheckBox1);
-  layout->addWidget(Memo1, 1);
+  layout->addWidget(HexBox);
+  layout->addWidget(ValueText, 1);
   resize(400, 300);
-  connect(CheckBox1, &QCheckBox::toggled, this, &TDebugInspectorForm1::CheckBox1Click);
+  connect(HexBox, &QCheckBox::toggled, this, &TDebugInspectorForm::ToggleHex);
 }
 
-void TDebugInspectorForm1::SetData(const QString& x) {
+void TDebugInspectorForm::SetData(const QString& x) {
   data = x;
-  Memo1->clear();
-  if (CheckBox1->isChecked())
-    Memo1->setPlainText(QStringLiteral("Not implemented..."));
+  ValueText->clear();
+  if (HexBox->isChecked())
+    ValueText->setPlainText(QStringLiteral("Not implemented..."));
   else
-    Memo1->setPlainText(EditorLines(MemoText(data)));
+    ValueText->setPlainText(EditorLines(MemoText(data)));
 }
 
-void TDebugInspectorForm1::CheckBox1Click() { SetData(data); }
+void TDebugInspectorForm::ToggleHex() { SetData(data); }

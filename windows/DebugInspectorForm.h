@@ -8,17 +8,17 @@
 class QCheckBox;
 class QPlainTextEdit;
 
-class TDebugInspectorForm1 : public TNppDockingForm {
+class TDebugInspectorForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugInspectorForm1(TNppForm* AOwner);
+  explicit TDebugInspectorForm(TNppForm* AOwner);
 
   // Shows x (and keeps it for a later change of "Hex").
   void SetData(const QString& x);
-  void CheckBox1Click();
+  void ToggleHex();
 
-  QCheckBox* CheckBox1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
+  QCheckBox* HexBox = nullptr;
+  QPlainTextEdit* ValueText = nullptr;
   QString data;  // the text last given
 };

@@ -12,28 +12,28 @@ namespace {
 constexpr int kMaxLines = 20000;
 }  // namespace
 
-TDebugOutputForm1::TDebugOutputForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
-  setObjectName(QStringLiteral("DebugOutputForm1"));
+TDebugOutputForm::TDebugOutputForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+  setObjectName(QStringLiteral("outputWindow"));
   setWindowTitle(QStringLiteral("Output"));
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setMaximumBlockCount(kMaxLines);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  OutputText = new QPlainTextEdit(this);
+  OutputText->setObjectName(QStringLiteral("output"));
+  OutputText->setReadOnly(true);
+  OutputText->setMaximumBlockCount(kMaxLines);
+  OutputText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  OutputText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Memo1);
+  layout->addWidget(OutputText);
 }
 
-void TDebugOutputForm1::AddOutput(const std::string& text) {
+void TDebugOutputForm::AddOutput(const std::string& text) {
   // A reader who scrolled up to read keeps the place; one at the end follows.
-  QScrollBar* bar = Memo1->verticalScrollBar();
+  QScrollBar* bar = OutputText->verticalScrollBar();
   const bool follow = bar->value() == bar->maximum();
-  QTextCursor end(Memo1->document());
+  QTextCursor end(OutputText->document());
   end.movePosition(QTextCursor::End);
   end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   if (follow) bar->setValue(bar->maximum());
 }
 
-void TDebugOutputForm1::ClearOutput() { Memo1->clear(); }
+void TDebugOutputForm::ClearOutput() { OutputText->clear(); }

@@ -8,16 +8,16 @@
 
 class QPlainTextEdit;
 
-class TDebugOutputForm1 : public TNppDockingForm {
+class TDebugOutputForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugOutputForm1(TNppForm* AOwner);
+  explicit TDebugOutputForm(TNppForm* AOwner);
 
   // Appends text (UTF-8) at the end, as it came: the script's own line
   // breaks make the lines.
   void AddOutput(const std::string& text);
   void ClearOutput();
 
-  QPlainTextEdit* Memo1 = nullptr;
+  QPlainTextEdit* OutputText = nullptr;
 };

@@ -23,68 +23,68 @@ constexpr int kMaxLines = 20000;
 
 }  // namespace
 
-TDebugRawForm1::TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner)
+TDebugRawForm::TDebugRawForm(TNppForm* AOwner, IDebugFormOwner& Owner)
     : TNppDockingForm(AOwner), owner_(Owner) {
   setWindowTitle(QStringLiteral("Raw DBGP"));
   resize(480, 260);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setMaximumBlockCount(kMaxLines);
+  LogView = new QPlainTextEdit(this);
+  LogView->setObjectName(QStringLiteral("log"));
+  LogView->setReadOnly(true);
+  LogView->setMaximumBlockCount(kMaxLines);
   // Read-only still lets the user select with the keyboard for copying.
-  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  LogView->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Packets are XML on long lines; columns line up only in a fixed font.
-  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  LogView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LogView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
-  Copy1->setObjectName(QStringLiteral("Copy1"));
-  Clear1 = PopupMenu1->addAction(QStringLiteral("Clear"));
-  Clear1->setObjectName(QStringLiteral("Clear1"));
-  Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Memo1, &QWidget::customContextMenuRequested, this, &TDebugRawForm1::Memo1ContextPopup);
-  connect(Copy1, &QAction::triggered, this, &TDebugRawForm1::Copy1Click);
-  connect(Clear1, &QAction::triggered, this, &TDebugRawForm1::Clear1Click);
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("menu"));
+  CopyAction = PopupMenu->addAction(QStringLiteral("Copy"));
+  CopyAction->setObjectName(QStringLiteral("copy"));
+  ClearAction = PopupMenu->addAction(QStringLiteral("Clear"));
+  ClearAction->setObjectName(QStringLiteral("clear"));
+  LogView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(LogView, &QWidget::customContextMenuRequested, this, &TDebugRawForm::ShowLogMenu);
+  connect(CopyAction, &QAction::triggered, this, &TDebugRawForm::CopySelection);
+  connect(ClearAction, &QAction::triggered, this, &TDebugRawForm::ClearLog);
 
-  ComboBox1 = NewCommandHistory(this);
-  ComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  ComboBox1->installEventFilter(this);
+  CommandBox = NewCommandHistory(this);
+  CommandBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  CommandBox->installEventFilter(this);
 
-  Button1 = new QPushButton(QStringLiteral("Send"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &TDebugRawForm1::Button1Click);
+  SendButton = new QPushButton(QStringLiteral("Send"), this);
+  SendButton->setObjectName(QStringLiteral("send"));
+  SendButton->setDefault(true);
+  connect(SendButton, &QPushButton::clicked, this, &TDebugRawForm::SendTyped);
 
   auto* row = new QHBoxLayout;
-  row->addWidget(ComboBox1, 1);
-  row->addWidget(Button1);
+  row->addWidget(CommandBox, 1);
+  row->addWidget(SendButton);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Memo1, 1);
+  layout->addWidget(LogView, 1);
   layout->addLayout(row);
 }
 
-void TDebugRawForm1::AddLines(const std::vector<std::string>& Lines) {
-  for (const auto& line : Lines) Memo1->appendPlainText(QString::fromStdString(line));
+void TDebugRawForm::AddLines(const std::vector<std::string>& Lines) {
+  for (const auto& line : Lines) LogView->appendPlainText(QString::fromStdString(line));
 }
 
-void TDebugRawForm1::Button1Click() {
-  const QString text = ComboBox1->currentText();
+void TDebugRawForm::SendTyped() {
+  const QString text = CommandBox->currentText();
   if (TDbgpConnection* connection = owner_.ActiveConnection())
     connection->SendRaw(text.toUtf8().toStdString());
-  AppendToHistory(ComboBox1, text);
+  AppendToHistory(CommandBox, text);
 }
 
-void TDebugRawForm1::ComboBox1KeyUp(int Key) {
-  if (IsEnter(Key)) Button1Click();
+void TDebugRawForm::CommandKeyUp(int Key) {
+  if (IsEnter(Key)) SendTyped();
 }
 
-void TDebugRawForm1::Copy1Click() {
-  const QString selected = Memo1->textCursor().selectedText();
+void TDebugRawForm::CopySelection() {
+  const QString selected = LogView->textCursor().selectedText();
   if (selected.isEmpty()) return;
   // The text cursor marks line ends with the paragraph separator.
   QString text = selected;
@@ -92,17 +92,17 @@ void TDebugRawForm1::Copy1Click() {
   QApplication::clipboard()->setText(text);
 }
 
-void TDebugRawForm1::Clear1Click() { Memo1->clear(); }
+void TDebugRawForm::ClearLog() { LogView->clear(); }
 
-void TDebugRawForm1::Memo1ContextPopup(const QPoint& pos) {
-  PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos));
+void TDebugRawForm::ShowLogMenu(const QPoint& pos) {
+  PopupMenu->popup(LogView->viewport()->mapToGlobal(pos));
 }
 
 // Enter in the command line sends on its release. Its press is kept from the
 // combo box and from the dialog, whose default button would send a second
 // time on the same key.
-bool TDebugRawForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBox1) {
+bool TDebugRawForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == CommandBox) {
     switch (event->type()) {
       case QEvent::KeyPress:
         if (IsEnter(static_cast<QKeyEvent*>(event)->key())) {
@@ -115,7 +115,7 @@ bool TDebugRawForm1::eventFilter(QObject* watched, QEvent* event) {
         if (IsEnter(key->key())) {
           if (!key->isAutoRepeat() && enter_down_) {
             enter_down_ = false;
-            ComboBox1KeyUp(key->key());
+            CommandKeyUp(key->key());
           }
           return true;
         }

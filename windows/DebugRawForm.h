@@ -15,38 +15,38 @@ class QPlainTextEdit;
 class QPoint;
 class QPushButton;
 
-class TDebugRawForm1 : public TNppDockingForm {
+class TDebugRawForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  TDebugRawForm1(TNppForm* AOwner, IDebugFormOwner& Owner);
+  TDebugRawForm(TNppForm* AOwner, IDebugFormOwner& Owner);
 
   // Appends protocol log lines (UTF-8, each one or more text lines) to the
-  // end of Memo1, one after another. The main window hands over each
+  // end of LogView, one after another. The main window hands over each
   // connection's debugdata here, and its own "Accept: ", "Disconnect: " and
   // "----" lines.
   void AddLines(const std::vector<std::string>& Lines);
 
   // Send: the command line goes to the active engine as typed, followed by
   // one NUL, and is logged as "Raw: " + text; the history gets it in any case.
-  void Button1Click();
+  void SendTyped();
   // Enter released in the command line sends, as the Send button does.
-  void ComboBox1KeyUp(int Key);
-  void Copy1Click();
-  void Clear1Click();
+  void CommandKeyUp(int Key);
+  void CopySelection();
+  void ClearLog();
 
-  QPlainTextEdit* Memo1;
-  QComboBox* ComboBox1;
-  QPushButton* Button1;
-  QMenu* PopupMenu1;
-  QAction* Copy1;
-  QAction* Clear1;
+  QPlainTextEdit* LogView;
+  QComboBox* CommandBox;
+  QPushButton* SendButton;
+  QMenu* PopupMenu;
+  QAction* CopyAction;
+  QAction* ClearAction;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Memo1ContextPopup(const QPoint& pos);
+  void ShowLogMenu(const QPoint& pos);
 
   IDebugFormOwner& owner_;
   // Set by an Enter pressed in the command line; only the release of that

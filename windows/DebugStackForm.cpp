@@ -6,7 +6,7 @@
 
 #include "windows/RecordListView.h"
 
-TDebugStackForm1::TDebugStackForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
+TDebugStackForm::TDebugStackForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   setWindowTitle(QStringLiteral("Stack"));
 
   model_ = new TRecordListModel<TStackItem>(
@@ -14,32 +14,32 @@ TDebugStackForm1::TDebugStackForm1(TNppForm* AOwner) : TNppDockingForm(AOwner) {
        QStringLiteral("Type")},
       [](const TStackItem& item, int column, int role) -> QVariant {
         if (role != Qt::DisplayRole) return {};
-        return VirtualStringTree1GetText(item, column);
+        return CellText(item, column);
       },
       this);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  GetContext1 = PopupMenu1->addAction(QStringLiteral("GetContext"));
-  GetContext1->setObjectName(QStringLiteral("GetContext1"));
-  connect(GetContext1, &QAction::triggered, this, [this] { GetContext1Click(); });
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("menu"));
+  GetContextAction = PopupMenu->addAction(QStringLiteral("GetContext"));
+  GetContextAction->setObjectName(QStringLiteral("getContext"));
+  connect(GetContextAction, &QAction::triggered, this, [this] { RequestFrameContext(); });
 
-  VirtualStringTree1 = NewRecordListView(this, model_, {40, 250, 40}, PopupMenu1, [this] { PopupMenu1Popup(); });
-  connect(VirtualStringTree1, &QAbstractItemView::doubleClicked, this,
-          [this](const QModelIndex& index) { VirtualStringTree1DblClick(index); });
+  TreeView = NewRecordListView(this, model_, {40, 250, 40}, PopupMenu, [this] { UpdateMenu(); });
+  connect(TreeView, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { GoToFrame(index); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(VirtualStringTree1);
+  layout->addWidget(TreeView);
 }
 
-TDebugStackForm1::~TDebugStackForm1() = default;
+TDebugStackForm::~TDebugStackForm() = default;
 
-void TDebugStackForm1::SetStack(const TStackList& Stack) { model_->Reset(Stack); }
+void TDebugStackForm::SetStack(const TStackList& Stack) { model_->Reset(Stack); }
 
-void TDebugStackForm1::ClearStack() { model_->Reset({}); }
+void TDebugStackForm::ClearStack() { model_->Reset({}); }
 
-QString TDebugStackForm1::VirtualStringTree1GetText(const TStackItem& item, int Column) {
+QString TDebugStackForm::CellText(const TStackItem& item, int Column) {
   switch (Column) {
     case 0:
       return QString::number(item.level);
@@ -58,19 +58,19 @@ QString TDebugStackForm1::VirtualStringTree1GetText(const TStackItem& item, int 
 
 // The first click of a double-click has made the row under the pointer the
 // focused one, so the row double-clicked is the one reported.
-void TDebugStackForm1::VirtualStringTree1DblClick(const QModelIndex& index) {
+void TDebugStackForm::GoToFrame(const QModelIndex& index) {
   if (!index.isValid() || !FOnStackSelect) return;
   // A copy: the callback may replace the rows.
   const TStackItem item = model_->Row(index.row());
   FOnStackSelect(*this, item.filename, item.lineno, item.level);
 }
 
-void TDebugStackForm1::GetContext1Click() {
-  const QModelIndex focused = VirtualStringTree1->currentIndex();
+void TDebugStackForm::RequestFrameContext() {
+  const QModelIndex focused = TreeView->currentIndex();
   if (!focused.isValid() || !FOnGetContext) return;
   FOnGetContext(*this, model_->Row(focused.row()).level);
 }
 
-void TDebugStackForm1::PopupMenu1Popup() {
-  GetContext1->setEnabled(VirtualStringTree1->currentIndex().isValid());
+void TDebugStackForm::UpdateMenu() {
+  GetContextAction->setEnabled(TreeView->currentIndex().isValid());
 }

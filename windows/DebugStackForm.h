@@ -17,38 +17,38 @@ class QTreeView;
 template <typename Record>
 class TRecordListModel;
 
-class TDebugStackForm1;
+class TDebugStackForm;
 
-using TGetContextCB = std::function<void(TDebugStackForm1& Sender, int Depth)>;
-using TStackSelectCB = std::function<void(TDebugStackForm1& Sender, const std::string& filename,
+using TGetContextCB = std::function<void(TDebugStackForm& Sender, int Depth)>;
+using TStackSelectCB = std::function<void(TDebugStackForm& Sender, const std::string& filename,
                                           int lineno, int Depth)>;
 
-class TDebugStackForm1 : public TNppDockingForm {
+class TDebugStackForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
-  explicit TDebugStackForm1(TNppForm* AOwner);
-  ~TDebugStackForm1() override;
+  explicit TDebugStackForm(TNppForm* AOwner);
+  ~TDebugStackForm() override;
 
   void SetStack(const TStackList& Stack);
   void ClearStack();
 
   // The text of one cell of a frame's row.
-  static QString VirtualStringTree1GetText(const TStackItem& item, int Column);
+  static QString CellText(const TStackItem& item, int Column);
 
   const TGetContextCB& OnGetContext() const { return FOnGetContext; }
   void OnGetContext(TGetContextCB cb) { FOnGetContext = std::move(cb); }
   const TStackSelectCB& OnStackSelect() const { return FOnStackSelect; }
   void OnStackSelect(TStackSelectCB cb) { FOnStackSelect = std::move(cb); }
 
-  QTreeView* VirtualStringTree1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* GetContext1 = nullptr;
+  QTreeView* TreeView = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* GetContextAction = nullptr;
 
  private:
-  void VirtualStringTree1DblClick(const QModelIndex& index);
-  void GetContext1Click();
-  void PopupMenu1Popup();
+  void GoToFrame(const QModelIndex& index);
+  void RequestFrameContext();
+  void UpdateMenu();
 
   TGetContextCB FOnGetContext;
   TStackSelectCB FOnStackSelect;

@@ -240,20 +240,20 @@ void TDebugVarModel::Reorder(const std::function<void(TVarTree&)>& work) {
 TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDockingForm(AOwner), FOwner(Owner) {
   setWindowTitle(QStringLiteral("Attributes"));
   FModel = new TDebugVarModel(this);
-  FModel->OnInitChildren([this](TVarNode& node) { VirtualStringTree1InitChildren(node); });
-  FModel->OnSetValue([this](TVarNode& node, const std::string& value) { VirtualStringTree1NewText(node, value); });
+  FModel->OnInitChildren([this](TVarNode& node) { LoadLazyChildren(node); });
+  FModel->OnSetValue([this](TVarNode& node, const std::string& value) { SendNewValue(node, value); });
 
-  VirtualStringTree1 = new QTreeView(this);
-  VirtualStringTree1->setObjectName(QStringLiteral("VirtualStringTree1"));
-  VirtualStringTree1->setModel(FModel);
-  VirtualStringTree1->setItemDelegate(new TChangedTextDelegate(VirtualStringTree1));
-  VirtualStringTree1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  VirtualStringTree1->setAllColumnsShowFocus(true);
+  TreeView = new QTreeView(this);
+  TreeView->setObjectName(QStringLiteral("tree"));
+  TreeView->setModel(FModel);
+  TreeView->setItemDelegate(new TChangedTextDelegate(TreeView));
+  TreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  TreeView->setAllColumnsShowFocus(true);
   // One line per row; the view then need not measure every row of a large
   // list.
-  VirtualStringTree1->setUniformRowHeights(true);
-  VirtualStringTree1->setContextMenuPolicy(Qt::CustomContextMenu);
-  QHeaderView* header = VirtualStringTree1->header();
+  TreeView->setUniformRowHeights(true);
+  TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  QHeaderView* header = TreeView->header();
   header->setSectionsClickable(true);
   header->setSectionsMovable(true);
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -264,33 +264,33 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   for (int c = 0; c < kColumnCount; ++c) header->resizeSection(c, kColumnWidths[c]);
   // Captions with their sort mark, and the common type names, whole.
   FitHeaderCaptions(*header);
-  FitColumnTexts(*VirtualStringTree1, *header, 2, {QStringLiteral("string"), QStringLiteral("object")}, false);
+  FitColumnTexts(*TreeView, *header, 2, {QStringLiteral("string"), QStringLiteral("object")}, false);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
-  Copy1->setObjectName(QStringLiteral("Copy1"));
-  SetValue1 = PopupMenu1->addAction(QStringLiteral("Set value"));
-  SetValue1->setObjectName(QStringLiteral("SetValue1"));
-  SetValue1->setShortcut(Qt::Key_F2);
-  SetValue1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName(QStringLiteral("menu"));
+  CopyAction = PopupMenu->addAction(QStringLiteral("Copy"));
+  CopyAction->setObjectName(QStringLiteral("copy"));
+  SetValueAction = PopupMenu->addAction(QStringLiteral("Set value"));
+  SetValueAction->setObjectName(QStringLiteral("setValue"));
+  SetValueAction->setShortcut(Qt::Key_F2);
+  SetValueAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   // In the tree too, so that F2 works without the menu.
-  VirtualStringTree1->addAction(SetValue1);
+  TreeView->addAction(SetValueAction);
   // Double-click evaluates or inspects; editing starts only from here.
-  VirtualStringTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(VirtualStringTree1);
+  layout->addWidget(TreeView);
 
-  connect(header, &QHeaderView::sectionClicked, this, &TDebugVarForm::VirtualStringTree1HeaderClick);
-  connect(VirtualStringTree1, &QTreeView::doubleClicked, this, [this] { VirtualStringTree1DblClick(); });
-  connect(VirtualStringTree1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    PopupMenu1Popup();
-    PopupMenu1->popup(VirtualStringTree1->viewport()->mapToGlobal(pos));
+  connect(header, &QHeaderView::sectionClicked, this, &TDebugVarForm::SortByColumn);
+  connect(TreeView, &QTreeView::doubleClicked, this, [this] { OpenFocusedNode(); });
+  connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    UpdateMenu();
+    PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos));
   });
-  connect(Copy1, &QAction::triggered, this, &TDebugVarForm::Copy1Click);
-  connect(SetValue1, &QAction::triggered, this, &TDebugVarForm::SetValue1Click);
+  connect(CopyAction, &QAction::triggered, this, &TDebugVarForm::CopyFocusedValue);
+  connect(SetValueAction, &QAction::triggered, this, &TDebugVarForm::EditFocusedValue);
 }
 
 TDebugVarForm::~TDebugVarForm() = default;
@@ -300,19 +300,19 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   tree.SaveCompareData([this](const TVarNode& n) {
     // Only a node that has or may get children can be open; asking the view
     // about the others would cost a look-up per leaf.
-    return (n.lazy || !n.children.empty()) && VirtualStringTree1->isExpanded(FModel->IndexOf(n));
+    return (n.lazy || !n.children.empty()) && TreeView->isExpanded(FModel->IndexOf(n));
   });
-  FPages.Remember([this](const TVarNode& n) { return VirtualStringTree1->isExpanded(FModel->IndexOf(n)); });
+  FPages.Remember([this](const TVarNode& n) { return TreeView->isExpanded(FModel->IndexOf(n)); });
   // Answers for the nodes about to go are no longer wanted.
   DropPendingAnswers();
   FRestoreQueue.clear();
-  QScrollBar* vbar = VirtualStringTree1->verticalScrollBar();
-  QScrollBar* hbar = VirtualStringTree1->horizontalScrollBar();
+  QScrollBar* vbar = TreeView->verticalScrollBar();
+  QScrollBar* hbar = TreeView->horizontalScrollBar();
   const int top = vbar->value();
   const int left = hbar->value();
 
   std::vector<TVarNode*> expand;
-  VirtualStringTree1->setUpdatesEnabled(false);
+  TreeView->setUpdatesEnabled(false);
   FModel->Rebuild([&](TVarTree& t) {
     t.Clear();
     const TVarTree::TSortOrder order = FModel->TreeOrder();
@@ -325,10 +325,10 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   for (TVarNode* n : expand)
     if (!n->lazy && FPages.Wanted(*n)) FRestoreQueue.push_back(n);
   if (!FRestoreQueue.empty()) SchedulePageRestore();
-  VirtualStringTree1->setUpdatesEnabled(true);
+  TreeView->setUpdatesEnabled(true);
   // The scroll bars learn the new extent only from a layout; without one
   // the old offset would be cut to the empty tree's.
-  VirtualStringTree1->doItemsLayout();
+  TreeView->doItemsLayout();
   vbar->setValue(top);
   hbar->setValue(left);
 }
@@ -342,21 +342,21 @@ void TDebugVarForm::ClearVars() {
 
 void TDebugVarForm::SpanMoreRows() {
   for (const TVarNode* n : FModel->Tree().TakeNewMoreRows())
-    VirtualStringTree1->setFirstColumnSpanned(n->row, FModel->IndexOf(*n->parent), true);
+    TreeView->setFirstColumnSpanned(n->row, FModel->IndexOf(*n->parent), true);
 }
 
 void TDebugVarForm::ExpandNodes(const std::vector<TVarNode*>& nodes) {
-  for (const TVarNode* n : nodes) VirtualStringTree1->setExpanded(FModel->IndexOf(*n), true);
+  for (const TVarNode* n : nodes) TreeView->setExpanded(FModel->IndexOf(*n), true);
 }
 
-TVarNode* TDebugVarForm::FocusedNode() const { return FModel->NodeOf(VirtualStringTree1->currentIndex()); }
+TVarNode* TDebugVarForm::FocusedNode() const { return FModel->NodeOf(TreeView->currentIndex()); }
 
-void TDebugVarForm::VirtualStringTree1HeaderClick(int column) {
+void TDebugVarForm::SortByColumn(int column) {
   const TVarTree::TSortOrder next = TVarTree::OrderAfterHeaderClick(FModel->TreeOrder(), column);
   const Qt::SortOrder order = next.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
   // The header flips its own mark on a click by a rule of its own; this
   // one holds, and the engine's order shows no mark.
-  VirtualStringTree1->header()->setSortIndicator(next.column, order);
+  TreeView->header()->setSortIndicator(next.column, order);
   FModel->sort(next.column, order);
 }
 
@@ -388,7 +388,7 @@ void TDebugVarForm::DropPendingAnswers() {
   FRestorePosted = false;
 }
 
-void TDebugVarForm::VirtualStringTree1InitChildren(TVarNode& node) {
+void TDebugVarForm::LoadLazyChildren(TVarNode& node) {
   if (node.more) {
     LoadMoreRow(node);
     return;
@@ -519,7 +519,7 @@ void TDebugVarForm::WithWholeValue(const TVarNode& node, std::function<void(cons
     use(shown);
 }
 
-void TDebugVarForm::VirtualStringTree1DblClick() {
+void TDebugVarForm::OpenFocusedNode() {
   TVarNode* n = FocusedNode();
   if (n == nullptr) return;
   if (n->more) {
@@ -530,41 +530,41 @@ void TDebugVarForm::VirtualStringTree1DblClick() {
   if (type == "array" || type == "object") {
     if (TDbgpConnection* connection = FOwner.ActiveConnection()) connection->SendEval(std::string(n->item.fullname));
   } else if (type == "string") {
-    auto* inspector = new TDebugInspectorForm1(this);
+    auto* inspector = new TDebugInspectorForm(this);
     // An owned window has no host to show it through; the toolkit does.
     inspector->Show();
     if (!inspector->isVisible()) inspector->show();
     inspector->SetData(QStringLiteral("Getting..."));
     // The user may close the inspector before the value comes.
-    QPointer<TDebugInspectorForm1> shown(inspector);
+    QPointer<TDebugInspectorForm> shown(inspector);
     WithWholeValue(*n, [shown](const std::string& value) {
       if (shown) shown->SetData(QString::fromStdString(value));
     });
   }
 }
 
-void TDebugVarForm::Copy1Click() {
+void TDebugVarForm::CopyFocusedValue() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr || n->item.data.empty() || n->more) return;
   WithWholeValue(*n, [](const std::string& value) { QGuiApplication::clipboard()->setText(QString::fromStdString(value)); });
 }
 
-void TDebugVarForm::PopupMenu1Popup() {
+void TDebugVarForm::UpdateMenu() {
   const TVarNode* n = FocusedNode();
-  Copy1->setEnabled(n != nullptr);
-  SetValue1->setEnabled(n != nullptr && (FModel->flags(FModel->IndexOf(*n, 1)) & Qt::ItemIsEditable));
+  CopyAction->setEnabled(n != nullptr);
+  SetValueAction->setEnabled(n != nullptr && (FModel->flags(FModel->IndexOf(*n, 1)) & Qt::ItemIsEditable));
 }
 
-void TDebugVarForm::SetValue1Click() {
+void TDebugVarForm::EditFocusedValue() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr) return;
   const QModelIndex value = FModel->IndexOf(*n, 1);
   if (!(FModel->flags(value) & Qt::ItemIsEditable)) return;
-  VirtualStringTree1->setCurrentIndex(value);
-  VirtualStringTree1->edit(value);
+  TreeView->setCurrentIndex(value);
+  TreeView->edit(value);
 }
 
-void TDebugVarForm::VirtualStringTree1NewText(TVarNode& node, const std::string& value) {
+void TDebugVarForm::SendNewValue(TVarNode& node, const std::string& value) {
   TDbgpConnection* connection = StoppedConnection();
   const std::string fullname(node.item.fullname);
   if (connection == nullptr) {

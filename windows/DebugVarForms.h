@@ -115,18 +115,18 @@ class TDebugVarForm : public TNppDockingForm {
   }
   const std::vector<TNodeCompareData>& cmplist() const { return FModel->Tree().cmplist(); }
 
-  QTreeView* VirtualStringTree1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* Copy1 = nullptr;
-  QAction* SetValue1 = nullptr;
+  QTreeView* TreeView = nullptr;
+  QMenu* PopupMenu = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* SetValueAction = nullptr;
 
-  void VirtualStringTree1HeaderClick(int column);
-  void VirtualStringTree1DblClick();
-  void Copy1Click();
+  void SortByColumn(int column);
+  void OpenFocusedNode();
+  void CopyFocusedValue();
   // Opens the value of the focused row for editing (menu and F2).
-  void SetValue1Click();
+  void EditFocusedValue();
   // Sets the menu items' states for the focused node.
-  virtual void PopupMenu1Popup();
+  virtual void UpdateMenu();
 
  protected:
   TDebugVarModel& Model() { return *FModel; }
@@ -135,7 +135,7 @@ class TDebugVarForm : public TNppDockingForm {
   IDebugFormOwner& FOwner;
 
  private:
-  void VirtualStringTree1InitChildren(TVarNode& node);
+  void LoadLazyChildren(TVarNode& node);
   // The "more" row opened: the next page goes into the node above it.
   void LoadMoreRow(TVarNode& row);
   // The row stays, with nothing more to open.
@@ -167,7 +167,7 @@ class TDebugVarForm : public TNppDockingForm {
   void SpanMoreRows();
   // Sends the new value (an expression the engine evaluates) and shows the
   // engine's answer, or what failed; the old value stays then.
-  void VirtualStringTree1NewText(TVarNode& node, const std::string& value);
+  void SendNewValue(TVarNode& node, const std::string& value);
   void ShowSetFailure(const std::string& fullname, const std::string& error);
 
   TDebugVarModel* FModel = nullptr;

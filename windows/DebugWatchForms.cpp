@@ -7,17 +7,17 @@
 
 #include "windows/DebugEditWatchForms.h"
 
-TDebugWatchFrom::TDebugWatchFrom(TNppForm* AOwner, IDebugFormOwner& Owner) : TDebugVarForm(AOwner, Owner) {
+TDebugWatchForm::TDebugWatchForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TDebugVarForm(AOwner, Owner) {
   setWindowTitle(QStringLiteral("Watches"));
-  AddWatch1 = PopupMenu1->addAction(QStringLiteral("Add watch"));
-  AddWatch1->setObjectName(QStringLiteral("AddWatch1"));
-  DeleteWatch1 = PopupMenu1->addAction(QStringLiteral("Delete Watch"));
-  DeleteWatch1->setObjectName(QStringLiteral("DeleteWatch1"));
-  connect(AddWatch1, &QAction::triggered, this, &TDebugWatchFrom::AddWatch1Click);
-  connect(DeleteWatch1, &QAction::triggered, this, &TDebugWatchFrom::DeleteWatch1Click);
+  AddWatchAction = PopupMenu->addAction(QStringLiteral("Add watch"));
+  AddWatchAction->setObjectName(QStringLiteral("addWatch"));
+  DeleteWatchAction = PopupMenu->addAction(QStringLiteral("Delete Watch"));
+  DeleteWatchAction->setObjectName(QStringLiteral("deleteWatch"));
+  connect(AddWatchAction, &QAction::triggered, this, &TDebugWatchForm::AddWatch);
+  connect(DeleteWatchAction, &QAction::triggered, this, &TDebugWatchForm::DeleteFocusedWatch);
 }
 
-void TDebugWatchFrom::AddWatch1Click() {
+void TDebugWatchForm::AddWatch() {
   {
     auto dialog = std::make_unique<TDebugEditWatchForm>(this);
     if (dialog->exec() == QDialog::Accepted && !dialog->Expression->text().isEmpty()) {
@@ -29,7 +29,7 @@ void TDebugWatchFrom::AddWatch1Click() {
   DoChange();
 }
 
-void TDebugWatchFrom::DeleteWatch1Click() {
+void TDebugWatchForm::DeleteFocusedWatch() {
   const TVarNode* n = FocusedNode();
   if (n == nullptr || !Model().Tree().IsTopLevel(*n)) return;
   // The row remembers where its watch stood in the list the tree was built
@@ -39,13 +39,13 @@ void TDebugWatchFrom::DeleteWatch1Click() {
   DoChange();
 }
 
-void TDebugWatchFrom::PopupMenu1Popup() {
-  TDebugVarForm::PopupMenu1Popup();
+void TDebugWatchForm::UpdateMenu() {
+  TDebugVarForm::UpdateMenu();
   const TVarNode* n = FocusedNode();
-  AddWatch1->setEnabled(true);
-  DeleteWatch1->setEnabled(n != nullptr && Model().Tree().IsTopLevel(*n));
+  AddWatchAction->setEnabled(true);
+  DeleteWatchAction->setEnabled(n != nullptr && Model().Tree().IsTopLevel(*n));
 }
 
-void TDebugWatchFrom::DoChange() {
+void TDebugWatchForm::DoChange() {
   if (FOnChange) FOnChange(*this, watches);
 }

@@ -6,14 +6,14 @@
 
 #include "windows/DebugVarForms.h"
 
-class TDebugWatchFrom;
-using TChangeCB = std::function<void(TDebugWatchFrom& Sender, const TPropertyItems& watches)>;
+class TDebugWatchForm;
+using TChangeCB = std::function<void(TDebugWatchForm& Sender, const TPropertyItems& watches)>;
 
-class TDebugWatchFrom : public TDebugVarForm {
+class TDebugWatchForm : public TDebugVarForm {
   Q_OBJECT
 
  public:
-  TDebugWatchFrom(TNppForm* AOwner, IDebugFormOwner& Owner);
+  TDebugWatchForm(TNppForm* AOwner, IDebugFormOwner& Owner);
 
   const TChangeCB& OnChange() const { return FOnChange; }
   void OnChange(TChangeCB cb) { FOnChange = std::move(cb); }
@@ -21,11 +21,11 @@ class TDebugWatchFrom : public TDebugVarForm {
   // One entry per watch, in the order of adding; only fullname is set.
   TPropertyItems watches;
 
-  QAction* AddWatch1 = nullptr;
-  QAction* DeleteWatch1 = nullptr;
-  void AddWatch1Click();
-  void DeleteWatch1Click();
-  void PopupMenu1Popup() override;
+  QAction* AddWatchAction = nullptr;
+  QAction* DeleteWatchAction = nullptr;
+  void AddWatch();
+  void DeleteFocusedWatch();
+  void UpdateMenu() override;
   void DoChange();
 
  private:

@@ -9,7 +9,7 @@
 QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
                              QMenu* menu, std::function<void()> onPopup) {
   auto* view = new QTreeView(parent);
-  view->setObjectName(QStringLiteral("VirtualStringTree1"));
+  view->setObjectName(QStringLiteral("tree"));
   view->setModel(model);
   view->setRootIsDecorated(false);
   view->setItemsExpandable(false);

@@ -56,7 +56,7 @@ class TRecordListModel : public QAbstractTableModel {
   std::vector<Record> rows_;
 };
 
-// A view named VirtualStringTree1 over the model: whole-row selection, no
+// A view named "tree" over the model: whole-row selection, no
 // sorting, no editing, movable and resizable columns of the given widths
 // (the columns after them keep the default width), each at least as wide as
 // its caption; a cell whose text is cut shows it whole as its tooltip. The menu opens on a

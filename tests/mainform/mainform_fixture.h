@@ -151,7 +151,7 @@ class MainFormTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host_.get()));
     plugin_.SetInfo({host_->Handle(), host_->Views().Primary().Handle(), host_->Views().Second().Handle()});
     ASSERT_TRUE(plugin_.DoOpen(QString::fromStdString(script_)));
-    form_ = new TNppDockingForm1(&plugin_, plugin_);
+    form_ = new TDebuggerWindow(&plugin_, plugin_);
     form_->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
     form_->SetListenPort(0);
   }
@@ -176,7 +176,7 @@ class MainFormTest : public ::testing::Test {
     QTest::mouseClick(b, Qt::LeftButton);
   }
   void TurnOn() {
-    Click(form_->BitBtnClose);
+    Click(form_->ListenerButton);
     ASSERT_TRUE(form_->IsListening());
   }
   // An engine that has connected and sent init, with the window's answer up
@@ -241,5 +241,5 @@ class MainFormTest : public ::testing::Test {
   std::string other_;
   std::unique_ptr<MainWindow> host_;
   TestPluginObject plugin_;
-  QPointer<TNppDockingForm1> form_;
+  QPointer<TDebuggerWindow> form_;
 };

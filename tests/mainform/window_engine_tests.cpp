@@ -78,10 +78,10 @@ TEST_F(WindowWithEngine, WholeSessionOfTheExample) {
   plugin_.on_eval = [this] { form_->DoEval(); };
   TPropertyItem watch;
   watch.name = watch.fullname = "$total";
-  form_->DebugWatchForm->watches = {watch};
+  form_->WatchForm->watches = {watch};
 
   MoveCaret(13);
-  Click(form_->BitBtnBreakpoint);
+  Click(form_->BreakpointButton);
   TurnOn();
   StartEngine();
 
@@ -89,63 +89,63 @@ TEST_F(WindowWithEngine, WholeSessionOfTheExample) {
       << "no break at line 13";
   EXPECT_EQ(CurrentFile(), script_);
   EXPECT_EQ(MarkerLines(4), std::vector<int>{13});
-  EXPECT_EQ(form_->ComboBox1->currentText().toStdString().rfind(script_ + " (127.0.0.1 ", 0), 0u);
-  ASSERT_TRUE(WaitFor([&] { return form_->DebugStackForm1->VirtualStringTree1->model()->rowCount() >= 1; }));
-  ASSERT_TRUE(WaitFor([&] { return Values(form_->ContextLocalForm1->VirtualStringTree1).count("$friend") == 1; }));
-  auto locals = Values(form_->ContextLocalForm1->VirtualStringTree1);
+  EXPECT_EQ(form_->EngineList->currentText().toStdString().rfind(script_ + " (127.0.0.1 ", 0), 0u);
+  ASSERT_TRUE(WaitFor([&] { return form_->StackForm->TreeView->model()->rowCount() >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Values(form_->LocalContextForm->TreeView).count("$friend") == 1; }));
+  auto locals = Values(form_->LocalContextForm->TreeView);
   EXPECT_EQ(locals["$friend"], "Ana");
   EXPECT_EQ(locals["$i"], "0");
   EXPECT_EQ(locals["$total"], "0");
-  ASSERT_TRUE(WaitFor([&] { return Values(form_->DebugWatchForm->VirtualStringTree1)["$total"] == "0"; }));
+  ASSERT_TRUE(WaitFor([&] { return Values(form_->WatchForm->TreeView)["$total"] == "0"; }));
 
   // Step over comes back to line 13 for the next name, with the value the
   // engine sent as UTF-8 shown as such.
-  Click(form_->BitBtnStepOver);
-  ASSERT_TRUE(WaitFor([&] { return Values(form_->DebugWatchForm->VirtualStringTree1)["$total"] == "3"; }));
-  ASSERT_TRUE(WaitFor([&] { return Values(form_->ContextLocalForm1->VirtualStringTree1)["$friend"] == "Björn"; }));
+  Click(form_->StepOverButton);
+  ASSERT_TRUE(WaitFor([&] { return Values(form_->WatchForm->TreeView)["$total"] == "3"; }));
+  ASSERT_TRUE(WaitFor([&] { return Values(form_->LocalContextForm->TreeView)["$friend"] == "Björn"; }));
   EXPECT_EQ(MarkerLines(3), std::vector<int>{13});
 
   // Remove the breakpoint (the engine is told), then run to line 15.
   MoveCaret(13);
-  Click(form_->BitBtnBreakpoint);
-  ASSERT_TRUE(WaitFor([&] { return MarkerLines(4).empty() && form_->DebugBreakpointsForm1->breakpoints().empty(); }));
+  Click(form_->BreakpointButton);
+  ASSERT_TRUE(WaitFor([&] { return MarkerLines(4).empty() && form_->BreakpointsForm->breakpoints().empty(); }));
   MoveCaret(15);
-  Click(form_->BitBtnRunTo);
+  Click(form_->RunToCaretButton);
   ASSERT_TRUE(BreakAt(15))
       << "run to cursor did not stop at line 15";
   // Step over moves the current line.
-  Click(form_->BitBtnStepOver);
+  Click(form_->StepOverButton);
   ASSERT_TRUE(BreakAt(16));
-  ASSERT_TRUE(WaitFor([&] { return Values(form_->DebugWatchForm->VirtualStringTree1)["$total"] == "13"; }));
+  ASSERT_TRUE(WaitFor([&] { return Values(form_->WatchForm->TreeView)["$total"] == "13"; }));
 
   // Eval from the toolbar: the prompt, answered as a user would.
   QTimer* poll = new QTimer(form_);
   QObject::connect(poll, &QTimer::timeout, [this, poll] {
-    if (!form_->DebugEvalForm1 || QApplication::activeModalWidget() != form_->DebugEvalForm1) return;
+    if (!form_->EvalForm || QApplication::activeModalWidget() != form_->EvalForm) return;
     poll->stop();
     poll->deleteLater();
-    form_->DebugEvalForm1->ComboBox1->setCurrentText("$total + 100");
-    QTest::mouseClick(form_->DebugEvalForm1->Button1, Qt::LeftButton);
+    form_->EvalForm->ExpressionBox->setCurrentText("$total + 100");
+    QTest::mouseClick(form_->EvalForm->OkButton, Qt::LeftButton);
   });
   poll->start(5);
-  Click(form_->BitBtnEval);
+  Click(form_->EvalButton);
   ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm && form_->EvalVarForm->isVisible(); }));
   EXPECT_EQ(form_->EvalVarForm->windowTitle(), "Eval");
-  QAbstractItemModel* eval = form_->EvalVarForm->VirtualStringTree1->model();
+  QAbstractItemModel* eval = form_->EvalVarForm->TreeView->model();
   ASSERT_TRUE(WaitFor([&] { return eval->rowCount() == 1; }));
   EXPECT_EQ(eval->data(eval->index(0, 1)).toString(), "113");
 
   // Run to the end: the engine stops, gets its run, ends; the window detaches.
-  Click(form_->BitBtnRun);
+  Click(form_->RunButton);
   ASSERT_TRUE(Long([&] { return engine_.state() == QProcess::NotRunning; }));
   EXPECT_EQ(engine_.exitCode(), 0) << engine_.readAllStandardError().toStdString();
   EXPECT_NE(engine_.readAllStandardOutput().indexOf("Hello, Björn!"), -1);
   ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; }));
   EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
-  EXPECT_EQ(form_->ComboBox1->currentText(), "Disconnected...");
+  EXPECT_EQ(form_->EngineList->currentText(), "Disconnected...");
   EXPECT_TRUE(MarkerLines(3).empty());
-  EXPECT_EQ(form_->DebugStackForm1->VirtualStringTree1->model()->rowCount(), 0);
-  EXPECT_EQ(form_->ContextLocalForm1->VirtualStringTree1->model()->rowCount(), 0);
+  EXPECT_EQ(form_->StackForm->TreeView->model()->rowCount(), 0);
+  EXPECT_EQ(form_->LocalContextForm->TreeView->model()->rowCount(), 0);
 }
 
 }  // namespace

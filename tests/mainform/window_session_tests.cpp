@@ -35,14 +35,14 @@ std::string IntProperty(const std::string& name, int value) {
 int Rows(QTreeView* view) { return view->model()->rowCount(); }
 
 TEST_F(MainFormTest, ListenerButtonTwiceReturnsToTheStart) {
-  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  EXPECT_EQ(form_->ListenerButton->text(), "Turn ON");
   EXPECT_FALSE(form_->IsListening());
-  Click(form_->BitBtnClose);
-  EXPECT_EQ(form_->BitBtnClose->text(), "Turn OFF");
+  Click(form_->ListenerButton);
+  EXPECT_EQ(form_->ListenerButton->text(), "Turn OFF");
   EXPECT_TRUE(form_->IsListening());
   EXPECT_NE(form_->ListenPort(), 0);
-  Click(form_->BitBtnClose);
-  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  Click(form_->ListenerButton);
+  EXPECT_EQ(form_->ListenerButton->text(), "Turn ON");
   EXPECT_FALSE(form_->IsListening());
 }
 
@@ -52,8 +52,8 @@ TEST_F(MainFormTest, PortTakenSaysWhereAndWhyAndStaysOff) {
   form_->SetListenPort(squatter.serverPort());
   std::string text;
   AnswerNextMessageBox(text);
-  Click(form_->BitBtnClose);
-  EXPECT_EQ(form_->BitBtnClose->text(), "Turn ON");
+  Click(form_->ListenerButton);
+  EXPECT_EQ(form_->ListenerButton->text(), "Turn ON");
   EXPECT_FALSE(form_->IsListening());
   EXPECT_NE(text.find(std::to_string(squatter.serverPort())), std::string::npos) << text;
   EXPECT_NE(text.find("0.0.0.0"), std::string::npos) << text;
@@ -64,7 +64,7 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
   plugin_.config.refresh_local = true;
   // A breakpoint toggled before any engine, at the caret, from the toolbar.
   MoveCaret(4);
-  Click(form_->BitBtnBreakpoint);
+  Click(form_->BreakpointButton);
   EXPECT_EQ(MarkerLines(4), std::vector<int>{4});
   TurnOn();
   ScriptedEngine engine;
@@ -74,9 +74,9 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
                         "feature_set -n max_data -v 512", "stdout -c 1", "stderr -c 1",
                         "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
                         "breakpoint_list", "run"}));
-  EXPECT_EQ(form_->ComboBox1->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY)");
-  EXPECT_EQ(form_->ComboBox1->toolTip(), form_->ComboBox1->currentText());
-  EXPECT_FALSE(form_->BitBtnStepOver->isEnabled());
+  EXPECT_EQ(form_->EngineList->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY)");
+  EXPECT_EQ(form_->EngineList->toolTip(), form_->EngineList->currentText());
+  EXPECT_FALSE(form_->StepOverButton->isEnabled());
 
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
               std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
@@ -88,30 +88,30 @@ TEST_F(MainFormTest, WholeScriptedSessionInCommandOrder) {
   engine.Reply("context_get", "context=\"0\"", IntProperty("$a", 1) + IntProperty("$b", 2));
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
               std::to_string(stack_id) + "\">" + StackFrame(script_, 4) + "</response>");
-  ASSERT_TRUE(WaitFor([&] { return Rows(form_->DebugStackForm1->VirtualStringTree1) == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return Rows(form_->ContextLocalForm1->VirtualStringTree1) == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->StackForm->TreeView) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->LocalContextForm->TreeView) == 2; }));
   EXPECT_EQ(CurrentFile(), script_);
   EXPECT_EQ(MarkerLines(3), std::vector<int>{4});
   EXPECT_EQ(MarkerLines(4), std::vector<int>{4}) << "one breakpoint marker, not two";
   // Named by its entry in the session's list; the engine's id stays beside it.
-  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).id, "1");
+  EXPECT_EQ(form_->BreakpointsForm->breakpoints().at(0).id, "1");
   EXPECT_EQ(form_->state(), TDbgpState::dsBreak);
-  EXPECT_TRUE(form_->BitBtnEval->isEnabled());
+  EXPECT_TRUE(form_->EvalButton->isEnabled());
   EXPECT_EQ(plugin_.menus.back(), TVireoMenuState::dmsConnected);
 
-  Click(form_->BitBtnStepOver);
+  Click(form_->StepOverButton);
   EXPECT_EQ(engine.NextCommand(), "step_over");
-  EXPECT_FALSE(form_->BitBtnStepOver->isEnabled());
+  EXPECT_FALSE(form_->StepOverButton->isEnabled());
   engine.Reply("step_over", "status=\"stopping\" reason=\"ok\"");
   EXPECT_EQ(engine.NextCommand(), "run");
   EXPECT_TRUE(MarkerLines(3).empty());
   engine.Close();
-  ASSERT_TRUE(WaitFor([&] { return form_->ComboBox1->count() == 1; }));
-  EXPECT_EQ(form_->ComboBox1->currentText(), "Disconnected...");
+  ASSERT_TRUE(WaitFor([&] { return form_->EngineList->count() == 1; }));
+  EXPECT_EQ(form_->EngineList->currentText(), "Disconnected...");
   EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
   EXPECT_EQ(form_->sock(), nullptr);
-  EXPECT_EQ(Rows(form_->DebugStackForm1->VirtualStringTree1), 0);
-  EXPECT_EQ(Rows(form_->ContextLocalForm1->VirtualStringTree1), 0);
+  EXPECT_EQ(Rows(form_->StackForm->TreeView), 0);
+  EXPECT_EQ(Rows(form_->LocalContextForm->TreeView), 0);
 }
 
 TEST_F(MainFormTest, StepIntoFirstWhenBreakingOnTheFirstLine) {
@@ -128,32 +128,32 @@ TEST_F(MainFormTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosing) {
   ScriptedEngine first, second;
   Start(first, script_, "ONE");
   Start(second, other_, "TWO");
-  ASSERT_EQ(form_->ComboBox1->count(), 3);
-  EXPECT_EQ(form_->ComboBox1->itemText(1).toStdString(), script_ + " (127.0.0.1 ONE)");
-  EXPECT_EQ(form_->ComboBox1->currentIndex(), 2);
+  ASSERT_EQ(form_->EngineList->count(), 3);
+  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), script_ + " (127.0.0.1 ONE)");
+  EXPECT_EQ(form_->EngineList->currentIndex(), 2);
   ASSERT_NE(form_->sock(), nullptr);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
 
   // The user picks "Disconnected..." with the keyboard.
-  form_->ComboBox1->setFocus();
-  QTest::keyClick(form_->ComboBox1, Qt::Key_Home);
-  EXPECT_EQ(form_->ComboBox1->currentIndex(), 0);
+  form_->EngineList->setFocus();
+  QTest::keyClick(form_->EngineList, Qt::Key_Home);
+  EXPECT_EQ(form_->EngineList->currentIndex(), 0);
   EXPECT_EQ(form_->sock(), nullptr);
   EXPECT_TRUE(first.Quiet());
   EXPECT_EQ(second.Socket().state(), QAbstractSocket::ConnectedState);
 
   // Picking the first engine asks it again (it is running: stack and list).
-  QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+  QTest::keyClick(form_->EngineList, Qt::Key_Down);
   EXPECT_EQ(form_->sock()->Init().idekey, "ONE");
   EXPECT_EQ(first.NextCommand(), "stack_get");
   EXPECT_EQ(first.NextCommand(), "breakpoint_list");
 
   // The background engine ends: the last item becomes the active one.
-  QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+  QTest::keyClick(form_->EngineList, Qt::Key_Down);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
   first.Close();
-  ASSERT_TRUE(WaitFor([&] { return form_->ComboBox1->count() == 2; }));
-  EXPECT_EQ(form_->ComboBox1->currentIndex(), 1);
+  ASSERT_TRUE(WaitFor([&] { return form_->EngineList->count() == 2; }));
+  EXPECT_EQ(form_->EngineList->currentIndex(), 1);
   ASSERT_NE(form_->sock(), nullptr);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
 }
@@ -164,7 +164,7 @@ TEST_F(MainFormTest, EngineGoneDuringAWatchRequest) {
   Start(engine, script_);
   TPropertyItem w;
   w.name = w.fullname = "$gone";
-  form_->DebugWatchForm->watches = {w};
+  form_->WatchForm->watches = {w};
   std::vector<std::string> got;
   engine.on_command = [&](const std::string& line) {
     got.push_back(line.substr(0, line.find(' ')));
@@ -173,15 +173,15 @@ TEST_F(MainFormTest, EngineGoneDuringAWatchRequest) {
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
               std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");
   ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; }));
-  ASSERT_TRUE(WaitFor([&] { return Rows(form_->DebugWatchForm->VirtualStringTree1) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Rows(form_->WatchForm->TreeView) == 1; }));
   EXPECT_EQ(form_->state(), TDbgpState::dsStopped);
-  EXPECT_EQ(form_->ComboBox1->count(), 1);
+  EXPECT_EQ(form_->EngineList->count(), 1);
   EXPECT_EQ(got, (Cmds{"stack_get", "breakpoint_list", "context_get", "property_get"}));
 }
 
 TEST_F(MainFormTest, MarkerFollowsATypedLineToTheNextEngine) {
   MoveCaret(3);
-  Click(form_->BitBtnBreakpoint);
+  Click(form_->BreakpointButton);
   // The user types a new line at the top of the file.
   Editor()->setFocus();
   Editor()->setCursorPosition(0, 0);
@@ -193,15 +193,15 @@ TEST_F(MainFormTest, MarkerFollowsATypedLineToTheNextEngine) {
   EXPECT_NE(std::find(init.begin(), init.end(),
                       "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >="),
             init.end());
-  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().at(0).lineno, 4);
+  EXPECT_EQ(form_->BreakpointsForm->breakpoints().at(0).lineno, 4);
 }
 
 TEST_F(MainFormTest, TogglingTwiceWithoutAnEngineLeavesNothing) {
   MoveCaret(2);
-  Click(form_->BitBtnBreakpoint);
-  EXPECT_EQ(form_->DebugBreakpointsForm1->breakpoints().size(), 1u);
-  Click(form_->BitBtnBreakpoint);
-  EXPECT_TRUE(form_->DebugBreakpointsForm1->breakpoints().empty());
+  Click(form_->BreakpointButton);
+  EXPECT_EQ(form_->BreakpointsForm->breakpoints().size(), 1u);
+  Click(form_->BreakpointButton);
+  EXPECT_TRUE(form_->BreakpointsForm->breakpoints().empty());
   EXPECT_TRUE(MarkerLines(4).empty());
 }
 
@@ -222,7 +222,7 @@ TEST_F(MainFormTest, AStopAddsNothingFromTheEnginesList) {
               std::to_string(stack_id) + "\">" + StackFrame(script_, 2) + "</response>");
   ASSERT_TRUE(WaitFor([&] { return MarkerLines(3) == std::vector<int>{2}; }));
   EXPECT_TRUE(MarkerLines(4).empty());
-  EXPECT_TRUE(form_->DebugBreakpointsForm1->breakpoints().empty());
+  EXPECT_TRUE(form_->BreakpointsForm->breakpoints().empty());
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ TEST_F(MainFormTest, NonAsciiFileNamesCrossBetweenEditorAndEngine) {
   const std::string file = Write("dir é/naïve.php", "<?php\n$x = 1;\n$y = 2;\n");
   ASSERT_TRUE(plugin_.DoOpen(QString::fromStdString(file)));
   MoveCaret(3);
-  Click(form_->BitBtnBreakpoint);
+  Click(form_->BreakpointButton);
   TurnOn();
   ScriptedEngine engine;
   const std::string uri = "file://" + dir_.path().toStdString() + "/dir%20%C3%A9/na%C3%AFve.php";
@@ -248,7 +248,7 @@ TEST_F(MainFormTest, NonAsciiFileNamesCrossBetweenEditorAndEngine) {
   EXPECT_NE(std::find(got.begin(), got.end(), "breakpoint_set -t line -f " + uri + " -n 3 -s enabled -h 0 -o >="),
             got.end())
       << ::testing::PrintToString(got);
-  EXPECT_EQ(form_->ComboBox1->currentText().toStdString(), file + " (127.0.0.1 K)");
+  EXPECT_EQ(form_->EngineList->currentText().toStdString(), file + " (127.0.0.1 K)");
   plugin_.DoOpen(QString::fromStdString(script_));
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
               std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");

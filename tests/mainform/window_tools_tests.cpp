@@ -20,25 +20,25 @@ TEST_F(MainFormTest, OpenKeepsTheOneWindowOfEachKindAndItsContents) {
   frame.filename = script_;
   frame.lineno = 3;
   frame.where = "{main}";
-  form_->DebugStackForm1->SetStack({frame});
-  TDebugStackForm1* stack = form_->DebugStackForm1;
-  TDebugWatchFrom* watches = form_->DebugWatchForm;
+  form_->StackForm->SetStack({frame});
+  TDebugStackForm* stack = form_->StackForm;
+  TDebugWatchForm* watches = form_->WatchForm;
   const struct {
     TDebugChildType kind;
     QWidget* window;
   } rows[] = {{TDebugChildType::dctStack, stack},
               {TDebugChildType::dctWatches, watches},
-              {TDebugChildType::dctBreakpoints, form_->DebugBreakpointsForm1},
-              {TDebugChildType::dctLocalContext, form_->ContextLocalForm1},
-              {TDebugChildType::dctGlobalContext, form_->ContextGlobalForm1}};
+              {TDebugChildType::dctBreakpoints, form_->BreakpointsForm},
+              {TDebugChildType::dctLocalContext, form_->LocalContextForm},
+              {TDebugChildType::dctGlobalContext, form_->GlobalContextForm}};
   for (const auto& r : rows) {
     form_->Open(r.kind, true);
     EXPECT_TRUE(r.window->isVisible());
   }
-  EXPECT_EQ(form_->DebugStackForm1, stack);
-  EXPECT_EQ(form_->DebugWatchForm, watches);
-  EXPECT_EQ(form_->DebugStackForm1->VirtualStringTree1->model()->rowCount(), 1);
-  EXPECT_EQ(form_->findChildren<TDebugStackForm1*>().size(), 1);
+  EXPECT_EQ(form_->StackForm, stack);
+  EXPECT_EQ(form_->WatchForm, watches);
+  EXPECT_EQ(form_->StackForm->TreeView->model()->rowCount(), 1);
+  EXPECT_EQ(form_->findChildren<TDebugStackForm*>().size(), 1);
 }
 
 TEST_F(MainFormTest, DockingAreaFollowsTheHeightAboveSixty) {
@@ -71,7 +71,7 @@ class EvalWindows : public MainFormTest {
     ASSERT_TRUE(WaitFor([&] { return form_->state() == TDbgpState::dsBreak; }));
   }
   std::string Shown(TDebugVarForm* w) {
-    QAbstractItemModel* m = w->VirtualStringTree1->model();
+    QAbstractItemModel* m = w->TreeView->model();
     return m->rowCount() == 1 ? m->data(m->index(0, 1)).toString().toStdString() : "";
   }
   // The user answers the eval prompt with text, the reuse box as given.
@@ -79,16 +79,16 @@ class EvalWindows : public MainFormTest {
     plugin_.on_eval = [this] { form_->DoEval(); };
     QTimer* poll = new QTimer(form_);
     QObject::connect(poll, &QTimer::timeout, [this, poll, text, reuse] {
-      TDebugEvalForm1* prompt = form_->DebugEvalForm1;
+      TDebugEvalForm* prompt = form_->EvalForm;
       if (!prompt || QApplication::activeModalWidget() != prompt) return;
       poll->stop();
       poll->deleteLater();
-      prompt->CheckBoxReuseResult->setChecked(reuse);
-      prompt->ComboBox1->setCurrentText(QString::fromStdString(text));
-      QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+      prompt->ReuseResultBox->setChecked(reuse);
+      prompt->ExpressionBox->setCurrentText(QString::fromStdString(text));
+      QTest::mouseClick(prompt->OkButton, Qt::LeftButton);
     });
     poll->start(5);
-    Click(form_->BitBtnEval);
+    Click(form_->EvalButton);
   }
   ScriptedEngine engine_;
   int evals_ = 0;
@@ -127,18 +127,18 @@ TEST_F(EvalWindows, ResultsOfAnEngineThatEndedSaySo) {
   form_->DoEval("$b");
   ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm != first && Shown(form_->EvalVarForm) == "2"; }));
   QPointer<TDebugVarForm> second = form_->EvalVarForm;
-  EXPECT_EQ(form_->DebugRawForm1->windowTitle(), "Raw DBGP");
+  EXPECT_EQ(form_->RawForm->windowTitle(), "Raw DBGP");
   engine_.Close();
   ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; })) << "the engine did not go";
   for (TDebugVarForm* w : {first.data(), second.data()}) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Eval (from an ended session)");
   }
-  EXPECT_EQ(form_->DebugRawForm1->windowTitle(), "Raw DBGP (no engine connected)");
+  EXPECT_EQ(form_->RawForm->windowTitle(), "Raw DBGP (no engine connected)");
 
   ScriptedEngine next;
   ASSERT_TRUE(next.Connect(form_->ListenPort()));
-  ASSERT_TRUE(WaitFor([&] { return form_->DebugRawForm1->windowTitle() == "Raw DBGP"; }));
+  ASSERT_TRUE(WaitFor([&] { return form_->RawForm->windowTitle() == "Raw DBGP"; }));
   EXPECT_EQ(second->windowTitle(), "Eval (from an ended session)") << "an older result stays marked";
 }
 

@@ -115,24 +115,24 @@ TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
   Start();
   Choose(0);
   Choose(14);  // Break&points
-  QWidget* window = ToolWindowOf("TDebugBreakpointsForm1");
+  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
   ASSERT_NE(window, nullptr);
-  auto* tree = Child<QTreeView>(*window, "VirtualStringTree1");
+  auto* tree = Child<QTreeView>(*window, "tree");
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
   bool typed = false;
   WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Breakpoint"; }, [&](QWidget& dialog) {
-    auto* type = Child<QComboBox>(dialog, "ComboBox1");
+    auto* type = Child<QComboBox>(dialog, "type");
     type->setCurrentIndex(type->findText(QStringLiteral("line")));
-    for (const auto& [field, text] : {std::pair{"Edit1", script}, std::pair{"Edit2", QStringLiteral("5")},
-                                      std::pair{"Edit7", QStringLiteral("$i == 1")}}) {
+    for (const auto& [field, text] : {std::pair{"filename", script}, std::pair{"lineNumber", QStringLiteral("5")},
+                                      std::pair{"expression", QStringLiteral("$i == 1")}}) {
       auto* edit = Child<QLineEdit>(dialog, field);
       edit->selectAll();
       QTest::keyClicks(edit, text);
     }
-    Click(Child<QPushButton>(dialog, "Button1"));
+    Click(Child<QPushButton>(dialog, "ok"));
     typed = true;
   });
-  ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("Addbreakpoint1")));
+  ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("add")));
   ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the breakpoint dialog did not come";
   ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
   EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{5});

@@ -28,8 +28,8 @@ class DebugCurrentFile : public EngineInHost {
   }
 
   QString OutputText() {
-    QWidget* output = ToolWindow(DebuggerWindow(), "TDebugOutputForm1");
-    auto* memo = output ? output->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")) : nullptr;
+    QWidget* output = ToolWindow(DebuggerWindow(), "TDebugOutputForm");
+    auto* memo = output ? output->findChild<QPlainTextEdit*>(QStringLiteral("output")) : nullptr;
     return memo ? memo->toPlainText() : QString();
   }
 

@@ -57,7 +57,7 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
 
   // A watch on $total shows its value.
   AddWatch(QStringLiteral("$total"));
-  auto* watchTree = Child<QTreeView>(*Watches(), "VirtualStringTree1");
+  auto* watchTree = Child<QTreeView>(*Watches(), "tree");
   ASSERT_TRUE(WaitUntil([&] { return Rows(*watchTree).join("\n").contains("13"); }))
       << Rows(*watchTree).join("\n").toStdString();
 
@@ -109,7 +109,7 @@ class BothViews : public EngineInHost {
   }
   EditorView& Second() const { return host->Views().Second(); }
   QsciScintilla* SecondEditor() const { return Second().Editor(); }
-  QStringList ListedBreakpoints() const { return ColumnTexts(ToolWindowOf("TDebugBreakpointsForm1"), 2); }
+  QStringList ListedBreakpoints() const { return ColumnTexts(ToolWindowOf("TDebugBreakpointsForm"), 2); }
   QString lib;
 };
 
@@ -214,7 +214,7 @@ class PagedVariables : public DebugSession {
   QTreeView* TreeOf(const char* className, const QString& title = {}) const {
     for (QWidget* w : host->findChildren<QWidget*>())
       if (w->inherits(className) && (title.isEmpty() || w->windowTitle() == title))
-        return w->findChild<QTreeView*>(QStringLiteral("VirtualStringTree1"));
+        return w->findChild<QTreeView*>(QStringLiteral("tree"));
     return nullptr;
   }
   QTreeView* LocalContext() const { return TreeOf("TDebugContextForm", QStringLiteral("Local context")); }
@@ -298,10 +298,10 @@ class PagedVariables : public DebugSession {
 TEST_F(PagedVariables, PagesOfAChosenFrameComeFromThatFrame) {
   StopInInner("[Features]\nmax_children=15\n");
   Choose(13);  // Stac&k
-  QTreeView* stack = TreeOf("TDebugStackForm1");
+  QTreeView* stack = TreeOf("TDebugStackForm");
   ASSERT_NE(stack, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return stack->model()->rowCount() == 2; })) << "the stack has not two frames";
-  ChooseFromPopup(*stack, stack->model()->index(1, 0), "GetContext1");
+  ChooseFromPopup(*stack, stack->model()->index(1, 0), "getContext");
   Choose(11);  // &Local Context
   QTreeView* local = LocalContext();
   ASSERT_NE(local, nullptr);
@@ -337,7 +337,7 @@ TEST_F(PagedVariables, DoubleClickingTheCallersFrameShowsItsLocalsUnderItsName) 
   EXPECT_FALSE(RowNamed(*local, "$r").isValid());
 
   Choose(13);  // Stac&k
-  QTreeView* stack = TreeOf("TDebugStackForm1");
+  QTreeView* stack = TreeOf("TDebugStackForm");
   ASSERT_NE(stack, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return stack->model()->rowCount() == 2; })) << "the stack has not two frames";
   const QModelIndex caller = stack->model()->index(1, 0);

@@ -48,8 +48,8 @@ class EngineInHost : public VireoInHost {
     if (HasFailure()) {
       std::fprintf(stderr, "php output:\n%s\n", php.readAll().constData());
       // The protocol log of the raw console.
-      if (QWidget* console = host ? host->findChild<QWidget*>(QStringLiteral("DebugRawForm1")) : nullptr)
-        if (auto* raw = console->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")))
+      if (QWidget* console = host ? host->findChild<QWidget*>(QStringLiteral("rawConsole")) : nullptr)
+        if (auto* raw = console->findChild<QPlainTextEdit*>(QStringLiteral("log")))
           std::fprintf(stderr, "raw console:\n%s\n", raw->toPlainText().toUtf8().constData());
     }
     VireoInHost::TearDown();
@@ -126,28 +126,28 @@ class EngineInHost : public VireoInHost {
   }
 
   // The watches window, opened from the menu.
-  QWidget* Watches() const { return ToolWindowOf("TDebugWatchFrom"); }
+  QWidget* Watches() const { return ToolWindowOf("TDebugWatchForm"); }
 
   // A watch added from the watches window's popup menu and its dialog.
   void AddWatch(const QString& expression) {
     Choose(15);  // &Watches
     QWidget* watches = Watches();
     ASSERT_NE(watches, nullptr);
-    auto* tree = Child<QAbstractItemView>(*watches, "VirtualStringTree1");
+    auto* tree = Child<QAbstractItemView>(*watches, "tree");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     bool typed = false;
     WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Add watch"; }, [&](QWidget& dialog) {
       QTest::keyClicks(Child<QLineEdit>(dialog, "Expression"), expression);
-      Click(Child<QPushButton>(dialog, "Button1"));
+      Click(Child<QPushButton>(dialog, "ok"));
       typed = true;
     });
-    ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("AddWatch1")))
+    ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("addWatch")))
         << "the popup menu has no add-watch entry";
     ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the add-watch dialog did not come";
   }
 
   // Runs fn on the next popup menu of that object name to be shown.
-  static void WhenVisibleMenu(std::function<void(QMenu&)> fn, const QString& name = QStringLiteral("PopupMenu1"),
+  static void WhenVisibleMenu(std::function<void(QMenu&)> fn, const QString& name = QStringLiteral("menu"),
                               int attempts = 200) {
     QTimer::singleShot(20, [fn, name, attempts] {
       for (QWidget* w : QApplication::topLevelWidgets())

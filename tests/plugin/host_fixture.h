@@ -29,7 +29,7 @@ inline QWidget* ToolWindow(QWidget* debugger, const char* className, const QStri
 inline QStringList ColumnTexts(QWidget* window, int column) {
   QStringList texts;
   if (window == nullptr) return texts;
-  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("VirtualStringTree1"));
+  auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("tree"));
   if (view == nullptr) return texts;
   const QAbstractItemModel* model = view->model();
   for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, column).data().toString();
@@ -111,7 +111,7 @@ class VireoInHost : public ::testing::Test {
   }
   // The debugger window: the one with the listener switch.
   QWidget* DebuggerWindow() const {
-    QWidget* button = host->findChild<QWidget*>(QStringLiteral("BitBtnClose"));
+    QWidget* button = host->findChild<QWidget*>(QStringLiteral("listenerSwitch"));
     while (button && button->parentWidget() && !button->inherits("TNppDockingForm")) button = button->parentWidget();
     return button;
   }

@@ -320,18 +320,18 @@ TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   Choose(0);
   Editor()->setCursorPosition(2, 0);  // line 3
   Press(QKeyCombination(Qt::CTRL, Qt::Key_F9));
-  QWidget* watchForm = ToolWindow(DebuggerWindow(), "TDebugWatchFrom");
+  QWidget* watchForm = ToolWindow(DebuggerWindow(), "TDebugWatchForm");
   ASSERT_NE(watchForm, nullptr);
   bool asked = false;
   WhenModalWhere([](QWidget& w) { return w.findChild<QLineEdit*>(QStringLiteral("Expression")) != nullptr; },
                  [&](QWidget& d) {
                    asked = true;
                    QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("Expression")), "$beta * 2");
-                   d.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+                   d.findChild<QPushButton*>(QStringLiteral("ok"))->click();
                  });
-  watchForm->findChild<QAction*>(QStringLiteral("AddWatch1"))->trigger();
+  watchForm->findChild<QAction*>(QStringLiteral("addWatch"))->trigger();
   ASSERT_TRUE(asked);
-  const QStringList before = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2);
+  const QStringList before = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm"), 2);
   ASSERT_EQ(before.size(), 1);
   ASSERT_TRUE(QFile::exists(configDir + "/vireo-session.ini"));
 
@@ -340,8 +340,8 @@ TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   WriteIni(PortIni(FreePort()));
   Start();
   Choose(0);
-  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2), before);
-  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchFrom"), 0), QStringList{"$beta * 2"});
+  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm"), 2), before);
+  EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchForm"), 0), QStringList{"$beta * 2"});
 }
 
 // The debugger's dock height in the host and the tool windows' column
@@ -353,7 +353,7 @@ TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
   Choose(0);
   QDockWidget* dock = DockOf(DebuggerWindow());
   ASSERT_NE(dock, nullptr);
-  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm");
   QWidget* local = ToolWindow(DebuggerWindow(), "TDebugContextForm", QStringLiteral("Local context"));
   ASSERT_NE(stack, nullptr);
   ASSERT_NE(local, nullptr);
@@ -370,7 +370,7 @@ TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
   host->resize(1000, 800);
   Choose(0);
   dock = DockOf(DebuggerWindow());
-  stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  stack = ToolWindow(DebuggerWindow(), "TDebugStackForm");
   local = ToolWindow(DebuggerWindow(), "TDebugContextForm", QStringLiteral("Local context"));
   EXPECT_TRUE(WaitFor([&] { return dock->height() == 420; })) << "dock height " << dock->height();
   EXPECT_EQ(header(stack)->sectionSize(0), 77);
@@ -384,7 +384,7 @@ TEST_F(VireoInHost, TheStacksWhereColumnIsInViewAtFirstStart) {
   Start();
   host->resize(1000, 700);
   Choose(0);
-  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm1");
+  QWidget* stack = ToolWindow(DebuggerWindow(), "TDebugStackForm");
   ASSERT_NE(stack, nullptr);
   auto* view = stack->findChild<QTreeView*>();
   ASSERT_TRUE(WaitFor([&] {
@@ -408,7 +408,7 @@ TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
   EXPECT_TRUE(box.text.contains(configDir + "/vireo-session.ini")) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains("twelve")) << box.text.toStdString();
   EXPECT_EQ(ReadBytes(configDir + "/vireo-session.ini.bad"), damaged);
-  EXPECT_TRUE(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2).isEmpty());
+  EXPECT_TRUE(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm"), 2).isEmpty());
 }
 
 namespace {
@@ -456,7 +456,7 @@ TEST_F(VireoInHost, RestoredBreakpointsAreMarkedWhereTheirDocumentsAreShown) {
   Start();
   EXPECT_TRUE(BreakpointLines(Editor()).empty()) << "no markers before the debugger is opened";
   Choose(0);
-  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1");
+  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm");
   ASSERT_EQ(ColumnTexts(breakpoints, 2).size(), 3);
   EXPECT_EQ(BreakpointLines(Editor()), (std::vector<int>{3, 4}));
 
@@ -528,7 +528,7 @@ TEST_F(VireoInHost, BreakpointsWithoutAnEngineAreMarkedInTheViewThatShowsTheirDo
   views.MoveToOther(views.Primary(), views.Primary().IndexOf(other));
   QsciScintilla* second = views.Second().Editor();
   Choose(0);
-  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1");
+  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm");
   EXPECT_EQ(BreakpointLines(second), std::vector<int>{2});
   // The primary view's document once the user turns to it.
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton);
@@ -581,6 +581,6 @@ TEST_F(VireoInHost, AMarginClickFromAViewThatIsNotCurrentIsThatViewsOwn) {
   EXPECT_EQ(BreakpointLines(second), (std::vector<int>{2, 3}));
   EXPECT_TRUE(BreakpointLines(Editor()).empty());
   EXPECT_EQ(&views.Active(), &views.Second());
-  const QStringList listed = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm1"), 2);
+  const QStringList listed = ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm"), 2);
   EXPECT_EQ(listed.filter(QStringLiteral("other.php:")).size(), 2) << listed.join(", ").toStdString();
 }

@@ -47,7 +47,7 @@ class ValuesInTheWindow : public EngineInHost {
     Choose(11);  // &Local Context
     QWidget* locals = ToolWindowOf("TDebugContextForm", QStringLiteral("Local context"));
     ASSERT_NE(locals, nullptr);
-    tree = Child<QTreeView>(*locals, "VirtualStringTree1");
+    tree = Child<QTreeView>(*locals, "tree");
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     ASSERT_TRUE(WaitUntil([&] { return Row("$count").isValid(); })) << Rows(*tree).join("\n").toStdString();
@@ -106,7 +106,7 @@ class ValuesInTheWindow : public EngineInHost {
     if (how == TEditBy::F2)
       QTest::keyClick(tree, Qt::Key_F2);
     else
-      ASSERT_TRUE(ChooseFromPopup(*tree, PointAtCell(row, 1), QStringLiteral("SetValue1")))
+      ASSERT_TRUE(ChooseFromPopup(*tree, PointAtCell(row, 1), QStringLiteral("setValue")))
           << "no enabled \"Set value\" in the popup menu";
     QLineEdit* editor = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (editor = tree->viewport()->findChild<QLineEdit*>()) != nullptr; }))
@@ -119,14 +119,14 @@ class ValuesInTheWindow : public EngineInHost {
 
   // The Output window, brought to the front by its tab.
   QPlainTextEdit* ShowOutput() {
-    QWidget* output = ToolWindowOf("TDebugOutputForm1");
+    QWidget* output = ToolWindowOf("TDebugOutputForm");
     EXPECT_NE(output, nullptr);
     if (output == nullptr) return nullptr;
     for (QTabBar* bar : DebuggerWindow()->findChildren<QTabBar*>())
       for (int i = 0; i < bar->count(); ++i)
         if (bar->tabText(i) == "Output") QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
     EXPECT_TRUE(WaitFor([&] { return output->isVisible(); })) << "the Output tab did not show the window";
-    return Child<QPlainTextEdit>(*output, "Memo1");
+    return Child<QPlainTextEdit>(*output, "output");
   }
 
   void Step(int line) {
@@ -189,19 +189,19 @@ TEST_F(ValuesInTheWindow, AnArrayLongerThanAPageIsCountedAndOpenedToTheEnd) {
 TEST_F(ValuesInTheWindow, TheWatchAndTheEvalResultArePagedToTheEndToo) {
   ASSERT_NO_FATAL_FAILURE(StartStoppedAtReceipt());
   ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$prices")));
-  tree = Child<QTreeView>(*Watches(), "VirtualStringTree1");
+  tree = Child<QTreeView>(*Watches(), "tree");
   ASSERT_NO_FATAL_FAILURE(OpenPricesToTheEnd());
 
   // The caret in $prices of line 5, Ctrl+F7, the expression typed over
   // the word the prompt offers, and OK.
   Editor()->setCursorPosition(4, 3);
   bool asked = false;
-  WhenModal(QStringLiteral("DebugEvalForm1"), [&](QWidget& prompt) {
+  WhenModal(QStringLiteral("evalPrompt"), [&](QWidget& prompt) {
     asked = true;
-    QComboBox* expression = Child<QComboBox>(prompt, "ComboBox1");
+    QComboBox* expression = Child<QComboBox>(prompt, "history");
     expression->lineEdit()->selectAll();
     QTest::keyClicks(expression->lineEdit(), "$prices");
-    Click(Child<QPushButton>(prompt, "Button1"));
+    Click(Child<QPushButton>(prompt, "ok"));
   });
   // No message may come: an error from the engine would be one.
   TBoxSeen box;
@@ -209,9 +209,9 @@ TEST_F(ValuesInTheWindow, TheWatchAndTheEvalResultArePagedToTheEndToo) {
   Press(QKeyCombination(Qt::CTRL | Qt::Key_F7));
   ASSERT_TRUE(WaitUntil([&] { return asked; })) << "no eval prompt";
   QWidget* eval = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (eval = host->findChild<QWidget*>(QStringLiteral("EvalVarForm"))) != nullptr; }))
+  ASSERT_TRUE(WaitUntil([&] { return (eval = host->findChild<QWidget*>(QStringLiteral("evalResult"))) != nullptr; }))
       << "no eval result window";
-  tree = Child<QTreeView>(*eval, "VirtualStringTree1");
+  tree = Child<QTreeView>(*eval, "tree");
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
   ASSERT_NO_FATAL_FAILURE(OpenPricesToTheEnd());
   EXPECT_FALSE(box.seen) << box.text.toStdString();
@@ -230,16 +230,16 @@ TEST_F(ValuesInTheWindow, AStringLongerThanTheEngineSendsIsMarkedAndFetchedWhole
 
   // Copy from the popup menu.
   QGuiApplication::clipboard()->clear();
-  ASSERT_TRUE(ChooseFromPopup(*tree, PointAtCell(Row("$note"), 1), QStringLiteral("Copy1")));
+  ASSERT_TRUE(ChooseFromPopup(*tree, PointAtCell(Row("$note"), 1), QStringLiteral("copy")));
   ASSERT_TRUE(WaitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), WholeNote());
 
   // A double-click opens the inspector with all of it.
   DoubleClick(*tree->viewport(), PointAtCell(Row("$note"), 1));
   QWidget* inspector = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (inspector = ToolWindowOf("TDebugInspectorForm1")) != nullptr; }))
+  ASSERT_TRUE(WaitUntil([&] { return (inspector = ToolWindowOf("TDebugInspectorForm")) != nullptr; }))
       << "no inspector opened";
-  auto* memo = Child<QPlainTextEdit>(*inspector, "Memo1");
+  auto* memo = Child<QPlainTextEdit>(*inspector, "value");
   ASSERT_NE(memo, nullptr);
   EXPECT_TRUE(inspector->isVisible());
   ASSERT_TRUE(WaitUntil([&] { return memo->toPlainText() != QStringLiteral("Getting..."); }));
@@ -351,7 +351,7 @@ TEST_F(ValuesInTheWindow, EachWatchKeepsItsOwnChildrenWhenTheNextIsAsked) {
   ASSERT_TRUE(StoppedAt(kReadyLine)) << "the engine did not stop at the first echo";
   ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$one")));
   ASSERT_NO_FATAL_FAILURE(AddWatch(QStringLiteral("$two")));
-  tree = Child<QTreeView>(*Watches(), "VirtualStringTree1");
+  tree = Child<QTreeView>(*Watches(), "tree");
   ASSERT_NE(tree, nullptr);
   const auto lists = [&] {
     return ChildRows(Row("$one")).join(", ") + " / " + ChildRows(Row("$two")).join(", ");

@@ -29,12 +29,12 @@ class BreakpointEditorTest : public ::testing::Test {
 
   // Ok as the user presses it.
   void PressOk() {
-    ASSERT_TRUE(editor.Button1->isEnabled());
-    QTest::mouseClick(editor.Button1, Qt::LeftButton);
+    ASSERT_TRUE(editor.OkButton->isEnabled());
+    QTest::mouseClick(editor.OkButton, Qt::LeftButton);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
   }
 
-  TDebugBreakpointEditForm1 editor{nullptr};
+  TDebugBreakpointEditForm editor{nullptr};
 };
 
 TEST_F(BreakpointEditorTest, RowsCaptionAndBorder) {
@@ -45,10 +45,10 @@ TEST_F(BreakpointEditorTest, RowsCaptionAndBorder) {
     const char* label;
     const char* control;
   } expected[] = {
-      {"ID:", "LabelId"},         {"Type:", "ComboBox1"},     {"State:", "ComboBox2"},
-      {"Filename:", "Edit1"},     {"Line number:", "Edit2"},  {"Function:", "Edit3"},
-      {"Class:", "Edit6"},        {"Temporary:", "CheckBox1"}, {"Exception:", "Edit4"},
-      {"Hit value:", "Edit5"},    {"Hit condition:", "ComboBox3"}, {"Expression:", "Edit7"},
+      {"ID:", "id"},         {"Type:", "type"},     {"State:", "state"},
+      {"Filename:", "filename"},     {"Line number:", "lineNumber"},  {"Function:", "function"},
+      {"Class:", "class"},        {"Temporary:", "temporary"}, {"Exception:", "exception"},
+      {"Hit value:", "hitValue"},    {"Hit condition:", "hitCondition"}, {"Expression:", "expression"},
   };
   ASSERT_EQ(rows->rowCount(), static_cast<int>(std::size(expected)));
   for (int r = 0; r < rows->rowCount(); ++r) {
@@ -58,8 +58,8 @@ TEST_F(BreakpointEditorTest, RowsCaptionAndBorder) {
     EXPECT_EQ(label->text(), expected[r].label);
     EXPECT_EQ(control->objectName(), expected[r].control);
   }
-  EXPECT_EQ(editor.findChild<QPushButton*>("Button1")->text(), "Ok");
-  EXPECT_EQ(editor.findChild<QPushButton*>("Button2")->text(), "Cancel");
+  EXPECT_EQ(editor.findChild<QPushButton*>("ok")->text(), "Ok");
+  EXPECT_EQ(editor.findChild<QPushButton*>("cancel")->text(), "Cancel");
   // A tool window with only a close box, not resizable.
   const Qt::WindowFlags flags = editor.windowFlags();
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
@@ -69,16 +69,16 @@ TEST_F(BreakpointEditorTest, RowsCaptionAndBorder) {
 }
 
 TEST_F(BreakpointEditorTest, FreshDialog) {
-  EXPECT_EQ(Items(editor.ComboBox1), (Names{"line", "call", "return", "exception"}));
-  EXPECT_EQ(editor.ComboBox1->currentIndex(), -1);
-  EXPECT_EQ(Items(editor.ComboBox2), (Names{"Enabled", "Disabled"}));
-  EXPECT_EQ(editor.ComboBox2->currentText(), "Enabled");
-  EXPECT_EQ(Items(editor.ComboBox3), (Names{">=", "==", "%"}));
-  EXPECT_EQ(editor.ComboBox3->currentText(), ">=");
-  EXPECT_EQ(editor.LabelId->text(), "N/A");
+  EXPECT_EQ(Items(editor.TypeBox), (Names{"line", "call", "return", "exception"}));
+  EXPECT_EQ(editor.TypeBox->currentIndex(), -1);
+  EXPECT_EQ(Items(editor.StateBox), (Names{"Enabled", "Disabled"}));
+  EXPECT_EQ(editor.StateBox->currentText(), "Enabled");
+  EXPECT_EQ(Items(editor.HitConditionBox), (Names{">=", "==", "%"}));
+  EXPECT_EQ(editor.HitConditionBox->currentText(), ">=");
+  EXPECT_EQ(editor.IdLabel->text(), "N/A");
   // Every field can be filled in before the type is chosen, but not sent.
-  EXPECT_EQ(EnabledControls(editor), (Names{"ComboBox1", "ComboBox2", "Edit1", "Edit2", "Edit3", "Edit6",
-                                            "CheckBox1", "Edit4", "Edit5", "ComboBox3", "Edit7"}));
+  EXPECT_EQ(EnabledControls(editor), (Names{"type", "state", "filename", "lineNumber", "function", "class",
+                                            "temporary", "exception", "hitValue", "hitCondition", "expression"}));
   const TBreakpoint empty;
   EXPECT_EQ(editor.breakpoint.id, empty.id);
   EXPECT_FALSE(editor.breakpoint.enabled);
@@ -95,32 +95,32 @@ TEST_F(BreakpointEditorTest, FieldsEnabledByTypeAndId) {
     Names whenKnown;
   } cases[] = {
       {"line", TBreakpointType::btLine,
-       {"ComboBox1", "ComboBox2", "Edit1", "Edit2", "CheckBox1", "Edit5", "ComboBox3", "Edit7", "Button1"},
-       {"ComboBox2", "Edit1", "Edit2", "Edit5", "ComboBox3", "Edit7", "Button1"}},
+       {"type", "state", "filename", "lineNumber", "temporary", "hitValue", "hitCondition", "expression", "ok"},
+       {"state", "filename", "lineNumber", "hitValue", "hitCondition", "expression", "ok"}},
       {"call", TBreakpointType::btCall,
-       {"ComboBox1", "ComboBox2", "Edit3", "Edit6", "CheckBox1", "Edit5", "ComboBox3", "Button1"},
-       {"ComboBox2", "Edit3", "Edit6", "Edit5", "ComboBox3", "Button1"}},
+       {"type", "state", "function", "class", "temporary", "hitValue", "hitCondition", "ok"},
+       {"state", "function", "class", "hitValue", "hitCondition", "ok"}},
       {"return", TBreakpointType::btReturn,
-       {"ComboBox1", "ComboBox2", "Edit3", "Edit6", "CheckBox1", "Edit5", "ComboBox3", "Button1"},
-       {"ComboBox2", "Edit3", "Edit6", "Edit5", "ComboBox3", "Button1"}},
+       {"type", "state", "function", "class", "temporary", "hitValue", "hitCondition", "ok"},
+       {"state", "function", "class", "hitValue", "hitCondition", "ok"}},
       {"exception", TBreakpointType::btException,
-       {"ComboBox1", "ComboBox2", "CheckBox1", "Edit4", "Edit5", "ComboBox3", "Button1"},
-       {"ComboBox2", "Edit4", "Edit5", "ComboBox3", "Button1"}},
+       {"type", "state", "temporary", "exception", "hitValue", "hitCondition", "ok"},
+       {"state", "exception", "hitValue", "hitCondition", "ok"}},
   };
   for (const auto& c : cases) {
     for (const bool isNew : {true, false}) {
       SCOPED_TRACE(std::string(c.type) + (isNew ? " new" : " known"));
-      TDebugBreakpointEditForm1 dialog(nullptr);
+      TDebugBreakpointEditForm dialog(nullptr);
       dialog.show();
       if (isNew) {
-        ChooseEntry(dialog.ComboBox1, c.type);
+        ChooseEntry(dialog.TypeBox, c.type);
       } else {
         TBreakpoint bp;
         bp.id = "148700004";
         bp.breakpointtype = c.bt;
         dialog.SetBreakpoint(bp);
-        EXPECT_EQ(dialog.ComboBox1->currentText(), c.type);
-        EXPECT_EQ(dialog.LabelId->text(), "148700004");
+        EXPECT_EQ(dialog.TypeBox->currentText(), c.type);
+        EXPECT_EQ(dialog.IdLabel->text(), "148700004");
       }
       EXPECT_EQ(EnabledControls(dialog), isNew ? c.whenNew : c.whenKnown);
     }
@@ -128,10 +128,10 @@ TEST_F(BreakpointEditorTest, FieldsEnabledByTypeAndId) {
 }
 
 TEST_F(BreakpointEditorTest, ChoosingAnotherTypeMovesTheEnabledFields) {
-  ChooseEntry(editor.ComboBox1, "line");
-  ChooseEntry(editor.ComboBox1, "exception");
+  ChooseEntry(editor.TypeBox, "line");
+  ChooseEntry(editor.TypeBox, "exception");
   EXPECT_EQ(EnabledControls(editor),
-            (Names{"ComboBox1", "ComboBox2", "CheckBox1", "Edit4", "Edit5", "ComboBox3", "Button1"}));
+            (Names{"type", "state", "temporary", "exception", "hitValue", "hitCondition", "ok"}));
 }
 
 TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
@@ -151,27 +151,27 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   bp.exception = "E";
   bp.expression = "$x > 1";
   editor.SetBreakpoint(bp);
-  EXPECT_EQ(editor.LabelId->text(), "7");
-  EXPECT_EQ(editor.ComboBox1->currentText(), "line");
-  EXPECT_EQ(editor.ComboBox2->currentText(), "Disabled");
-  EXPECT_EQ(editor.Edit1->text(), "/srv/www/a.php");
-  EXPECT_EQ(editor.Edit2->text(), "12");
-  EXPECT_EQ(editor.Edit3->text(), "bar");
-  EXPECT_EQ(editor.Edit6->text(), "Foo");
-  EXPECT_TRUE(editor.CheckBox1->isChecked());
-  EXPECT_EQ(editor.Edit4->text(), "E");
-  EXPECT_EQ(editor.Edit5->text(), "5");
-  EXPECT_EQ(editor.ComboBox3->currentText(), "%");
-  EXPECT_EQ(editor.Edit7->text(), "$x > 1");
+  EXPECT_EQ(editor.IdLabel->text(), "7");
+  EXPECT_EQ(editor.TypeBox->currentText(), "line");
+  EXPECT_EQ(editor.StateBox->currentText(), "Disabled");
+  EXPECT_EQ(editor.FilenameEdit->text(), "/srv/www/a.php");
+  EXPECT_EQ(editor.LineNumberEdit->text(), "12");
+  EXPECT_EQ(editor.FunctionEdit->text(), "bar");
+  EXPECT_EQ(editor.ClassEdit->text(), "Foo");
+  EXPECT_TRUE(editor.TemporaryBox->isChecked());
+  EXPECT_EQ(editor.ExceptionEdit->text(), "E");
+  EXPECT_EQ(editor.HitValueEdit->text(), "5");
+  EXPECT_EQ(editor.HitConditionBox->currentText(), "%");
+  EXPECT_EQ(editor.ExpressionEdit->text(), "$x > 1");
 
-  ChooseEntry(editor.ComboBox2, "Enabled");
-  TypeInto(editor.Edit1, "/srv/www/b.php");
-  TypeInto(editor.Edit2, "30");
-  TypeInto(editor.Edit5, "2");
-  ChooseEntry(editor.ComboBox3, "==");
-  TypeInto(editor.Edit7, "$y");
+  ChooseEntry(editor.StateBox, "Enabled");
+  TypeInto(editor.FilenameEdit, "/srv/www/b.php");
+  TypeInto(editor.LineNumberEdit, "30");
+  TypeInto(editor.HitValueEdit, "2");
+  ChooseEntry(editor.HitConditionBox, "==");
+  TypeInto(editor.ExpressionEdit, "$y");
   // Disabled fields are stored with what they hold.
-  editor.Edit4->setText("Other");
+  editor.ExceptionEdit->setText("Other");
   PressOk();
   const TBreakpoint& out = editor.breakpoint;
   EXPECT_EQ(out.id, "7");
@@ -197,21 +197,21 @@ TEST_F(BreakpointEditorTest, TextsThatAreNotNumbersStoreZero) {
   } cases[] = {{"abc", 0}, {"12x", 0}, {"", 0}, {"-4", -4}, {"99", 99}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    TDebugBreakpointEditForm1 dialog(nullptr);
+    TDebugBreakpointEditForm dialog(nullptr);
     dialog.show();
-    ChooseEntry(dialog.ComboBox1, "line");
-    TypeInto(dialog.Edit2, c.typed);
-    TypeInto(dialog.Edit5, c.typed);
-    QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    ChooseEntry(dialog.TypeBox, "line");
+    TypeInto(dialog.LineNumberEdit, c.typed);
+    TypeInto(dialog.HitValueEdit, c.typed);
+    QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
     EXPECT_EQ(dialog.breakpoint.lineno, c.stored);
     EXPECT_EQ(dialog.breakpoint.hit_value, c.stored);
   }
 }
 
 TEST_F(BreakpointEditorTest, NewBreakpointTakesTheChosenTypeAndTheShownState) {
-  ChooseEntry(editor.ComboBox1, "call");
-  TypeInto(editor.Edit3, "bar");
-  QTest::keyClick(editor.CheckBox1, Qt::Key_Space);
+  ChooseEntry(editor.TypeBox, "call");
+  TypeInto(editor.FunctionEdit, "bar");
+  QTest::keyClick(editor.TemporaryBox, Qt::Key_Space);
   PressOk();
   EXPECT_EQ(editor.breakpoint.breakpointtype, TBreakpointType::btCall);
   EXPECT_EQ(editor.breakpoint.functionname, "bar");
@@ -230,9 +230,9 @@ TEST_F(BreakpointEditorTest, ConditionalFromTheEngineKeepsItsType) {
   bp.hit_condition = ">=";
   bp.expression = "$i == 3";
   editor.SetBreakpoint(bp);
-  EXPECT_EQ(editor.ComboBox1->currentIndex(), -1);
-  EXPECT_EQ(EnabledControls(editor), (Names{"ComboBox2", "Edit5", "ComboBox3", "Button1"}));
-  TypeInto(editor.Edit5, "4");
+  EXPECT_EQ(editor.TypeBox->currentIndex(), -1);
+  EXPECT_EQ(EnabledControls(editor), (Names{"state", "hitValue", "hitCondition", "ok"}));
+  TypeInto(editor.HitValueEdit, "4");
   PressOk();
   EXPECT_EQ(editor.breakpoint.breakpointtype, TBreakpointType::btConditional);
   EXPECT_EQ(editor.breakpoint.expression, "$i == 3");
@@ -243,14 +243,14 @@ TEST_F(BreakpointEditorTest, UnknownHitConditionSelectsNothingAndStoresEmpty) {
   TBreakpoint bp;
   bp.breakpointtype = TBreakpointType::btLine;
   editor.SetBreakpoint(bp);
-  EXPECT_EQ(editor.ComboBox3->currentIndex(), -1);
+  EXPECT_EQ(editor.HitConditionBox->currentIndex(), -1);
   PressOk();
   EXPECT_EQ(editor.breakpoint.hit_condition, "");
 }
 
 TEST_F(BreakpointEditorTest, CancelRejects) {
-  ChooseEntry(editor.ComboBox1, "line");
-  QTest::mouseClick(editor.Button2, Qt::LeftButton);
+  ChooseEntry(editor.TypeBox, "line");
+  QTest::mouseClick(editor.CancelButton, Qt::LeftButton);
   EXPECT_EQ(editor.result(), QDialog::Rejected);
 }
 

@@ -36,8 +36,8 @@ using BreakpointsWindow = BreakpointsWindowTest;
 
 TEST_F(BreakpointsWindow, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(form.windowTitle(), "Breakpoints");
-  QTreeView* view = form.findChild<QTreeView*>("VirtualStringTree1");
-  ASSERT_EQ(view, form.VirtualStringTree1);
+  QTreeView* view = form.findChild<QTreeView*>("tree");
+  ASSERT_EQ(view, form.TreeView);
   EXPECT_EQ(HeaderTexts(view), (Names{"", "Type", "Breakpoint data", "Hits"}));
   // The state and type columns start wider: the icon with "TD" beside it,
   // and "Conditional", fit them whole.
@@ -49,13 +49,13 @@ TEST_F(BreakpointsWindow, LayoutCaptionColumnsAndMenu) {
   EXPECT_TRUE(view->header()->sectionsMovable());
   EXPECT_FALSE(view->isSortingEnabled());
   EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
-  QMenu* menu = form.findChild<QMenu*>("PopupMenu1");
+  QMenu* menu = form.findChild<QMenu*>("menu");
   ASSERT_NE(menu, nullptr);
   Names items;
   for (const QAction* a : menu->actions()) items.push_back((a->objectName() + " " + a->text()).toStdString());
-  EXPECT_EQ(items, (Names{"Addbreakpoint1 Add breakpoint...", "Editbreakpoint1 Edit breakpoint...",
-                          "Removebreakpoint1 Remove breakpoint",
-                          "Removeallbreakpoints1 Remove all breakpoints"}));
+  EXPECT_EQ(items, (Names{"add Add breakpoint...", "edit Edit breakpoint...",
+                          "remove Remove breakpoint",
+                          "removeAll Remove all breakpoints"}));
 }
 
 TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
@@ -94,21 +94,21 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
   TBreakpoints list;
   for (const auto& c : cases) list.push_back(c.bp);
   form.ShowBreakpoints(list);
-  const QAbstractItemModel* model = form.VirtualStringTree1->model();
+  const QAbstractItemModel* model = form.TreeView->model();
   ASSERT_EQ(model->rowCount(), static_cast<int>(std::size(cases)));
   for (int r = 0; r < model->rowCount(); ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(RowTexts(form.VirtualStringTree1, r), cases[r].texts);
+    EXPECT_EQ(RowTexts(form.TreeView, r), cases[r].texts);
     const QVariant icon = model->index(r, 0).data(Qt::DecorationRole);
     ASSERT_TRUE(icon.canConvert<QIcon>());
-    EXPECT_EQ(icon.value<QIcon>().cacheKey(), form.ImageList1[cases[r].icon].cacheKey());
+    EXPECT_EQ(icon.value<QIcon>().cacheKey(), form.StateIcons[cases[r].icon].cacheKey());
     for (int c = 1; c < 4; ++c) EXPECT_FALSE(model->index(r, c).data(Qt::DecorationRole).isValid()) << c;
   }
 }
 
 TEST_F(BreakpointsWindow, IconsAreDiscsWithAGreenOrGreyT) {
-  ASSERT_EQ(form.ImageList1.size(), 4);
-  auto image = [this](int i) { return form.ImageList1[i].pixmap(9, 9).toImage(); };
+  ASSERT_EQ(form.StateIcons.size(), 4);
+  auto image = [this](int i) { return form.StateIcons[i].pixmap(9, 9).toImage(); };
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const QImage img = image(i);
@@ -139,20 +139,20 @@ TEST_F(BreakpointsWindow, IconsAreDiscsWithAGreenOrGreyT) {
 
 TEST_F(BreakpointsWindow, MenuStateFollowsTheFocusedRow) {
   form.ShowBreakpoints({Bp("1"), Bp("2")});
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   auto states = [this] {
-    return Names{form.Addbreakpoint1->isEnabled() ? "add" : "-", form.Editbreakpoint1->isEnabled() ? "edit" : "-",
-                 form.Removebreakpoint1->isEnabled() ? "remove" : "-",
-                 form.Removeallbreakpoints1->isEnabled() ? "all" : "-"};
+    return Names{form.AddAction->isEnabled() ? "add" : "-", form.EditAction->isEnabled() ? "edit" : "-",
+                 form.RemoveAction->isEnabled() ? "remove" : "-",
+                 form.RemoveAllAction->isEnabled() ? "all" : "-"};
   };
-  QMenu* menu = OpenPopup(view, form.PopupMenu1, EmptyPoint(view));
+  QMenu* menu = OpenPopup(view, form.PopupMenu, EmptyPoint(view));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(states(), (Names{"add", "-", "-", "all"}));
   // A disabled item does nothing when clicked.
-  Choose(menu, form.Removebreakpoint1);
+  Choose(menu, form.RemoveAction);
   menu->close();
   EXPECT_EQ(Ids(), (Names{"1", "2"}));
-  menu = OpenPopup(view, form.PopupMenu1, RowPoint(view, 1));
+  menu = OpenPopup(view, form.PopupMenu, RowPoint(view, 1));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(states(), (Names{"add", "edit", "remove", "all"}));
   menu->close();
@@ -160,7 +160,7 @@ TEST_F(BreakpointsWindow, MenuStateFollowsTheFocusedRow) {
 
 TEST_F(BreakpointsWindow, RemoveReportsTheRowAndLeavesTheListToItsOwner) {
   form.ShowBreakpoints({Bp("4"), Bp("7")});
-  Command(1, form.Removebreakpoint1);
+  Command(1, form.RemoveAction);
   EXPECT_EQ(calls, (Names{"delete 7"}));
   EXPECT_EQ(Ids(), (Names{"4", "7"})) << "the owner shows the list without it";
 }
@@ -169,28 +169,28 @@ TEST_F(BreakpointsWindow, RemoveReportsTheRowAndLeavesTheListToItsOwner) {
 // list as it was is reported once, in order.
 TEST_F(BreakpointsWindow, RemoveAllReportsEachRowOnceInListOrder) {
   form.ShowBreakpoints({Bp("4"), Bp("7"), Bp("1")});
-  form.OnBreakpointDelete([this](TDebugBreakpointsForm1&, const TBreakpoint& bp) {
+  form.OnBreakpointDelete([this](TDebugBreakpointsForm&, const TBreakpoint& bp) {
     calls.push_back("delete " + bp.id);
     TBreakpoints rest;
     for (const TBreakpoint& b : form.breakpoints())
       if (b.id != bp.id) rest.push_back(b);
     form.ShowBreakpoints(rest);
   });
-  Command(-1, form.Removeallbreakpoints1);
+  Command(-1, form.RemoveAllAction);
   EXPECT_TRUE(form.breakpoints().empty());
-  EXPECT_EQ(form.VirtualStringTree1->model()->rowCount(), 0);
+  EXPECT_EQ(form.TreeView->model()->rowCount(), 0);
   EXPECT_EQ(calls, (Names{"delete 4", "delete 7", "delete 1"}));
 }
 
 TEST_F(BreakpointsWindow, AddCommandReportsTheNewRecordWithoutAnId) {
   form.ShowBreakpoints({Bp("148700001")});
-  modal.Then([](TDebugBreakpointEditForm1& editor) {
-    ChooseEntry(editor.ComboBox1, "line");
-    TypeInto(editor.Edit1, "/srv/www/new.php");
-    TypeInto(editor.Edit2, "8");
-    QTest::mouseClick(editor.Button1, Qt::LeftButton);
+  modal.Then([](TDebugBreakpointEditForm& editor) {
+    ChooseEntry(editor.TypeBox, "line");
+    TypeInto(editor.FilenameEdit, "/srv/www/new.php");
+    TypeInto(editor.LineNumberEdit, "8");
+    QTest::mouseClick(editor.OkButton, Qt::LeftButton);
   });
-  Command(-1, form.Addbreakpoint1);
+  Command(-1, form.AddAction);
   ASSERT_TRUE(modal.Ran());
   EXPECT_EQ(Ids(), (Names{"148700001"})) << "the owner shows the list with it";
   ASSERT_EQ(calls, (Names{"add "}));
@@ -198,16 +198,16 @@ TEST_F(BreakpointsWindow, AddCommandReportsTheNewRecordWithoutAnId) {
   EXPECT_EQ(reported[0].lineno, 8);
   EXPECT_TRUE(reported[0].enabled);
   EXPECT_EQ(reported[0].hit_condition, ">=");
-  EXPECT_TRUE(form.findChildren<TDebugBreakpointEditForm1*>().isEmpty()) << "the editor is freed";
+  EXPECT_TRUE(form.findChildren<TDebugBreakpointEditForm*>().isEmpty()) << "the editor is freed";
 }
 
 TEST_F(BreakpointsWindow, CancelledCommandsChangeNothing) {
   form.ShowBreakpoints({Bp("3")});
-  for (QAction* action : {form.Addbreakpoint1, form.Editbreakpoint1}) {
+  for (QAction* action : {form.AddAction, form.EditAction}) {
     SCOPED_TRACE(action->text().toStdString());
-    modal.Then([](TDebugBreakpointEditForm1& editor) {
-      ChooseEntry(editor.ComboBox1, "exception");
-      QTest::mouseClick(editor.Button2, Qt::LeftButton);
+    modal.Then([](TDebugBreakpointEditForm& editor) {
+      ChooseEntry(editor.TypeBox, "exception");
+      QTest::mouseClick(editor.CancelButton, Qt::LeftButton);
     });
     Command(0, action);
     ASSERT_TRUE(modal.Ran());
@@ -219,13 +219,13 @@ TEST_F(BreakpointsWindow, CancelledCommandsChangeNothing) {
 
 TEST_F(BreakpointsWindow, EditCommandReportsTheChangedEntryByItsId) {
   form.ShowBreakpoints({Bp("1", 11), Bp("2", 12)});
-  modal.Then([](TDebugBreakpointEditForm1& editor) {
-    EXPECT_EQ(editor.LabelId->text(), "2");
-    TypeInto(editor.Edit2, "44");
-    ChooseEntry(editor.ComboBox2, "Disabled");
-    QTest::mouseClick(editor.Button1, Qt::LeftButton);
+  modal.Then([](TDebugBreakpointEditForm& editor) {
+    EXPECT_EQ(editor.IdLabel->text(), "2");
+    TypeInto(editor.LineNumberEdit, "44");
+    ChooseEntry(editor.StateBox, "Disabled");
+    QTest::mouseClick(editor.OkButton, Qt::LeftButton);
   });
-  Command(1, form.Editbreakpoint1);
+  Command(1, form.EditAction);
   ASSERT_TRUE(modal.Ran());
   EXPECT_EQ(form.breakpoints()[1].lineno, 10) << "the owner shows the changed list";
   ASSERT_EQ(calls, (Names{"edit 2"}));
@@ -237,14 +237,14 @@ TEST_F(BreakpointsWindow, EditCommandReportsTheChangedEntryByItsId) {
 TEST_F(BreakpointsWindow, EditWithoutACallbackDropsTheChange) {
   form.OnBreakpointEdit(nullptr);
   form.ShowBreakpoints({Bp("2")});
-  modal.Then([](TDebugBreakpointEditForm1& editor) {
-    TypeInto(editor.Edit2, "44");
-    QTest::mouseClick(editor.Button1, Qt::LeftButton);
+  modal.Then([](TDebugBreakpointEditForm& editor) {
+    TypeInto(editor.LineNumberEdit, "44");
+    QTest::mouseClick(editor.OkButton, Qt::LeftButton);
   });
-  Command(0, form.Editbreakpoint1);
+  Command(0, form.EditAction);
   ASSERT_TRUE(modal.Ran());
   EXPECT_EQ(form.breakpoints()[0].lineno, 10);
-  EXPECT_EQ(RowTexts(form.VirtualStringTree1, 0)[2], "/srv/www/2.php:10");
+  EXPECT_EQ(RowTexts(form.TreeView, 0)[2], "/srv/www/2.php:10");
 }
 
 }  // namespace

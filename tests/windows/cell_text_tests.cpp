@@ -67,17 +67,17 @@ TEST_F(CellTexts, NoColumnCutsItsHeaderCaptionAtTheDefaultSize) {
     const char* Name;
     std::function<TNppDockingForm*()> Make;
   } windows[] = {
-      {"stack", [this] { return new TDebugStackForm1(&mainWindow); }},
-      {"breakpoints", [this] { return new TDebugBreakpointsForm1(&mainWindow); }},
+      {"stack", [this] { return new TDebugStackForm(&mainWindow); }},
+      {"breakpoints", [this] { return new TDebugBreakpointsForm(&mainWindow); }},
       {"local context", [this] { return new TDebugContextForm(&mainWindow, owner); }},
-      {"watches", [this] { return new TDebugWatchFrom(&mainWindow, owner); }},
+      {"watches", [this] { return new TDebugWatchForm(&mainWindow, owner); }},
   };
   for (const auto& w : windows) {
     SCOPED_TRACE(w.Name);
     std::unique_ptr<TNppDockingForm> form(w.Make());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    auto* view = form->findChild<QTreeView*>("VirtualStringTree1");
+    auto* view = form->findChild<QTreeView*>("tree");
     ASSERT_NE(view, nullptr);
     QHeaderView* header = view->header();
     for (int c = 0; c < header->count(); ++c) {
@@ -89,7 +89,7 @@ TEST_F(CellTexts, NoColumnCutsItsHeaderCaptionAtTheDefaultSize) {
 }
 
 TEST_F(CellTexts, BreakpointCellsKeepStateTypeAndLineOfALongPath) {
-  TDebugBreakpointsForm1 form(&mainWindow);
+  TDebugBreakpointsForm form(&mainWindow);
   TBreakpoint line = Breakpoint(TBreakpointType::btLine, "1");
   line.filename = "/srv/" + std::string(180, 'd') + "/app/index.php";
   ASSERT_GE(line.filename.size(), 190u);
@@ -105,7 +105,7 @@ TEST_F(CellTexts, BreakpointCellsKeepStateTypeAndLineOfALongPath) {
   form.ShowBreakpoints({line, exception, conditional});
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   QAbstractItemModel* model = view->model();
 
   // State letters beside the icon and the longest type names, whole.

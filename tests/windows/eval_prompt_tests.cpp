@@ -41,28 +41,28 @@ class EvalPromptTest : public ::testing::Test {
 
   QStringList History() const {
     QStringList items;
-    for (int i = 0; i < prompt->ComboBox1->count(); ++i) items << prompt->ComboBox1->itemText(i);
+    for (int i = 0; i < prompt->ExpressionBox->count(); ++i) items << prompt->ExpressionBox->itemText(i);
     return items;
   }
 
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
-  TDebugEvalForm1* prompt = new TDebugEvalForm1(&mainWindow);  // owned by mainWindow
+  TDebugEvalForm* prompt = new TDebugEvalForm(&mainWindow);  // owned by mainWindow
 };
 
 TEST_F(EvalPromptTest, OkKeepsTheExpressionAndAccepts) {
   struct Case {
     const char* how;
-    std::function<void(TDebugEvalForm1&)> ok;
+    std::function<void(TDebugEvalForm&)> ok;
   };
   const Case cases[] = {
-      {"Enter", [](TDebugEvalForm1&) { QTest::keyClick(Focused(), Qt::Key_Return); }},
-      {"click", [](TDebugEvalForm1& p) { QTest::mouseClick(p.Button1, Qt::LeftButton); }},
+      {"Enter", [](TDebugEvalForm&) { QTest::keyClick(Focused(), Qt::Key_Return); }},
+      {"click", [](TDebugEvalForm& p) { QTest::mouseClick(p.OkButton, Qt::LeftButton); }},
   };
   QStringList history;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     // The main window puts the word at the caret into the box first.
-    prompt->ComboBox1->setEditText("$count");
+    prompt->ExpressionBox->setEditText("$count");
     const int result = Run([&] {
       QTest::keyClick(Focused(), Qt::Key_End);
       QTest::keyClicks(Focused(), " + 1");
@@ -71,19 +71,19 @@ TEST_F(EvalPromptTest, OkKeepsTheExpressionAndAccepts) {
     EXPECT_EQ(result, QDialog::Accepted);
     history << "$count + 1";
     EXPECT_EQ(History(), history);
-    EXPECT_EQ(prompt->ComboBox1->currentText(), "$count + 1");
+    EXPECT_EQ(prompt->ExpressionBox->currentText(), "$count + 1");
   }
 }
 
 TEST_F(EvalPromptTest, CancelLeavesTheHistoryAndRejects) {
   struct Case {
     const char* how;
-    std::function<void(TDebugEvalForm1&)> cancel;
+    std::function<void(TDebugEvalForm&)> cancel;
   };
   const Case cases[] = {
-      {"click Cancel", [](TDebugEvalForm1& p) { QTest::mouseClick(p.Button2, Qt::LeftButton); }},
-      {"Escape", [](TDebugEvalForm1&) { QTest::keyClick(Focused(), Qt::Key_Escape); }},
-      {"close box", [](TDebugEvalForm1& p) { p.close(); }},
+      {"click Cancel", [](TDebugEvalForm& p) { QTest::mouseClick(p.CancelButton, Qt::LeftButton); }},
+      {"Escape", [](TDebugEvalForm&) { QTest::keyClick(Focused(), Qt::Key_Escape); }},
+      {"close box", [](TDebugEvalForm& p) { p.close(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -102,10 +102,10 @@ TEST_F(EvalPromptTest, CancelLeavesTheHistoryAndRejects) {
 TEST_F(EvalPromptTest, EachShowingStartsInTheExpressionAndTheHistoryGrows) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    prompt->ComboBox1->setEditText("$_GET");
+    prompt->ExpressionBox->setEditText("$_GET");
     Run([&] {
-      EXPECT_EQ(QApplication::focusWidget(), prompt->ComboBox1);
-      QTest::mouseClick(prompt->Button1, Qt::LeftButton);
+      EXPECT_EQ(QApplication::focusWidget(), prompt->ExpressionBox);
+      QTest::mouseClick(prompt->OkButton, Qt::LeftButton);
     });
   }
   EXPECT_EQ(History(), QStringList({"$_GET", "$_GET"}));
@@ -115,12 +115,12 @@ TEST_F(EvalPromptTest, ReuseChoiceIsReadableAfterTheDialogCloses) {
   for (const bool wanted : {true, false}) {
     SCOPED_TRACE(wanted);
     Run([&] {
-      if (prompt->CheckBoxReuseResult->isChecked() != wanted)
-        QTest::mouseClick(prompt->CheckBoxReuseResult, Qt::LeftButton, {},
-                          QPoint(8, prompt->CheckBoxReuseResult->height() / 2));
+      if (prompt->ReuseResultBox->isChecked() != wanted)
+        QTest::mouseClick(prompt->ReuseResultBox, Qt::LeftButton, {},
+                          QPoint(8, prompt->ReuseResultBox->height() / 2));
       QTest::keyClick(Focused(), Qt::Key_Return);
     });
-    EXPECT_EQ(prompt->CheckBoxReuseResult->isChecked(), wanted);
+    EXPECT_EQ(prompt->ReuseResultBox->isChecked(), wanted);
   }
 }
 
@@ -135,11 +135,11 @@ TEST_F(EvalPromptTest, LooksAsDesigned) {
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     const QPoint middle = prompt->screen()->availableGeometry().center();
     EXPECT_LE((prompt->frameGeometry().center() - middle).manhattanLength(), 2);
-    EXPECT_EQ(prompt->CheckBoxReuseResult->text(), "Open in same window");
-    EXPECT_EQ(prompt->Button1->text(), "OK");
-    EXPECT_TRUE(prompt->Button1->isDefault());
-    EXPECT_EQ(prompt->Button2->text(), "Cancel");
-    for (const char* name : {"ComboBox1", "CheckBoxReuseResult", "Button1", "Button2"})
+    EXPECT_EQ(prompt->ReuseResultBox->text(), "Open in same window");
+    EXPECT_EQ(prompt->OkButton->text(), "OK");
+    EXPECT_TRUE(prompt->OkButton->isDefault());
+    EXPECT_EQ(prompt->CancelButton->text(), "Cancel");
+    for (const char* name : {"history", "reuseResult", "ok", "cancel"})
       EXPECT_NE(prompt->findChild<QWidget*>(name), nullptr) << name;
     prompt->reject();
   });

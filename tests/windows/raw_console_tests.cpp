@@ -33,11 +33,11 @@ class RawConsoleTest : public ::testing::Test {
     t = transport.get();
     sock = std::make_unique<TDbgpConnection>(std::move(transport), messages);
     owner.active = sock.get();
-    form = new TDebugRawForm1(&mainWindow, owner);
+    form = new TDebugRawForm(&mainWindow, owner);
     form->show();
     form->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-    form->ComboBox1->setFocus();
+    form->CommandBox->setFocus();
   }
 
   // Keys go where the user's keys go: to the widget with the focus.
@@ -60,23 +60,23 @@ class RawConsoleTest : public ::testing::Test {
 
   QStringList History() const {
     QStringList items;
-    for (int i = 0; i < form->ComboBox1->count(); ++i) items << form->ComboBox1->itemText(i);
+    for (int i = 0; i < form->CommandBox->count(); ++i) items << form->CommandBox->itemText(i);
     return items;
   }
 
   void OpenPopup() {
-    QWidget* viewport = form->Memo1->viewport();
+    QWidget* viewport = form->LogView->viewport();
     const QPoint pos(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->PopupMenu1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->PopupMenu));
   }
 
   void Choose(QAction* action) {
     OpenPopup();
-    QTest::mouseClick(form->PopupMenu1, Qt::LeftButton, {},
-                      form->PopupMenu1->actionGeometry(action).center());
-    EXPECT_FALSE(form->PopupMenu1->isVisible());
+    QTest::mouseClick(form->PopupMenu, Qt::LeftButton, {},
+                      form->PopupMenu->actionGeometry(action).center());
+    EXPECT_FALSE(form->PopupMenu->isVisible());
   }
 
   UnexpectedMessages messages;
@@ -84,7 +84,7 @@ class RawConsoleTest : public ::testing::Test {
   std::unique_ptr<TDbgpConnection> sock;
   FakeOwner owner;
   TNppForm mainWindow{static_cast<TNppForm*>(nullptr)};
-  TDebugRawForm1* form = nullptr;  // owned by mainWindow
+  TDebugRawForm* form = nullptr;  // owned by mainWindow
 };
 
 TEST_F(RawConsoleTest, EnterSendsTheTypedCommandOnceAsUtf8WithOneNul) {
@@ -105,7 +105,7 @@ TEST_F(RawConsoleTest, EnterSendsTheTypedCommandOnceAsUtf8WithOneNul) {
     SCOPED_TRACE(c.utf8);
     t->sent.clear();
     sock->debugdata.clear();
-    form->ComboBox1->clearEditText();
+    form->CommandBox->clearEditText();
 
     Type(c.typed);
     QTest::keyClick(Focused(), c.enter);
@@ -114,7 +114,7 @@ TEST_F(RawConsoleTest, EnterSendsTheTypedCommandOnceAsUtf8WithOneNul) {
     EXPECT_EQ(sock->debugdata, std::vector<std::string>{"Raw: " + c.utf8});
     history << c.typed;
     EXPECT_EQ(History(), history);
-    EXPECT_EQ(form->ComboBox1->currentText(), c.typed);
+    EXPECT_EQ(form->CommandBox->currentText(), c.typed);
   }
 }
 
@@ -122,8 +122,8 @@ TEST_F(RawConsoleTest, EnterSendsTheTypedCommandOnceAsUtf8WithOneNul) {
 // window; it still sends only once.
 TEST_F(RawConsoleTest, EnterSendsOnceWhereverTheFocusIs) {
   Type("stack_get");
-  for (QWidget* w : {static_cast<QWidget*>(form->ComboBox1), static_cast<QWidget*>(form->Memo1),
-                     static_cast<QWidget*>(form->Button1)}) {
+  for (QWidget* w : {static_cast<QWidget*>(form->CommandBox), static_cast<QWidget*>(form->LogView),
+                     static_cast<QWidget*>(form->SendButton)}) {
     SCOPED_TRACE(w->objectName().toStdString());
     t->sent.clear();
     w->setFocus();
@@ -155,17 +155,17 @@ TEST_F(RawConsoleTest, ReleaseOfAnEnterPressedElsewhereSendsNothing) {
 
 TEST_F(RawConsoleTest, SendTwiceKeepsTwoEqualHistoryEntriesAndSendsTwice) {
   Type("context_names");
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::mouseClick(form->SendButton, Qt::LeftButton);
+  QTest::mouseClick(form->SendButton, Qt::LeftButton);
 
   EXPECT_EQ(t->Lines(), std::vector<std::string>({"context_names", "context_names"}));
   EXPECT_EQ(sock->debugdata, std::vector<std::string>({"Raw: context_names", "Raw: context_names"}));
   EXPECT_EQ(History(), QStringList({"context_names", "context_names"}));
-  EXPECT_EQ(form->ComboBox1->currentText(), "context_names");
+  EXPECT_EQ(form->CommandBox->currentText(), "context_names");
 }
 
 TEST_F(RawConsoleTest, EmptyCommandLineSendsOneNulAndIsRemembered) {
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::mouseClick(form->SendButton, Qt::LeftButton);
 
   EXPECT_EQ(t->sent, std::vector<std::string>{std::string(1, '\0')});
   EXPECT_EQ(sock->debugdata, std::vector<std::string>{"Raw: "});
@@ -176,7 +176,7 @@ TEST_F(RawConsoleTest, WithoutConnectionOnlyTheHistoryGrows) {
   owner.active = nullptr;
   Type("breakpoint_list");
   QTest::keyClick(Focused(), Qt::Key_Return);
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  QTest::mouseClick(form->SendButton, Qt::LeftButton);
 
   EXPECT_TRUE(t->sent.empty());
   EXPECT_TRUE(sock->debugdata.empty());
@@ -200,13 +200,13 @@ TEST_F(RawConsoleTest, ClosedConnectionGetsNothingAndLogsNothing) {
 TEST_F(RawConsoleTest, CommandFromTheHistoryIsSentAgain) {
   Type("step_into");
   QTest::keyClick(Focused(), Qt::Key_Return);
-  form->ComboBox1->clearEditText();
+  form->CommandBox->clearEditText();
   Type("run");
   QTest::keyClick(Focused(), Qt::Key_Return);
   t->sent.clear();
 
   QTest::keyClick(Focused(), Qt::Key_Up);
-  ASSERT_EQ(form->ComboBox1->currentText(), "step_into");
+  ASSERT_EQ(form->CommandBox->currentText(), "step_into");
   QTest::keyClick(Focused(), Qt::Key_Return);
 
   EXPECT_EQ(t->Lines(), std::vector<std::string>{"step_into"});
@@ -217,7 +217,7 @@ TEST_F(RawConsoleTest, AddLinesAppendsTrafficInOrder) {
   form->AddLines({"Accept: 127.0.0.1", "Recv: <init/>"});
   form->AddLines({"Send: property_get -i 3 -n $gr\xC3\xB6\xC3\x9F" "e", "----"});
 
-  EXPECT_EQ(form->Memo1->toPlainText(),
+  EXPECT_EQ(form->LogView->toPlainText(),
             QString::fromUtf8("Accept: 127.0.0.1\nRecv: <init/>\nSend: property_get -i 3 -n $größe\n----"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(RawConsoleTest, LongSessionKeepsTheNewestLinesOnly) {
   for (int i = 0; i < 25000; ++i) lines.push_back("Recv: " + std::to_string(i));
   form->AddLines(lines);
 
-  const QTextDocument* log = form->Memo1->document();
+  const QTextDocument* log = form->LogView->document();
   EXPECT_LE(log->blockCount(), 20000);
   EXPECT_GE(log->blockCount(), 10000) << "the console should keep a useful history";
   EXPECT_EQ(log->lastBlock().text(), QStringLiteral("Recv: 24999"));
@@ -236,13 +236,13 @@ TEST_F(RawConsoleTest, LongSessionKeepsTheNewestLinesOnly) {
 
 TEST_F(RawConsoleTest, CopyPutsTheSelectionOnTheClipboard) {
   form->AddLines({"Recv: one", "Send: two", "----"});
-  form->Memo1->setFocus();
+  form->LogView->setFocus();
   QTest::keyClick(Focused(), Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClick(Focused(), Qt::Key_Down, Qt::ShiftModifier);
   QTest::keyClick(Focused(), Qt::Key_End, Qt::ShiftModifier);
   QApplication::clipboard()->setText("before");
 
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
 
   EXPECT_EQ(QApplication::clipboard()->text(), "Recv: one\nSend: two");
 }
@@ -251,7 +251,7 @@ TEST_F(RawConsoleTest, CopyWithoutSelectionLeavesTheClipboard) {
   form->AddLines({"Recv: one"});
   QApplication::clipboard()->setText("before");
 
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
 
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
@@ -261,30 +261,30 @@ TEST_F(RawConsoleTest, ClearEmptiesTheTrafficButKeepsTheCommandLine) {
   Type("status");
   QTest::keyClick(Focused(), Qt::Key_Return);
 
-  Choose(form->Clear1);
+  Choose(form->ClearAction);
 
-  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(form->LogView->toPlainText().isEmpty());
   EXPECT_EQ(History(), QStringList{"status"});
-  EXPECT_EQ(form->ComboBox1->currentText(), "status");
+  EXPECT_EQ(form->CommandBox->currentText(), "status");
 }
 
 TEST_F(RawConsoleTest, LooksAsDesigned) {
   EXPECT_EQ(form->windowTitle(), "Raw DBGP");
-  EXPECT_TRUE(form->Memo1->isReadOnly());
-  EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(form->Button1->text(), "Send");
-  EXPECT_TRUE(form->Button1->isDefault());
-  EXPECT_EQ(form->Copy1->text(), "Copy");
-  EXPECT_EQ(form->Clear1->text(), "Clear");
+  EXPECT_TRUE(form->LogView->isReadOnly());
+  EXPECT_EQ(form->LogView->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(form->SendButton->text(), "Send");
+  EXPECT_TRUE(form->SendButton->isDefault());
+  EXPECT_EQ(form->CopyAction->text(), "Copy");
+  EXPECT_EQ(form->ClearAction->text(), "Clear");
   // Send sits right of the command line, both below the traffic.
-  EXPECT_LT(form->ComboBox1->geometry().right(), form->Button1->geometry().left());
-  EXPECT_LT(form->Memo1->geometry().bottom(), form->ComboBox1->geometry().top());
+  EXPECT_LT(form->CommandBox->geometry().right(), form->SendButton->geometry().left());
+  EXPECT_LT(form->LogView->geometry().bottom(), form->CommandBox->geometry().top());
   // The command line takes the width the window gains.
-  const int width = form->ComboBox1->width();
+  const int width = form->CommandBox->width();
   form->resize(form->width() + 200, form->height());
   QApplication::processEvents();
-  EXPECT_EQ(form->ComboBox1->width(), width + 200);
-  for (const char* name : {"Memo1", "ComboBox1", "Button1", "PopupMenu1", "Copy1", "Clear1"})
+  EXPECT_EQ(form->CommandBox->width(), width + 200);
+  for (const char* name : {"log", "history", "send", "menu", "copy", "clear"})
     EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
 }
 

@@ -105,7 +105,7 @@ inline void TypeInto(QLineEdit* edit, const QString& text) {
 // never opens is a failure, reported when the test ends without the step.
 class ModalEditor {
  public:
-  void Then(std::function<void(TDebugBreakpointEditForm1&)> step) {
+  void Then(std::function<void(TDebugBreakpointEditForm&)> step) {
     step_ = std::move(step);
     ran_ = false;
     Poll(0);
@@ -115,7 +115,7 @@ class ModalEditor {
  private:
   void Poll(int tries) {
     QTimer::singleShot(0, &context_, [this, tries] {
-      auto* editor = qobject_cast<TDebugBreakpointEditForm1*>(QApplication::activeModalWidget());
+      auto* editor = qobject_cast<TDebugBreakpointEditForm*>(QApplication::activeModalWidget());
       if (editor == nullptr) {
         if (tries < 1000) Poll(tries + 1);
         return;
@@ -126,15 +126,15 @@ class ModalEditor {
   }
   // Pending polls end with the object.
   QObject context_;
-  std::function<void(TDebugBreakpointEditForm1&)> step_;
+  std::function<void(TDebugBreakpointEditForm&)> step_;
   bool ran_ = false;
 };
 
 // The names of the editor's controls that are enabled, in row order.
-inline std::vector<std::string> EnabledControls(const TDebugBreakpointEditForm1& editor) {
-  const QWidget* controls[] = {editor.ComboBox1, editor.ComboBox2, editor.Edit1, editor.Edit2,
-                               editor.Edit3,     editor.Edit6,     editor.CheckBox1, editor.Edit4,
-                               editor.Edit5,     editor.ComboBox3, editor.Edit7,   editor.Button1};
+inline std::vector<std::string> EnabledControls(const TDebugBreakpointEditForm& editor) {
+  const QWidget* controls[] = {editor.TypeBox, editor.StateBox, editor.FilenameEdit, editor.LineNumberEdit,
+                               editor.FunctionEdit,     editor.ClassEdit,     editor.TemporaryBox, editor.ExceptionEdit,
+                               editor.HitValueEdit,     editor.HitConditionBox, editor.ExpressionEdit,   editor.OkButton};
   std::vector<std::string> out;
   for (const QWidget* w : controls)
     if (w->isEnabled()) out.push_back(w->objectName().toStdString());
@@ -148,7 +148,7 @@ class BreakpointsWindowTest : public ::testing::Test {
     form.resize(420, 240);
     form.show();
     auto record = [this](const char* what) {
-      return [this, what](TDebugBreakpointsForm1& sender, const TBreakpoint& bp) {
+      return [this, what](TDebugBreakpointsForm& sender, const TBreakpoint& bp) {
         EXPECT_EQ(&sender, &form);
         calls.push_back(std::string(what) + " " + bp.id);
         reported.push_back(bp);
@@ -167,12 +167,12 @@ class BreakpointsWindowTest : public ::testing::Test {
 
   // The menu item of the row (-1: of the empty area), chosen by the user.
   void Command(int row, QAction* action) {
-    QTreeView* view = form.VirtualStringTree1;
-    QMenu* menu = OpenPopup(view, form.PopupMenu1, row < 0 ? EmptyPoint(view) : RowPoint(view, row));
+    QTreeView* view = form.TreeView;
+    QMenu* menu = OpenPopup(view, form.PopupMenu, row < 0 ? EmptyPoint(view) : RowPoint(view, row));
     if (menu != nullptr) Choose(menu, action);
   }
 
-  TDebugBreakpointsForm1 form{nullptr};
+  TDebugBreakpointsForm form{nullptr};
   std::vector<std::string> calls;
   std::vector<TBreakpoint> reported;
   ModalEditor modal;

@@ -22,11 +22,11 @@ class StackWindowTest : public ::testing::Test {
   StackWindowTest() {
     form.resize(500, 200);
     form.show();
-    form.OnStackSelect([this](TDebugStackForm1& sender, const std::string& file, int line, int depth) {
+    form.OnStackSelect([this](TDebugStackForm& sender, const std::string& file, int line, int depth) {
       EXPECT_EQ(&sender, &form);
       calls.push_back("select " + file + ":" + std::to_string(line) + " depth " + std::to_string(depth));
     });
-    form.OnGetContext([this](TDebugStackForm1& sender, int depth) {
+    form.OnGetContext([this](TDebugStackForm& sender, int depth) {
       EXPECT_EQ(&sender, &form);
       calls.push_back("context depth " + std::to_string(depth));
     });
@@ -37,14 +37,14 @@ class StackWindowTest : public ::testing::Test {
                    Frame(2, "/srv/x.php", 17, "foo")});
   }
 
-  TDebugStackForm1 form{nullptr};
+  TDebugStackForm form{nullptr};
   std::vector<std::string> calls;
 };
 
 TEST_F(StackWindowTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(form.windowTitle(), "Stack");
-  QTreeView* view = form.findChild<QTreeView*>("VirtualStringTree1");
-  ASSERT_EQ(view, form.VirtualStringTree1);
+  QTreeView* view = form.findChild<QTreeView*>("tree");
+  ASSERT_EQ(view, form.TreeView);
   EXPECT_EQ(HeaderTexts(view), (std::vector<std::string>{"Level", "File", "Line", "Where", "Type"}));
   EXPECT_EQ(view->header()->sectionSize(0), 40);
   EXPECT_EQ(view->header()->sectionSize(1), 250);
@@ -53,15 +53,15 @@ TEST_F(StackWindowTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(view->header()->sectionResizeMode(1), QHeaderView::Interactive);
   EXPECT_FALSE(view->isSortingEnabled());
   EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
-  ASSERT_NE(form.findChild<QMenu*>("PopupMenu1"), nullptr);
-  QAction* item = form.findChild<QAction*>("GetContext1");
+  ASSERT_NE(form.findChild<QMenu*>("menu"), nullptr);
+  QAction* item = form.findChild<QAction*>("getContext");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), "GetContext");
 }
 
 TEST_F(StackWindowTest, FrameCellsInColumnOrderAndNoChildren) {
   form.SetStack({Frame(2, "/srv/x.php", 17, "foo", "file")});
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   ASSERT_EQ(view->model()->rowCount(), 1);
   EXPECT_EQ(RowTexts(view, 0), (std::vector<std::string>{"2", "/srv/x.php", "17", "foo", "file"}));
   EXPECT_FALSE(view->model()->hasChildren(view->model()->index(0, 0)));
@@ -70,7 +70,7 @@ TEST_F(StackWindowTest, FrameCellsInColumnOrderAndNoChildren) {
 TEST_F(StackWindowTest, NewStackReplacesRowsAndEmptyOrClearedStackLeavesNone) {
   SetThreeFrames();
   form.SetStack({Frame(0, "/srv/b.php", 3, "{main}", "eval")});
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   ASSERT_EQ(view->model()->rowCount(), 1);
   EXPECT_EQ(RowTexts(view, 0), (std::vector<std::string>{"0", "/srv/b.php", "3", "{main}", "eval"}));
 
@@ -83,7 +83,7 @@ TEST_F(StackWindowTest, NewStackReplacesRowsAndEmptyOrClearedStackLeavesNone) {
 
 TEST_F(StackWindowTest, DoubleClickPassesTheRowDoubleClicked) {
   SetThreeFrames();
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   ClickRow(view, 0);
   ASSERT_EQ(view->currentIndex().row(), 0);
   DoubleClickAt(view, RowPoint(view, 2));
@@ -92,7 +92,7 @@ TEST_F(StackWindowTest, DoubleClickPassesTheRowDoubleClicked) {
 
 TEST_F(StackWindowTest, DoubleClickOutsideTheRowsOrWithoutCallbackDoesNothing) {
   SetThreeFrames();
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   DoubleClickAt(view, EmptyPoint(view));
   EXPECT_TRUE(calls.empty());
   form.OnStackSelect(nullptr);
@@ -102,11 +102,11 @@ TEST_F(StackWindowTest, DoubleClickOutsideTheRowsOrWithoutCallbackDoesNothing) {
 
 TEST_F(StackWindowTest, GetContextAsksForTheFocusedFrame) {
   SetThreeFrames();
-  QTreeView* view = form.VirtualStringTree1;
-  QMenu* menu = OpenPopup(view, form.PopupMenu1, RowPoint(view, 1));
+  QTreeView* view = form.TreeView;
+  QMenu* menu = OpenPopup(view, form.PopupMenu, RowPoint(view, 1));
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(form.GetContext1->isEnabled());
-  Choose(menu, form.GetContext1);
+  EXPECT_TRUE(form.GetContextAction->isEnabled());
+  Choose(menu, form.GetContextAction);
   EXPECT_EQ(calls, (std::vector<std::string>{"context depth 1"}));
 }
 
@@ -115,11 +115,11 @@ TEST_F(StackWindowTest, GetContextIsDisabledWithoutAFocusedRow) {
   for (const bool withFrames : {false, true}) {
     SCOPED_TRACE(withFrames ? "three frames" : "empty stack");
     if (withFrames) SetThreeFrames(); else form.ClearStack();
-    QTreeView* view = form.VirtualStringTree1;
-    QMenu* menu = OpenPopup(view, form.PopupMenu1, EmptyPoint(view));
+    QTreeView* view = form.TreeView;
+    QMenu* menu = OpenPopup(view, form.PopupMenu, EmptyPoint(view));
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(form.GetContext1->isEnabled());
-    Choose(menu, form.GetContext1);
+    EXPECT_FALSE(form.GetContextAction->isEnabled());
+    Choose(menu, form.GetContextAction);
     menu->close();
     EXPECT_TRUE(calls.empty());
   }

@@ -95,7 +95,7 @@ class VarWindowTest : public ::testing::Test {
   const TPropertyItems& Keep(TPropertyItems list) { return kept.emplace_back(std::move(list)); }
   void Show(TPropertyItems list) { form->SetVars(Keep(std::move(list))); }
 
-  QTreeView* view() const { return form->VirtualStringTree1; }
+  QTreeView* view() const { return form->TreeView; }
   QAbstractItemModel* model() const { return view()->model(); }
 
   // The row reached by column-0 texts as shown, from the top level down.
@@ -181,13 +181,13 @@ class VarWindowTest : public ::testing::Test {
     QWidget* viewport = view()->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
-    ASSERT_TRUE(form->PopupMenu1->isVisible());
+    ASSERT_TRUE(form->PopupMenu->isVisible());
   }
 
   void Choose(QAction* action) {
     OpenPopup();
-    QTest::mouseClick(form->PopupMenu1, Qt::LeftButton, {}, form->PopupMenu1->actionGeometry(action).center());
-    EXPECT_FALSE(form->PopupMenu1->isVisible());
+    QTest::mouseClick(form->PopupMenu, Qt::LeftButton, {}, form->PopupMenu->actionGeometry(action).center());
+    EXPECT_FALSE(form->PopupMenu->isVisible());
   }
 
   // The engine answers the next property request not answered yet with

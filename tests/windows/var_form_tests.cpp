@@ -37,7 +37,7 @@ class VarFormTest : public vartest::VarWindowTest<TDebugVarForm> {
 
 TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(form->windowTitle(), "Attributes");
-  EXPECT_EQ(form->findChild<QTreeView*>("VirtualStringTree1"), view());
+  EXPECT_EQ(form->findChild<QTreeView*>("tree"), view());
   QHeaderView* header = view()->header();
   ASSERT_EQ(model()->columnCount(), 3);
   const char* captions[] = {"Name", "Value", "Type"};
@@ -56,12 +56,12 @@ TEST_F(VarFormTest, LayoutCaptionColumnsAndMenu) {
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorSection(), -1) << "the engine's order, no column's";
   EXPECT_EQ(view()->selectionBehavior(), QAbstractItemView::SelectRows);
-  auto* menu = form->findChild<QMenu*>("PopupMenu1");
+  auto* menu = form->findChild<QMenu*>("menu");
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->actions().size(), 2);
-  EXPECT_EQ(menu->actions()[0], form->findChild<QAction*>("Copy1"));
+  EXPECT_EQ(menu->actions()[0], form->findChild<QAction*>("copy"));
   EXPECT_EQ(menu->actions()[0]->text(), "Copy");
-  EXPECT_EQ(menu->actions()[1], form->findChild<QAction*>("SetValue1"));
+  EXPECT_EQ(menu->actions()[1], form->findChild<QAction*>("setValue"));
   EXPECT_EQ(menu->actions()[1]->text(), "Set value");
   EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(Qt::Key_F2));
 }
@@ -283,16 +283,16 @@ TEST_F(VarFormTest, DoubleClickEvaluatesArraysAndObjectsAndOpensStringsInAnInspe
     Settle();
     EXPECT_EQ(Sent(), c.sent);
   }
-  EXPECT_TRUE(form->findChildren<TDebugInspectorForm1*>().isEmpty());
+  EXPECT_TRUE(form->findChildren<TDebugInspectorForm*>().isEmpty());
 
   DoubleClick(Find({"$s"}));
   DoubleClick(Find({"$s"}));
-  const auto inspectors = form->findChildren<TDebugInspectorForm1*>();
+  const auto inspectors = form->findChildren<TDebugInspectorForm*>();
   ASSERT_EQ(inspectors.size(), 2) << "each double-click opens one";
-  for (TDebugInspectorForm1* inspector : inspectors) {
+  for (TDebugInspectorForm* inspector : inspectors) {
     EXPECT_TRUE(inspector->isVisible());
     EXPECT_EQ(inspector->data, "one\r\ntwo");
-    EXPECT_EQ(inspector->Memo1->toPlainText(), "one\ntwo");
+    EXPECT_EQ(inspector->ValueText->toPlainText(), "one\ntwo");
   }
   EXPECT_TRUE(t->sent.empty());
 }
@@ -309,29 +309,29 @@ TEST_F(VarFormTest, CopyPutsTheFocusedValueOnTheClipboardUnlessItIsEmpty) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText("before");
   Click(Find({"$e"}));
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
   EXPECT_EQ(clipboard->text(), "before");
   Click(Find({"$s"}));
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
   EXPECT_EQ(clipboard->text(), QString::fromUtf8("h\xC3\xA9llo\r\nx"));
 }
 
 TEST_F(VarFormTest, CopyIsEnabledExactlyWhenANodeHasTheFocus) {
   OpenPopup();
-  EXPECT_FALSE(form->Copy1->isEnabled()) << "empty tree";
-  form->PopupMenu1->hide();
+  EXPECT_FALSE(form->CopyAction->isEnabled()) << "empty tree";
+  form->PopupMenu->hide();
   Show({Prop("i", "$i", "int", "5")});
   OpenPopup();
-  EXPECT_FALSE(form->Copy1->isEnabled()) << "no focused node";
-  form->PopupMenu1->hide();
+  EXPECT_FALSE(form->CopyAction->isEnabled()) << "no focused node";
+  form->PopupMenu->hide();
   Click(Find({"$i"}));
   OpenPopup();
-  EXPECT_TRUE(form->Copy1->isEnabled());
-  form->PopupMenu1->hide();
+  EXPECT_TRUE(form->CopyAction->isEnabled());
+  form->PopupMenu->hide();
   form->ClearVars();
   OpenPopup();
-  EXPECT_FALSE(form->Copy1->isEnabled()) << "the focused node went with the nodes";
-  form->PopupMenu1->hide();
+  EXPECT_FALSE(form->CopyAction->isEnabled()) << "the focused node went with the nodes";
+  form->PopupMenu->hide();
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(VarPagingTest, CutValueIsMarkedAndCopyFetchesItWhole) {
                 "]]></property>");
   Click(text);
   QGuiApplication::clipboard()->clear();
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
   Settle();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), whole);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"property_get -n $long -m 0"}));
@@ -150,7 +150,7 @@ TEST_F(VarPagingTest, InspectorShowsTheWholeValue) {
   AnswerWaiting(R"(<property name="$long" fullname="$long" type="string" size="1200"><![CDATA[)" + whole +
                 "]]></property>");
   DoubleClick(Find({"$long"}));
-  auto* inspector = form->findChild<TDebugInspectorForm1*>();
+  auto* inspector = form->findChild<TDebugInspectorForm*>();
   ASSERT_NE(inspector, nullptr);
   EXPECT_EQ(inspector->data, "Getting...") << "shows that it waits";
   // A refresh before the answer does not take the whole value away.
@@ -163,7 +163,7 @@ TEST_F(VarPagingTest, WithoutAnEngineCopyTakesThePartThatCame) {
   sock->state = TDbgpState::dsRunning;
   Show(Context());
   Click(Find({"$long"}));
-  Choose(form->Copy1);
+  Choose(form->CopyAction);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "0123456789");
   EXPECT_TRUE(Sent().empty());
 }

@@ -69,12 +69,12 @@ TEST_F(VarSetValueTest, OnlyScalarsWithANameCanBeSet) {
     Click(Find({name}));
     QTest::keyClick(view(), Qt::Key_F2);
     EXPECT_EQ(view()->findChild<QLineEdit*>(), nullptr) << name;
-    form->PopupMenu1Popup();
-    EXPECT_FALSE(form->SetValue1->isEnabled()) << name;
+    form->UpdateMenu();
+    EXPECT_FALSE(form->SetValueAction->isEnabled()) << name;
   }
   Click(Find({"$n"}));
-  form->PopupMenu1Popup();
-  EXPECT_TRUE(form->SetValue1->isEnabled());
+  form->UpdateMenu();
+  EXPECT_TRUE(form->SetValueAction->isEnabled());
   EXPECT_TRUE(Sent().empty());
 }
 

@@ -28,10 +28,10 @@ std::vector<std::string> Names(const TPropertyItems& list) {
   return out;
 }
 
-class WatchTest : public vartest::VarWindowTest<TDebugWatchFrom> {
+class WatchTest : public vartest::VarWindowTest<TDebugWatchForm> {
  protected:
   WatchTest() {
-    form->OnChange([this](TDebugWatchFrom& sender, const TPropertyItems& list) {
+    form->OnChange([this](TDebugWatchForm& sender, const TPropertyItems& list) {
       EXPECT_EQ(&sender, form);
       changes.push_back(Names(list));
     });
@@ -71,7 +71,7 @@ class WatchTest : public vartest::VarWindowTest<TDebugWatchFrom> {
       for (auto* b : dialog->findChildren<QPushButton*>())
         if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
     });
-    Choose(form->AddWatch1);
+    Choose(form->AddWatchAction);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(form->findChildren<TDebugEditWatchForm*>().isEmpty()) << "freed after its showing";
   }
@@ -81,13 +81,13 @@ class WatchTest : public vartest::VarWindowTest<TDebugWatchFrom> {
 
 TEST_F(WatchTest, CaptionAndMenuItemsAfterCopy) {
   EXPECT_EQ(form->windowTitle(), "Watches");
-  const auto actions = form->PopupMenu1->actions();
+  const auto actions = form->PopupMenu->actions();
   ASSERT_EQ(actions.size(), 4);
   EXPECT_EQ(actions[0]->text(), "Copy");
-  EXPECT_EQ(actions[1], form->findChild<QAction*>("SetValue1"));
-  EXPECT_EQ(actions[2], form->findChild<QAction*>("AddWatch1"));
+  EXPECT_EQ(actions[1], form->findChild<QAction*>("setValue"));
+  EXPECT_EQ(actions[2], form->findChild<QAction*>("addWatch"));
   EXPECT_EQ(actions[2]->text(), "Add watch");
-  EXPECT_EQ(actions[3], form->findChild<QAction*>("DeleteWatch1"));
+  EXPECT_EQ(actions[3], form->findChild<QAction*>("deleteWatch"));
   EXPECT_EQ(actions[3]->text(), "Delete Watch");
   EXPECT_TRUE(form->watches.empty());
 }
@@ -128,7 +128,7 @@ TEST_F(WatchTest, DeleteRemovesTheFocusedRowsOwnWatchWhateverTheSortShows) {
   ClickHeader(0);
   ASSERT_EQ(Column({}, 0), (QStringList{"$a", "$m", "$z"}));
   Click(Find({"$z"}));
-  Choose(form->DeleteWatch1);
+  Choose(form->DeleteWatchAction);
   EXPECT_EQ(Names(form->watches), (std::vector<std::string>{"$a", "$m"}));
   EXPECT_EQ(changes, (std::vector<std::vector<std::string>>{{"$a", "$m"}}));
 }
@@ -137,53 +137,53 @@ TEST_F(WatchTest, DeletingTheOnlyWatchLeavesAnEmptyList) {
   SetWatches({"$a"});
   Show({Prop("$a", "$a", "int", "1")});
   Click(Find({"$a"}));
-  Choose(form->DeleteWatch1);
+  Choose(form->DeleteWatchAction);
   EXPECT_TRUE(form->watches.empty());
   EXPECT_EQ(changes, (std::vector<std::vector<std::string>>{{}}));
 }
 
 TEST_F(WatchTest, DeleteIsEnabledOnlyOnATopLevelRow) {
   OpenPopup();
-  EXPECT_FALSE(form->DeleteWatch1->isEnabled()) << "empty tree";
-  EXPECT_TRUE(form->AddWatch1->isEnabled());
-  form->PopupMenu1->hide();
+  EXPECT_FALSE(form->DeleteWatchAction->isEnabled()) << "empty tree";
+  EXPECT_TRUE(form->AddWatchAction->isEnabled());
+  form->PopupMenu->hide();
 
   SetWatches({"$a"});
   Show({Parent(Prop("$a", "$a", "array"), {Prop("0", "$a[0]", "int", "1")})});
   view()->expandAll();
   Click(Find({"$a", "0"}));
   OpenPopup();
-  EXPECT_FALSE(form->DeleteWatch1->isEnabled()) << "a child of a watch";
-  EXPECT_TRUE(form->Copy1->isEnabled());
-  form->PopupMenu1->hide();
-  form->DeleteWatch1Click();
+  EXPECT_FALSE(form->DeleteWatchAction->isEnabled()) << "a child of a watch";
+  EXPECT_TRUE(form->CopyAction->isEnabled());
+  form->PopupMenu->hide();
+  form->DeleteFocusedWatch();
   EXPECT_EQ(Names(form->watches), std::vector<std::string>{"$a"});
   EXPECT_TRUE(changes.empty());
 
   Click(Find({"$a"}));
   OpenPopup();
-  EXPECT_TRUE(form->DeleteWatch1->isEnabled());
-  EXPECT_TRUE(form->AddWatch1->isEnabled());
-  form->PopupMenu1->hide();
+  EXPECT_TRUE(form->DeleteWatchAction->isEnabled());
+  EXPECT_TRUE(form->AddWatchAction->isEnabled());
+  form->PopupMenu->hide();
 }
 
 class ContextTest : public vartest::VarWindowTest<TDebugContextForm> {};
 
 TEST_F(ContextTest, RefreshCallsTheBoundCallbackOnceAndWithoutOneDoesNothing) {
-  ASSERT_EQ(form->PopupMenu1->actions().size(), 3);
-  EXPECT_EQ(form->PopupMenu1->actions()[1], form->findChild<QAction*>("SetValue1"));
-  EXPECT_EQ(form->PopupMenu1->actions()[2], form->findChild<QAction*>("Refresh1"));
-  EXPECT_EQ(form->Refresh1->text(), "Refresh");
-  Choose(form->Refresh1);
+  ASSERT_EQ(form->PopupMenu->actions().size(), 3);
+  EXPECT_EQ(form->PopupMenu->actions()[1], form->findChild<QAction*>("setValue"));
+  EXPECT_EQ(form->PopupMenu->actions()[2], form->findChild<QAction*>("refresh"));
+  EXPECT_EQ(form->RefreshAction->text(), "Refresh");
+  Choose(form->RefreshAction);
   EXPECT_TRUE(t->sent.empty());
 
   std::vector<TDebugContextForm*> calls;
   form->OnRefresh([&](TDebugContextForm& sender) { calls.push_back(&sender); });
   OpenPopup();
-  EXPECT_TRUE(form->Refresh1->isEnabled());
-  EXPECT_FALSE(form->Copy1->isEnabled());
-  form->PopupMenu1->hide();
-  Choose(form->Refresh1);
+  EXPECT_TRUE(form->RefreshAction->isEnabled());
+  EXPECT_FALSE(form->CopyAction->isEnabled());
+  form->PopupMenu->hide();
+  Choose(form->RefreshAction);
   EXPECT_EQ(calls, std::vector<TDebugContextForm*>{form});
 }
 
@@ -263,12 +263,12 @@ TEST(EditWatchFormTest, FixedHeightWideningEditButtonsAtTheRightOkDefault) {
 
 TEST(InspectorTest, ShowsLinesAndOnlyAPlaceholderWhileHexIsTicked) {
   TNppForm owner(static_cast<TNppForm*>(nullptr));
-  TDebugInspectorForm1 inspector(&owner);
+  TDebugInspectorForm inspector(&owner);
   inspector.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
   EXPECT_EQ(inspector.windowTitle(), "Inspector");
-  auto* hex = inspector.findChild<QCheckBox*>("CheckBox1");
-  auto* memo = inspector.findChild<QPlainTextEdit*>("Memo1");
+  auto* hex = inspector.findChild<QCheckBox*>("hex");
+  auto* memo = inspector.findChild<QPlainTextEdit*>("value");
   ASSERT_TRUE(hex && memo);
   EXPECT_EQ(hex->text(), "Hex");
   EXPECT_TRUE(memo->isReadOnly());

@@ -93,16 +93,16 @@ bool ArrangeMarkers(MainWindow& host) {
   QsciScintilla* editor = host.Views().Primary().Editor();
   editor->setCursorPosition(14, 0);
   if (!Choose(host, "Toggle &Breakpoint") || !Choose(host, "Break&points")) return false;
-  QWidget* window = ToolWindow(host, "TDebugBreakpointsForm1", "Breakpoints");
-  auto* tree = window ? window->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
-  auto* edit = window ? window->findChild<QAction*>("Editbreakpoint1") : nullptr;
+  QWidget* window = ToolWindow(host, "TDebugBreakpointsForm", "Breakpoints");
+  auto* tree = window ? window->findChild<QTreeView*>("tree") : nullptr;
+  auto* edit = window ? window->findChild<QAction*>("edit") : nullptr;
   if (!tree || !edit || !Until([&] { return tree->model()->rowCount() == 2; }, 30000)) return false;
   tree->setCurrentIndex(tree->model()->index(1, 0));
   bool disabled = false;
   QTimer::singleShot(200, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
-    auto* state = dialog ? dialog->findChild<QComboBox*>("ComboBox2") : nullptr;
-    auto* ok = dialog ? dialog->findChild<QPushButton*>("Button1") : nullptr;
+    auto* state = dialog ? dialog->findChild<QComboBox*>("state") : nullptr;
+    auto* ok = dialog ? dialog->findChild<QPushButton*>("ok") : nullptr;
     if (!state || !ok) return;
     state->setCurrentIndex(1);
     ok->click();
@@ -127,7 +127,7 @@ struct TScene {
 // beside it.
 bool ArrangeCart(MainWindow& host) {
   QWidget* locals = ToolWindow(host, "TDebugContextForm", "Local context");
-  auto* tree = locals ? locals->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
+  auto* tree = locals ? locals->findChild<QTreeView*>("tree") : nullptr;
   if (tree == nullptr) return false;
   QAbstractItemModel& m = *tree->model();
   if (!Until([&] { return RowNamed(m, "$prices").isValid() && RowNamed(m, "$note").isValid(); }, 30000)) return false;
@@ -141,7 +141,7 @@ bool ArrangeCart(MainWindow& host) {
   for (QTabBar* bar : host.findChildren<QTabBar*>())
     for (int i = 0; i < bar->count(); ++i)
       if (bar->tabText(i) == "Output") bar->setCurrentIndex(i);
-  QWidget* output = ToolWindow(host, "TDebugOutputForm1", "Output");
+  QWidget* output = ToolWindow(host, "TDebugOutputForm", "Output");
   if (!output || !Until([&] { return output->isVisible(); }, 5000)) return false;
   // The pointer rests on $note in line 6: the editor's tip with the value.
   QsciScintilla* editor = host.Views().Primary().Editor();
@@ -152,9 +152,9 @@ bool ArrangeCart(MainWindow& host) {
 
 // Frame 1 of the stack double-clicked; the local context shows it, named.
 bool ArrangeFrame(MainWindow& host) {
-  QWidget* stack = ToolWindow(host, "TDebugStackForm1", "Stack");
+  QWidget* stack = ToolWindow(host, "TDebugStackForm", "Stack");
   QWidget* locals = ToolWindow(host, "TDebugContextForm", "Local context");
-  auto* frames = stack ? stack->findChild<QTreeView*>("VirtualStringTree1") : nullptr;
+  auto* frames = stack ? stack->findChild<QTreeView*>("tree") : nullptr;
   auto* line = locals ? locals->findChild<QLabel*>("ScopeLine") : nullptr;
   if (frames == nullptr || line == nullptr) return false;
   if (!Until([&] { return frames->model()->rowCount() == 2 && line->text().startsWith("Frame 0"); }, 30000))
@@ -163,7 +163,7 @@ bool ArrangeFrame(MainWindow& host) {
   frames->setCurrentIndex(caller);
   emit frames->doubleClicked(caller);
   if (!Until([&] { return line->text().startsWith("Frame 1"); }, 30000)) return false;
-  auto* tree = locals->findChild<QTreeView*>("VirtualStringTree1");
+  auto* tree = locals->findChild<QTreeView*>("tree");
   tree->header()->resizeSection(0, 160);
   tree->header()->resizeSection(1, 260);
   const QModelIndex friends = RowNamed(*tree->model(), "$friends");

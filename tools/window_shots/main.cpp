@@ -136,7 +136,7 @@ TPropertyItems PagedVars(PropertyStore& store) {
 
 void ShowPaged(TDebugContextForm& form, PropertyStore& store) {
   form.SetVars(store.Keep(PagedVars(store)));
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   const QModelIndex cart = view->model()->index(0, 0);
   view->setExpanded(cart, true);
   view->setExpanded(view->model()->index(0, 0, cart), true);
@@ -148,7 +148,7 @@ void ShowPaged(TDebugContextForm& form, PropertyStore& store) {
 // the user opened $list after the first.
 void ShowLocalContext(TDebugContextForm& form, PropertyStore& store) {
   form.SetVars(store.Keep(LocalVars(store, "41")));
-  QTreeView* view = form.VirtualStringTree1;
+  QTreeView* view = form.TreeView;
   for (int r = 0; r < view->model()->rowCount(); ++r) {
     const QModelIndex row = view->model()->index(r, 0);
     if (row.data().toString() == QLatin1String("$list")) view->setExpanded(row, true);
@@ -166,7 +166,7 @@ void ShowGlobalContext(TDebugContextForm& form, PropertyStore& store) {
 
 // The owner evaluates each watch and shows the results; the first one's
 // value has changed since the previous break.
-void ShowWatches(TDebugWatchFrom& form, PropertyStore& store) {
+void ShowWatches(TDebugWatchForm& form, PropertyStore& store) {
   for (const char* expression : {"$count * 2", "$point->x"}) {
     TPropertyItem watch;
     watch.fullname = expression;
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   ShowGlobalContext(global, store);
   shooter.Shoot(global, QStringLiteral("global-context"), tool);
 
-  TDebugWatchFrom watches(&mainWindow, owner);
+  TDebugWatchForm watches(&mainWindow, owner);
   ShowWatches(watches, store);
   shooter.Shoot(watches, QStringLiteral("watches"), tool);
 
@@ -277,34 +277,34 @@ int main(int argc, char** argv) {
   addWatch.Expression->setText(QStringLiteral("$list[2]"));
   shooter.Shoot(addWatch, QStringLiteral("add-watch"));
 
-  TDebugInspectorForm1 inspector(&mainWindow);
+  TDebugInspectorForm inspector(&mainWindow);
   inspector.SetData(QStringLiteral("Dear Vireo user,\nyour order #1042 has shipped."));
   shooter.Shoot(inspector, QStringLiteral("inspector"), tool);
 
-  TDebugStackForm1 stack(&mainWindow);
+  TDebugStackForm stack(&mainWindow);
   stack.SetStack(Stack());
   // Wide enough for the last column, Type, which a narrower window scrolls
   // out of sight.
   shooter.Shoot(stack, QStringLiteral("stack"), QSize(540, 260));
 
-  TDebugBreakpointsForm1 breakpoints(&mainWindow);
+  TDebugBreakpointsForm breakpoints(&mainWindow);
   breakpoints.ShowBreakpoints(Breakpoints());
   shooter.Shoot(breakpoints, QStringLiteral("breakpoints"), tool);
 
-  TDebugBreakpointEditForm1 editor(&breakpoints);
-  editor.ComboBox1->setCurrentIndex(editor.ComboBox1->findText(QStringLiteral("line")));
-  editor.Edit1->setText(QStringLiteral("/home/me/www/lib/Point.php"));
-  editor.Edit2->setText(QStringLiteral("14"));
+  TDebugBreakpointEditForm editor(&breakpoints);
+  editor.TypeBox->setCurrentIndex(editor.TypeBox->findText(QStringLiteral("line")));
+  editor.FilenameEdit->setText(QStringLiteral("/home/me/www/lib/Point.php"));
+  editor.LineNumberEdit->setText(QStringLiteral("14"));
   shooter.Shoot(editor, QStringLiteral("breakpoint-edit"));
 
-  TDebugRawForm1 raw(&mainWindow, owner);
+  TDebugRawForm raw(&mainWindow, owner);
   raw.AddLines(RawTraffic());
-  raw.ComboBox1->setEditText(QStringLiteral("context_get -i 4 -d 0 -c 0"));
+  raw.CommandBox->setEditText(QStringLiteral("context_get -i 4 -d 0 -c 0"));
   shooter.Shoot(raw, QStringLiteral("raw"), QSize(480, 260));
 
-  TDebugEvalForm1 eval(&mainWindow);
-  eval.ComboBox1->addItem(QStringLiteral("$count"));
-  eval.ComboBox1->setEditText(QStringLiteral("$point->x * $list[0]"));
+  TDebugEvalForm eval(&mainWindow);
+  eval.ExpressionBox->addItem(QStringLiteral("$count"));
+  eval.ExpressionBox->setEditText(QStringLiteral("$point->x * $list[0]"));
   shooter.Shoot(eval, QStringLiteral("eval"));
 
   TDebugContextForm paged(&mainWindow, owner);
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
   ShowPaged(paged, store);
   shooter.Shoot(paged, QStringLiteral("paged-array"), QSize(480, 420));
 
-  TDebugOutputForm1 output(&mainWindow);
+  TDebugOutputForm output(&mainWindow);
   output.AddOutput("Connecting to the shop database\nLoaded 42 items for cart 7\n");
   output.AddOutput("Warning: item 17 has no price, using 0\nTotal: 4,211.50 EUR\n");
   shooter.Shoot(output, QStringLiteral("output"), QSize(480, 160));
