@@ -33,32 +33,32 @@ class TSettingsFolder {
   std::filesystem::path dir;
 };
 
-void BM_ReadMaps(benchmark::State& state) {
+void BM_ReadSettings(benchmark::State& state) {
   TSettingsFolder folder(state.range(0));
   for (auto _ : state) {
     TVireoNppPluginConfig config;
-    ReadMaps(folder.dir, config.maps, config);
+    ReadSettings(folder.dir, config.maps, config);
     benchmark::DoNotOptimize(config.maps.data());
   }
   state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ReadMaps)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSettings)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-void BM_WriteMaps(benchmark::State& state) {
+void BM_WriteSettings(benchmark::State& state) {
   TSettingsFolder folder(state.range(0));
   TVireoNppPluginConfig conf;
-  ReadMaps(folder.dir, conf.maps, conf);
+  ReadSettings(folder.dir, conf.maps, conf);
   for (auto _ : state) {
     TVireoNppPluginConfig config;
-    WriteMaps(folder.dir, conf, config);
+    WriteSettings(folder.dir, conf, config);
   }
   state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WriteMaps)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSettings)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

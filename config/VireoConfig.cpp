@@ -70,7 +70,7 @@ bool AllEmpty(const TMapRow& row) {
 }
 
 // The Windows profile functions read an unreadable file as empty; so do the
-// settings, and say why. WriteMaps opens the file strictly instead, so that
+// settings, and say why. WriteSettings opens the file strictly instead, so that
 // a file it could not read is never replaced.
 TIniFile OpenForReading(const fs::path& file, std::string& problem) {
   try {
@@ -163,7 +163,7 @@ int ConfigIntValue(const std::string& text, int fallback) {
   return ok ? static_cast<int>(value) : fallback;
 }
 
-std::string ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& config) {
+std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPluginConfig& config) {
   std::string problem;
   const TIniFile ini = OpenForReading(ConfigFileName(configDir), problem);
 
@@ -195,7 +195,7 @@ std::string ReadMaps(const fs::path& configDir, TMaps& maps, TVireoNppPluginConf
   return problem;
 }
 
-void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
+void WriteSettings(const fs::path& configDir, const TVireoNppPluginConfig& conf,
                TVireoNppPluginConfig& config) {
   const fs::path file = ConfigFileName(configDir);
   std::error_code ec;
@@ -231,5 +231,5 @@ void WriteMaps(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   WriteInt(ini, kFeatures, "max_data", conf.max_data);
 
   ini.Save();
-  ReadMaps(configDir, config.maps, config);
+  ReadSettings(configDir, config.maps, config);
 }

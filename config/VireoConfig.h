@@ -46,16 +46,16 @@ std::filesystem::path ConfigFileName(const std::filesystem::path& configDir);
 // without a usable value take their defaults. config.maps is left alone
 // unless it is maps itself. A missing file gives the defaults; so does one
 // that cannot be used (see TIniFile), and the result then says why, for the
-// user (empty text otherwise). Such a file is never replaced by WriteMaps.
-std::string ReadMaps(const std::filesystem::path& configDir, TMaps& maps, TVireoNppPluginConfig& config);
+// user (empty text otherwise). Such a file is never replaced by WriteSettings.
+std::string ReadSettings(const std::filesystem::path& configDir, TMaps& maps, TVireoNppPluginConfig& config);
 
 // Writes conf to the file (creating the directory and its parents when
 // missing), rewriting section "Mapping" as keys Map0, Map1, ... by row
 // position and skipping rows whose texts are all empty; listen_port is never
 // written, so a port set by hand stays. Then re-reads the file into config
-// (ReadMaps with config.maps). Throws EConfigError, naming the file, when the
+// (ReadSettings with config.maps). Throws EConfigError, naming the file, when the
 // file cannot be read or written; the file and config are then unchanged.
-void WriteMaps(const std::filesystem::path& configDir, const TVireoNppPluginConfig& conf,
+void WriteSettings(const std::filesystem::path& configDir, const TVireoNppPluginConfig& conf,
                TVireoNppPluginConfig& config);
 
 // One mapping row as the value of a "Mapping" key: the texts separated by

@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   TVireoNppPluginConfig read;
-  const std::string problem = ReadMaps(Folder(), read.maps, read);
+  const std::string problem = ReadSettings(Folder(), read.maps, read);
   if (!problem.empty()) {
     // Such a file is never replaced.
     TVireoNppPluginConfig after;
     try {
-      WriteMaps(Folder(), read, after);
+      WriteSettings(Folder(), read, after);
       Fail("a file that could not be read was replaced");
     } catch (const EConfigError&) {
     }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TVireoNppPluginConfig again;
   try {
-    WriteMaps(Folder(), read, again);
+    WriteSettings(Folder(), read, again);
   } catch (const EConfigError&) {
     // A text with a line break cannot be kept in a line-based file.
     return 0;

@@ -46,26 +46,26 @@ QUrl ModuleReadme(const QString& moduleFile) {
   return {};
 }
 
-TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNppDockingForm(NppParent) {
-  setObjectName(QStringLiteral("AboutForm1"));
+TAboutForm::TAboutForm(TNppPlugin* NppParent, const QString& moduleName) : TNppDockingForm(NppParent) {
+  setObjectName(QStringLiteral("about"));
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
 
-  Label7 = Label(QStringLiteral("Vireo Plugin v%d.%d.%d %s for vireo-host v%s"), this, Qt::AlignHCenter);
-  Label7->setObjectName(QStringLiteral("Label7"));
+  VersionLabel = Label(QStringLiteral("Vireo Plugin v%d.%d.%d %s for vireo-host v%s"), this, Qt::AlignHCenter);
+  VersionLabel->setObjectName(QStringLiteral("version"));
 
   auto* credits = new QGroupBox(this);
-  credits->setObjectName(QStringLiteral("GroupBox1"));
+  credits->setObjectName(QStringLiteral("credits"));
   auto* creditLines = new QVBoxLayout(credits);
   creditLines->addWidget(Label(QStringLiteral("A DBGp debugger front end"), credits, Qt::AlignHCenter));
   creditLines->addWidget(Label(QStringLiteral("by the Vireo developers"), credits, Qt::AlignHCenter));
-  lblRepoURL = Label(QString(), credits, Qt::AlignHCenter);
-  lblRepoURL->setObjectName(QStringLiteral("lblRepoURL"));
-  creditLines->addWidget(lblRepoURL);
+  RepoLink = Label(QString(), credits, Qt::AlignHCenter);
+  RepoLink->setObjectName(QStringLiteral("repoLink"));
+  creditLines->addWidget(RepoLink);
 
   auto* menu = new QGroupBox(QStringLiteral("Menu entries"), this);
-  menu->setObjectName(QStringLiteral("GroupBox2"));
+  menu->setObjectName(QStringLiteral("menuEntries"));
   auto* entries = new QGridLayout(menu);
   entries->setVerticalSpacing(2);
   int row = 0;
@@ -75,54 +75,54 @@ TAboutForm1::TAboutForm1(TNppPlugin* NppParent, const QString& moduleName) : TNp
   }
   entries->setColumnStretch(1, 1);
 
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  OkButton->setObjectName(QStringLiteral("ok"));
+  OkButton->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label7);
+  layout->addWidget(VersionLabel);
   layout->addWidget(credits);
   layout->addWidget(menu);
   layout->addWidget(Label(QStringLiteral("Read the README file for more information..."), this));
-  layout->addWidget(Button1, 0, Qt::AlignHCenter);
+  layout->addWidget(OkButton, 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  FormCreate(moduleName);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+  ShowModuleVersion(moduleName);
 }
 
-void TAboutForm1::FormCreate(const QString& moduleName) {
+void TAboutForm::ShowModuleVersion(const QString& moduleName) {
   const std::filesystem::path module = FindModuleFile(moduleName.toStdString());
   const TFileVersion v = ReadVersionInfo(module);
   // The label's design caption is the format of the version line.
-  Label7->setText(QString::asprintf(Label7->text().toUtf8().constData(), int(v.Major), int(v.Minor), int(v.Release), "(64-bit)", "8.3+"));
+  VersionLabel->setText(QString::asprintf(VersionLabel->text().toUtf8().constData(), int(v.Major), int(v.Minor), int(v.Release), "(64-bit)", "8.3+"));
   Readme = ModuleReadme(QString::fromStdString(module.string()));
   if (Readme.isEmpty()) {
-    lblRepoURL->setText(QStringLiteral("No README.md is installed with this plugin"));
+    RepoLink->setText(QStringLiteral("No README.md is installed with this plugin"));
   } else {
-    lblRepoURL->setText(Readme.toString());
-    lblRepoURL->setToolTip(QStringLiteral("Read the README"));
-    lblRepoURL->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
-    lblRepoURL->installEventFilter(this);
+    RepoLink->setText(Readme.toString());
+    RepoLink->setToolTip(QStringLiteral("Read the README"));
+    RepoLink->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
+    RepoLink->installEventFilter(this);
   }
   // Freed when closed, whichever way it is closed (FuncAbout frees it after
   // a close by Ok).
   DefaultCloseAction = TCloseAction::caFree;
 }
 
-void TAboutForm1::lblRepoURLClick() {
+void TAboutForm::OpenRepoLink() {
   // A failure to open the address is not the user's to handle here.
   QDesktopServices::openUrl(Readme);
   close();
 }
 
-bool TAboutForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lblRepoURL) {
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RepoLink) {
     switch (event->type()) {
-      case QEvent::Enter: lblRepoURL->setCursor(Qt::PointingHandCursor); break;
-      case QEvent::Leave: lblRepoURL->unsetCursor(); break;
+      case QEvent::Enter: RepoLink->setCursor(Qt::PointingHandCursor); break;
+      case QEvent::Leave: RepoLink->unsetCursor(); break;
       case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) lblRepoURLClick();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) OpenRepoLink();
         return true;
       default: break;
     }

@@ -15,20 +15,20 @@ class QPushButton;
 // build tree's link to the source tree's). Empty when neither exists.
 QUrl ModuleReadme(const QString& moduleFile);
 
-class TAboutForm1 : public TNppDockingForm {
+class TAboutForm : public TNppDockingForm {
   Q_OBJECT
 
  public:
   // The module whose version the dialog shows is found by this file name.
   static constexpr const char* ModuleName = "vireoPlugin.so";
 
-  explicit TAboutForm1(TNppPlugin* NppParent, const QString& moduleName = QString::fromLatin1(ModuleName));
+  explicit TAboutForm(TNppPlugin* NppParent, const QString& moduleName = QString::fromLatin1(ModuleName));
 
-  void lblRepoURLClick();
+  void OpenRepoLink();
 
-  QLabel* Label7;
-  QLabel* lblRepoURL;
-  QPushButton* Button1;
+  QLabel* VersionLabel;
+  QLabel* RepoLink;
+  QPushButton* OkButton;
   // Where the link leads; empty when no README is found.
   QUrl Readme;
 
@@ -36,5 +36,5 @@ class TAboutForm1 : public TNppDockingForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate(const QString& moduleName);
+  void ShowModuleVersion(const QString& moduleName);
 };

@@ -16,47 +16,47 @@ class QTableWidget;
 class TBoundedSpinBox;
 class TPluginSettings;
 
-class TConfigForm1 : public TNppForm {
+class TConfigForm : public TNppForm {
   Q_OBJECT
 
  public:
   // NppParent may be null (no host to register with); settings is the
   // plugin's, read and written through it.
-  TConfigForm1(TNppPlugin* NppParent, TPluginSettings& settings);
+  TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings);
 
-  void Button1Click();
-  void DeleteButtonClick();
-  void Button3Click();
+  void AddRow();
+  void DeleteRow();
+  void SaveSettings();
 
   // The grid counts its header as row 0, as the mapping rows' numbering does.
   int GridRowCount() const;
 
-  QGroupBox* GroupBox1;
-  QCheckBox* CheckBox6;
-  QTableWidget* StringGrid1;
-  QPushButton* Button1;
-  QPushButton* DeleteButton;
-  QGroupBox* GroupBox2;
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox2;
-  QCheckBox* CheckBox3;
-  QCheckBox* CheckBox4;
-  QCheckBox* CheckBox5;
-  QLabel* Label1;
-  TBoundedSpinBox* SpinEdit1;
-  QLabel* Label2;
-  TBoundedSpinBox* SpinEdit2;
-  QLabel* Label3;
-  TBoundedSpinBox* SpinEdit3;
-  QGroupBox* GroupBox3;
+  QGroupBox* MappingGroup;
+  QCheckBox* LocalSetupBox;
+  QTableWidget* MapGrid;
+  QPushButton* AddRowButton;
+  QPushButton* DeleteRowButton;
+  QGroupBox* MiscGroup;
+  QCheckBox* RefreshLocalBox;
+  QCheckBox* RefreshGlobalBox;
+  QCheckBox* UseSourceBox;
+  QCheckBox* StartClosedBox;
+  QCheckBox* BreakFirstLineBox;
+  QLabel* MaxDepthLabel;
+  TBoundedSpinBox* MaxDepthBox;
+  QLabel* MaxChildrenLabel;
+  TBoundedSpinBox* MaxChildrenBox;
+  QLabel* MaxDataLabel;
+  TBoundedSpinBox* MaxDataBox;
+  QGroupBox* DebugFileGroup;
   QLineEdit* PhpCommandEdit;
   QLineEdit* ArgumentsEdit;
   QLineEdit* DirectoryEdit;
-  QPushButton* Button3;
+  QPushButton* OkButton;
   QPushButton* CancelButton;
 
  private:
-  void FormCreate();
+  void ShowSettings();
   // The settings as the controls show them, the grid's rows included.
   TVireoNppPluginConfig ConfigFromControls();
 

@@ -17,21 +17,21 @@ constexpr int SCMOD_CTRL = 2;
 constexpr int MaxPort = 65535;
 }  // namespace
 
-TDebuggerWindow* TVireoNppPlugin::Debugger() const { return IsCompatible ? MainForm.data() : nullptr; }
+TDebuggerWindow* TVireoNppPlugin::Debugger() const { return IsCompatible ? DebuggerWindow.data() : nullptr; }
 
 void TVireoNppPlugin::FuncDebugger() {
   if (!IsCompatible) return;
-  ReadMaps(config.maps);
+  ReadSettings(config.maps);
   ChangeMenu(TVireoMenuState::dmsDisconnected);
-  if (MainForm) {
-    MainForm->Show();
+  if (DebuggerWindow) {
+    DebuggerWindow->Show();
     return;
   }
-  MainForm = new TDebuggerWindow(this, *this);
-  MainForm->DlgId = miDebugger;
-  MainForm->Icon = mainFormIcon;
-  MainForm->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
-  MainForm->RestoreLayout();
+  DebuggerWindow = new TDebuggerWindow(this, *this);
+  DebuggerWindow->DlgId = miDebugger;
+  DebuggerWindow->Icon = debuggerIcon;
+  DebuggerWindow->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
+  DebuggerWindow->RestoreLayout();
   // A port edited by hand into the file may be no port at all; cut to 16
   // bits it would open some other port behind the user's back.
   if (config.listen_port < 0 || config.listen_port > MaxPort) {
@@ -42,8 +42,8 @@ void TVireoNppPlugin::FuncDebugger() {
              .arg(QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string())));
     return;
   }
-  MainForm->SetListenPort(static_cast<uint16_t>(config.listen_port));
-  if (!config.start_closed) MainForm->ToggleListener();
+  DebuggerWindow->SetListenPort(static_cast<uint16_t>(config.listen_port));
+  if (!config.start_closed) DebuggerWindow->ToggleListener();
 }
 
 void TVireoNppPlugin::FuncDebugCurrentFile() {
@@ -55,22 +55,22 @@ void TVireoNppPlugin::FuncDebugCurrentFile() {
              .arg(script));
     return;
   }
-  if (!MainForm) FuncDebugger();
-  if (!MainForm) return;
-  MainForm->Show();
+  if (!DebuggerWindow) FuncDebugger();
+  if (!DebuggerWindow) return;
+  DebuggerWindow->Show();
   // The message of a listener that cannot open is already shown.
-  if (!MainForm->IsListening()) MainForm->ToggleListener();
-  if (!MainForm->IsListening()) return;
+  if (!DebuggerWindow->IsListening()) DebuggerWindow->ToggleListener();
+  if (!DebuggerWindow->IsListening()) return;
 
-  ReadMaps(config.maps);
+  ReadSettings(config.maps);
   const TScriptLaunch launch =
-      PhpDebugLaunch(config.php_command, script, SplitArguments(config.run_arguments), MainForm->ListenPort(),
+      PhpDebugLaunch(config.php_command, script, SplitArguments(config.run_arguments), DebuggerWindow->ListenPort(),
                      config.run_directory);
-  QPointer<TDebuggerWindow> form = MainForm;
+  QPointer<TDebuggerWindow> form = DebuggerWindow;
   const auto output = [form](const std::string& text) {
     if (form) form->OutputForm->AddOutput(text);
   };
-  auto* run = new TScriptRun(output, MainForm);
+  auto* run = new TScriptRun(output, DebuggerWindow);
   const auto ended = [this, output, run](int status) {
     output(status < 0 ? std::string("\n[the script was killed]\n")
                       : "\n[the script ended with status " + std::to_string(status) + "]\n");
@@ -83,7 +83,7 @@ void TVireoNppPlugin::FuncDebugCurrentFile() {
     Warn(QString::fromStdString(text));
   };
   runs_.append(run);
-  MainForm->OutputForm->ClearOutput();
+  DebuggerWindow->OutputForm->ClearOutput();
   output("[" + LaunchText(launch).toStdString() + "]\n");
   run->Start(launch,
              "Install PHP with Xdebug (php-cli and php-xdebug), or set the PHP command in the Config "
@@ -151,27 +151,27 @@ void TVireoNppPlugin::FuncWatches() {
 }
 
 void TVireoNppPlugin::DwellEnd(const TSciNotification& sn) {
-  if (!MainForm) return;
+  if (!DebuggerWindow) return;
   // An answer now would stand where the user no longer looks, and so would
   // the tip that says it is on its way, in the view the pointer left.
-  MainForm->EndValueTip();
+  DebuggerWindow->EndValueTip();
   if (ViewOf(sn.nmhdr.hwndFrom) >= 0) VireoSendMessage(sn.nmhdr.hwndFrom, npp::SCI_CALLTIPCANCEL, 0, 0);
 }
 
 void TVireoNppPlugin::HideDebugger() {
-  if (!MainForm) return;
+  if (!DebuggerWindow) return;
   // The host is going: no answer still to come may reach the editor.
-  MainForm->EndValueTip();
-  MainForm->SaveLayout();
-  MainForm->Hide();
+  DebuggerWindow->EndValueTip();
+  DebuggerWindow->SaveLayout();
+  DebuggerWindow->Hide();
 }
 
 void TVireoNppPlugin::ConfigChanged() {
-  if (MainForm) MainForm->UpdateConfig();
+  if (DebuggerWindow) DebuggerWindow->UpdateConfig();
 }
 
 void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
-  if (sn.margin != SymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !MainForm) return;
+  if (sn.margin != SymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !DebuggerWindow) return;
   HWND view = sn.nmhdr.hwndFrom;
   const int viewIndex = ViewOf(view);
   if (viewIndex < 0) return;
@@ -181,7 +181,7 @@ void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
   if (filename.isEmpty() || !DoOpen(filename)) return;
   // The clicked line, not the caret's.
   const auto line = static_cast<int>(VireoSendMessage(view, npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(sn.position), 0));
-  MainForm->ToggleBreakpoint(filename.toStdString(), line + 1);
+  DebuggerWindow->ToggleBreakpoint(filename.toStdString(), line + 1);
 }
 
 void TVireoNppPlugin::CallTip(HWND view, intptr_t position, const std::string& text) {
@@ -189,7 +189,7 @@ void TVireoNppPlugin::CallTip(HWND view, intptr_t position, const std::string& t
 }
 
 void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
-  if (!MainForm || MainForm->sock() == nullptr) return;
+  if (!DebuggerWindow || DebuggerWindow->sock() == nullptr) return;
   // The word and the tip are the view's the pointer rests over.
   HWND view = sn.nmhdr.hwndFrom;
   if (ViewOf(view) < 0) return;
@@ -201,7 +201,7 @@ void TVireoNppPlugin::DwellStart(const TSciNotification& sn) {
     return;
   }
   const intptr_t position = sn.position;
-  MainForm->ShowValueTip(*expression, [this, view, position](const std::string& text) {
+  DebuggerWindow->ShowValueTip(*expression, [this, view, position](const std::string& text) {
     if (text.empty())
       VireoSendMessage(view, npp::SCI_CALLTIPCANCEL, 0, 0);
     else

@@ -16,10 +16,10 @@ class TPluginSettings {
   // Replaces maps with the file's rows and every other setting of `config`
   // with the file's. A file that cannot be used gives the defaults and a
   // text for the user that says why; empty text otherwise.
-  std::string ReadMaps(TMaps& maps) { return ::ReadMaps(directory_(), maps, config); }
+  std::string ReadSettings(TMaps& maps) { return ::ReadSettings(directory_(), maps, config); }
   // Writes conf, then re-reads the file into `config`; throws EConfigError,
   // naming the file, when it cannot be written (config is then unchanged).
-  void WriteMaps(const TVireoNppPluginConfig& conf) { ::WriteMaps(directory_(), conf, config); }
+  void WriteSettings(const TVireoNppPluginConfig& conf) { ::WriteSettings(directory_(), conf, config); }
 
   TVireoNppPluginConfig config;
 

@@ -69,7 +69,7 @@ constexpr int SCMOD_CTRL = 2;
 }  // namespace
 
 TVireoNppPlugin::TVireoNppPlugin()
-    : mainFormIcon(QStringLiteral(":/vireo/IDB_VIREO_ICO")),
+    : debuggerIcon(QStringLiteral(":/vireo/IDB_VIREO_ICO")),
       config(settings_.config),
       settings_([this] { return std::filesystem::path(GetPluginsConfigDir().toStdString()); }) {
   instance = this;
@@ -86,7 +86,7 @@ TVireoNppPlugin::TVireoNppPlugin()
 TVireoNppPlugin::~TVireoNppPlugin() {
   // The window frees itself on closing; a close that is refused still may
   // not outlive the module's code.
-  delete MainForm.data();
+  delete DebuggerWindow.data();
   delete ConfigForm.data();
   delete AboutForm.data();
   if (instance == this) instance = nullptr;
@@ -100,7 +100,7 @@ void TVireoNppPlugin::BeNotified(TSciNotification* sn) {
   if (sn->nmhdr.hwndFrom == NppData.NppHandle) {
     if (code == npp::NPPN_TBMODIFICATION) ToolbarModification();
     if (code == npp::NPPN_SHUTDOWN) HideDebugger();
-    if (code == npp::NPPN_BUFFERACTIVATED && IsCompatible && MainForm) MainForm->DocumentShown();
+    if (code == npp::NPPN_BUFFERACTIVATED && IsCompatible && DebuggerWindow) DebuggerWindow->DocumentShown();
   }
   if (!IsCompatible) return;
   switch (code) {
@@ -166,7 +166,7 @@ void TVireoNppPlugin::DisableMenu(int index) {
 }
 
 void TVireoNppPlugin::FuncAbout() {
-  AboutForm = new TAboutForm1(this);
+  AboutForm = new TAboutForm(this);
   AboutForm->Hide();
   AboutForm->exec();
   // Closed by Ok the dialog is only hidden; by its close box it is already
@@ -174,8 +174,8 @@ void TVireoNppPlugin::FuncAbout() {
   delete AboutForm.data();
 }
 
-void TVireoNppPlugin::ReadMaps(TMaps& maps) {
-  const std::string problem = settings_.ReadMaps(maps);
+void TVireoNppPlugin::ReadSettings(TMaps& maps) {
+  const std::string problem = settings_.ReadSettings(maps);
   if (problem.empty()) return;
   Warn(QString::fromStdString(problem));
 }
@@ -187,8 +187,8 @@ void TVireoNppPlugin::Warn(const QString& text) {
 
 void TVireoNppPlugin::FuncConfig() {
   if (!IsCompatible) return;
-  ReadMaps(config.maps);
-  ConfigForm = new TConfigForm1(this, settings_);
+  ReadSettings(config.maps);
+  ConfigForm = new TConfigForm(this, settings_);
   ConfigForm->hide();
   const bool ok = ConfigForm->exec() == QDialog::Accepted;
   delete ConfigForm.data();

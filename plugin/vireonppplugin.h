@@ -14,8 +14,8 @@
 #include "plugin/PluginSettings.h"
 #include "session/DebuggerPlugin.h"
 
-class TAboutForm1;
-class TConfigForm1;
+class TAboutForm;
+class TConfigForm;
 class TDebuggerWindow;
 class TScriptRun;
 
@@ -56,8 +56,8 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
 
   // Re-reads the settings file; a file that cannot be used is named to the
   // user with the reason, and the defaults stand in for it.
-  void ReadMaps(TMaps& maps);
-  void WriteMaps(const TVireoNppPluginConfig& conf) { settings_.WriteMaps(conf); }
+  void ReadSettings(TMaps& maps);
+  void WriteSettings(const TVireoNppPluginConfig& conf) { settings_.WriteSettings(conf); }
 
   void ChangeMenu(TVireoMenuState state) override;
   void EnableMenu(int index);
@@ -89,11 +89,11 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   TNppPlugin& Host() override { return *this; }
   TPluginSettings& Settings() { return settings_; }
 
-  QPointer<TDebuggerWindow> MainForm;
-  QPointer<TConfigForm1> ConfigForm;
-  QPointer<TAboutForm1> AboutForm;
+  QPointer<TDebuggerWindow> DebuggerWindow;
+  QPointer<TConfigForm> ConfigForm;
+  QPointer<TAboutForm> AboutForm;
   const int menuEvalIndex = miEval;
-  QIcon mainFormIcon;
+  QIcon debuggerIcon;
   bool IsCompatible = false;
   TVireoNppPluginConfig& config;
 

@@ -87,14 +87,14 @@ TEST_P(UnusableSettingsFile, IsReportedReadAsDefaultsAndNeverReplaced) {
 
   TVireoNppPluginConfig config;
   config.use_source = true;
-  const std::string problem = ReadMaps(dir, config.maps, config);
+  const std::string problem = ReadSettings(dir, config.maps, config);
   EXPECT_NE(problem.find("\"" + Ini().string() + "\""), std::string::npos) << problem;
   EXPECT_NE(problem.find(GetParam().reason), std::string::npos) << problem;
   EXPECT_FALSE(config.use_source);
   EXPECT_TRUE(config.local_setup);
 
   TVireoNppPluginConfig conf;
-  EXPECT_THROW(WriteMaps(dir, conf, config), EConfigError);
+  EXPECT_THROW(WriteSettings(dir, conf, config), EConfigError);
   struct stat after {};
   ASSERT_EQ(lstat(Ini().c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Config, UnusableSettingsFile, ::testing::ValuesIn(kUnus
 TEST_F(ConfigDirFixture, UsableFileReportsNoProblem) {
   WriteText(dir / "vireo.ini", "\xEF\xBB\xBF[Misc]\nuse_source=1\n");
   TVireoNppPluginConfig config;
-  EXPECT_EQ(ReadMaps(dir, config.maps, config), "");
+  EXPECT_EQ(ReadSettings(dir, config.maps, config), "");
   EXPECT_TRUE(config.use_source);
-  EXPECT_EQ(ReadMaps(dir / "missing", config.maps, config), "");
+  EXPECT_EQ(ReadSettings(dir / "missing", config.maps, config), "");
 }
 
 // The new file is on the disk before it takes the name, and the rename is
@@ -119,7 +119,7 @@ TEST_F(ConfigDirFixture, SaveSyncsTheFileThenItsFolder) {
   TVireoNppPluginConfig conf, config;
   conf.use_source = true;
   g_synced.clear();
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   struct stat file {}, folder {};
   ASSERT_EQ(stat((dir / "vireo.ini").c_str(), &file), 0);
   ASSERT_EQ(stat(dir.c_str(), &folder), 0);

@@ -18,7 +18,7 @@ class VireoConfigTest : public ConfigDirFixture {
   std::filesystem::path Ini() const { return dir / "vireo.ini"; }
   TVireoNppPluginConfig Read() {
     TVireoNppPluginConfig config;
-    ReadMaps(dir, config.maps, config);
+    ReadSettings(dir, config.maps, config);
     return config;
   }
 };
@@ -63,7 +63,7 @@ TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
 
 TEST_F(VireoConfigTest, NoFileGivesDefaultsAndNoRows) {
   TVireoNppPluginConfig c = Sentinel();
-  ReadMaps(dir, c.maps, c);
+  ReadSettings(dir, c.maps, c);
   EXPECT_TRUE(c.maps.empty());
   ExpectDefaults(c);
   EXPECT_FALSE(std::filesystem::exists(Ini()));
@@ -72,7 +72,7 @@ TEST_F(VireoConfigTest, NoFileGivesDefaultsAndNoRows) {
 TEST_F(VireoConfigTest, UnreadableFileGivesDefaults) {
   std::filesystem::create_directory(Ini());
   TVireoNppPluginConfig c = Sentinel();
-  ReadMaps(dir, c.maps, c);
+  ReadSettings(dir, c.maps, c);
   EXPECT_TRUE(c.maps.empty());
   ExpectDefaults(c);
 }
@@ -197,7 +197,7 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
   ASSERT_EQ(c.maps, (TMaps{{"", "", "file:///a/", "C:\\a\\"}, {}, {"1.2.3.4", "K", "file:///b/", "/home/b/"}}));
 
   TVireoNppPluginConfig after;
-  WriteMaps(dir, c, after);
+  WriteSettings(dir, c, after);
   EXPECT_EQ(ReadText(Ini()),
             "[Mapping]\n"
             "Map0=;;file:///a/;C:\\a\\\n"
@@ -231,7 +231,7 @@ TEST_F(VireoConfigTest, LocalPathWithSpaceSurvivesSaveAndRead) {
   TVireoNppPluginConfig conf;
   conf.maps = {{"10.0.0.5", "", "file:///srv/my app/", "/home/me/my app/"}};
   TVireoNppPluginConfig config;
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   EXPECT_EQ(config.maps, conf.maps);
   EXPECT_NE(ReadText(Ini()).find("Map0=10.0.0.5;;\"file:///srv/my app/\";\"/home/me/my app/\"\n"),
             std::string::npos);
@@ -244,7 +244,7 @@ TEST_F(VireoConfigTest, AllEmptyRowsLeaveGapsInTheNumbering) {
   TVireoNppPluginConfig conf;
   conf.maps = {a, {"", "", "", ""}, b, {}};
   TVireoNppPluginConfig config;
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   TIniFile ini(Ini());
   EXPECT_EQ(ini.ReadSection("Mapping"), (std::vector<std::string>{"Map0", "Map2"}));
   EXPECT_EQ(config.maps, (TMaps{a, b}));
@@ -254,7 +254,7 @@ TEST_F(VireoConfigTest, ReadingIntoAnotherListRefreshesTheRestOfConfig) {
   WriteText(Ini(), "[Mapping]\nMap0=a;b;c;d\n[Misc]\nuse_source=1\n");
   TVireoNppPluginConfig config = Sentinel();
   TMaps dialogRows;
-  ReadMaps(dir, dialogRows, config);
+  ReadSettings(dir, dialogRows, config);
   EXPECT_EQ(dialogRows, (TMaps{{"a", "b", "c", "d"}}));
   EXPECT_EQ(config.maps, Sentinel().maps);
   EXPECT_TRUE(config.use_source);
@@ -280,7 +280,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.run_arguments = "--name \"Björn B\" 2";
   conf.run_directory = "/home/me/my app";
   TVireoNppPluginConfig config = Sentinel();
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   EXPECT_EQ(ReadText(Ini()),
             "[Misc]\n"
             "refresh_local=1\n"
@@ -336,7 +336,7 @@ TEST_F(VireoConfigTest, LocalRefreshIsOnUnlessTheFileTurnsItOff) {
     TVireoNppPluginConfig read = Read();
     EXPECT_EQ(read.refresh_local, c.on);
     TVireoNppPluginConfig saved;
-    WriteMaps(dir, read, saved);
+    WriteSettings(dir, read, saved);
     EXPECT_EQ(saved.refresh_local, c.on);
     EXPECT_NE(ReadText(Ini()).find(c.on ? "refresh_local=1\n" : "refresh_local=0\n"), std::string::npos);
   }
@@ -346,7 +346,7 @@ TEST_F(VireoConfigTest, HandSetOutputSwitchSurvivesSaveAndIsInConfig) {
   WriteText(Ini(), "[Misc]\ncopy_output=0\n");
   TVireoNppPluginConfig conf;
   TVireoNppPluginConfig config;
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   EXPECT_FALSE(config.copy_output);
   EXPECT_NE(ReadText(Ini()).find("copy_output=0\n"), std::string::npos);
 }
@@ -356,7 +356,7 @@ TEST_F(VireoConfigTest, HandSetPortSurvivesSaveAndIsInConfig) {
   TVireoNppPluginConfig conf;
   conf.listen_port = 9003;
   TVireoNppPluginConfig config;
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   EXPECT_EQ(config.listen_port, 9000);
   EXPECT_FALSE(config.use_source);
   const std::string text = ReadText(Ini());
@@ -368,7 +368,7 @@ TEST_F(VireoConfigTest, HandSetLimitsSurviveSaveAndAreInConfig) {
   WriteText(Ini(), "[Misc]\nmax_packet_mb=16\nsource_copies_mb=8\n");
   TVireoNppPluginConfig conf;
   TVireoNppPluginConfig config;
-  WriteMaps(dir, conf, config);
+  WriteSettings(dir, conf, config);
   EXPECT_EQ(config.max_packet_mb, 16);
   EXPECT_EQ(config.source_copies_mb, 8);
   const std::string text = ReadText(Ini());
@@ -379,7 +379,7 @@ TEST_F(VireoConfigTest, SaveToTheRecordItReadsInto) {
   TVireoNppPluginConfig config;
   config.maps = {{"", "", "file:///x/", "/x/"}};
   config.max_depth = 9;
-  WriteMaps(dir, config, config);
+  WriteSettings(dir, config, config);
   EXPECT_EQ(config.maps, (TMaps{{"", "", "file:///x/", "/x/"}}));
   EXPECT_EQ(config.max_depth, 9);
 }
@@ -389,7 +389,7 @@ TEST_F(VireoConfigTest, MissingDirectoryIsCreatedWithItsParents) {
   TVireoNppPluginConfig conf;
   conf.max_data = 1024;
   TVireoNppPluginConfig config;
-  WriteMaps(nested, conf, config);
+  WriteSettings(nested, conf, config);
   EXPECT_TRUE(std::filesystem::is_regular_file(nested / "vireo.ini"));
   EXPECT_EQ(config.max_data, 1024);
 }
@@ -400,7 +400,7 @@ TEST_F(VireoConfigTest, UnwritableFileFailsNamingItAndLeavesConfigAlone) {
   conf.maps = {{"", "", "file:///a/", "/a/"}};
   TVireoNppPluginConfig config = Sentinel();
   try {
-    WriteMaps(dir, conf, config);
+    WriteSettings(dir, conf, config);
     FAIL() << "no error";
   } catch (const EConfigError& e) {
     EXPECT_NE(std::string(e.what()).find("\"" + Ini().string() + "\""), std::string::npos) << e.what();
@@ -417,7 +417,7 @@ TEST_F(VireoConfigTest, FailedSaveLeavesConfigAlone) {
   std::filesystem::create_symlink("missing/real.ini", Ini());
   TVireoNppPluginConfig config = Sentinel();
   try {
-    WriteMaps(dir, TVireoNppPluginConfig(), config);
+    WriteSettings(dir, TVireoNppPluginConfig(), config);
     FAIL() << "no error";
   } catch (const EConfigError& e) {
     EXPECT_NE(std::string(e.what()).find("\"" + Ini().string() + "\""), std::string::npos) << e.what();
@@ -432,7 +432,7 @@ TEST_F(VireoConfigTest, DirectoryThatCannotBeCreatedFailsNamingTheFile) {
   const std::filesystem::path below = dir / "plain" / "config";
   TVireoNppPluginConfig config = Sentinel();
   try {
-    WriteMaps(below, TVireoNppPluginConfig(), config);
+    WriteSettings(below, TVireoNppPluginConfig(), config);
     FAIL() << "no error";
   } catch (const EConfigError& e) {
     EXPECT_NE(std::string(e.what()).find((below / "vireo.ini").string()), std::string::npos) << e.what();
@@ -446,7 +446,7 @@ TEST_F(VireoConfigTest, RowWithLineBreakFailsBeforeTheFileChanges) {
   TVireoNppPluginConfig conf;
   conf.maps = {{"", "", "file:///a/", "/a\n/"}};
   TVireoNppPluginConfig config = Sentinel();
-  EXPECT_THROW(WriteMaps(dir, conf, config), EConfigError);
+  EXPECT_THROW(WriteSettings(dir, conf, config), EConfigError);
   EXPECT_EQ(ReadText(Ini()), before);
   EXPECT_EQ(config.max_depth, -7);
 }

@@ -40,8 +40,8 @@ std::string Program() { return std::filesystem::canonical("/proc/self/exe").stri
 TEST(AboutForm, VersionLineShowsMajorMinorReleaseOfTheModuleFile) {
   LoadedModule module(QStringLiteral("vireoPlugin.so"));
   ASSERT_TRUE(module.Loaded()) << dlerror();
-  TAboutForm1 about(nullptr);
-  EXPECT_EQ(about.Label7->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
+  TAboutForm about(nullptr);
+  EXPECT_EQ(about.VersionLabel->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
 }
 
 TEST(AboutForm, UnderAnotherFileNameTheProgramsOwnFileIsRead) {
@@ -49,11 +49,11 @@ TEST(AboutForm, UnderAnotherFileNameTheProgramsOwnFileIsRead) {
   ASSERT_TRUE(module.Loaded()) << dlerror();
   EXPECT_EQ(std::filesystem::canonical(FindModuleFile("vireoPlugin.so")).string(), Program());
   // The test program carries no version record.
-  TAboutForm1 about(nullptr);
-  EXPECT_EQ(about.Label7->text(), "Vireo Plugin v0.0.0 (64-bit) for vireo-host v8.3+");
+  TAboutForm about(nullptr);
+  EXPECT_EQ(about.VersionLabel->text(), "Vireo Plugin v0.0.0 (64-bit) for vireo-host v8.3+");
   // Asked for by its own name, the copy is found.
-  TAboutForm1 byName(nullptr, QStringLiteral("vireoPlugin-copy.so"));
-  EXPECT_EQ(byName.Label7->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
+  TAboutForm byName(nullptr, QStringLiteral("vireoPlugin-copy.so"));
+  EXPECT_EQ(byName.VersionLabel->text(), "Vireo Plugin v1.2.3 (64-bit) for vireo-host v8.3+");
 }
 
 struct VersionFileCase {
@@ -155,11 +155,11 @@ TEST(AboutForm, LinkShowsAHandAndItsHintAndOpensTheInstalledReadmeThenCloses) {
   WriteBytes(readme, "# Vireo\n");
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-  auto* about = new TAboutForm1(nullptr);
-  QPointer<TAboutForm1> alive(about);
+  auto* about = new TAboutForm(nullptr);
+  QPointer<TAboutForm> alive(about);
   about->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
-  QLabel* link = about->findChild<QLabel*>(QStringLiteral("lblRepoURL"));
+  QLabel* link = about->findChild<QLabel*>(QStringLiteral("repoLink"));
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->toolTip(), "Read the README");
   const QUrl expected = QUrl::fromLocalFile(QFileInfo(readme).canonicalFilePath());
@@ -183,19 +183,19 @@ TEST(AboutForm, WithoutAReadmeTheLineSaysSoAndAClickOpensNothing) {
   ASSERT_TRUE(module.Loaded()) << dlerror();
   UrlCatcher catcher;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-  TAboutForm1 about(nullptr);
+  TAboutForm about(nullptr);
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-  EXPECT_EQ(about.lblRepoURL->text(), "No README.md is installed with this plugin");
-  EXPECT_TRUE(about.lblRepoURL->toolTip().isEmpty());
-  Click(about.lblRepoURL);
+  EXPECT_EQ(about.RepoLink->text(), "No README.md is installed with this plugin");
+  EXPECT_TRUE(about.RepoLink->toolTip().isEmpty());
+  Click(about.RepoLink);
   EXPECT_TRUE(catcher.opened.isEmpty());
   EXPECT_TRUE(about.isVisible());
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 TEST(AboutForm, ShowsTheMenuEntriesAndAnOkButtonThatCloses) {
-  TAboutForm1 about(nullptr);
+  TAboutForm about(nullptr);
   EXPECT_EQ(about.windowTitle(), "About");
   QStringList texts;
   for (QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
@@ -207,9 +207,9 @@ TEST(AboutForm, ShowsTheMenuEntriesAndAnOkButtonThatCloses) {
     EXPECT_TRUE(texts.contains(text)) << text;
   about.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-  EXPECT_EQ(about.Button1->text(), "OK");
-  EXPECT_TRUE(about.Button1->isDefault());
-  Click(about.Button1);
+  EXPECT_EQ(about.OkButton->text(), "OK");
+  EXPECT_TRUE(about.OkButton->isDefault());
+  Click(about.OkButton);
   EXPECT_EQ(about.result(), QDialog::Accepted);
   EXPECT_FALSE(about.isVisible());
 }

@@ -24,8 +24,8 @@ class ConfigFormTest : public ::testing::Test {
   void WriteIni(const QByteArray& text) { WriteBytes(IniPath(), text); }
 
   // The dialog, shown and active, as FuncConfig makes it (without the modal loop).
-  TConfigForm1& Open(bool modal = false) {
-    form = std::make_unique<TConfigForm1>(nullptr, settings);
+  TConfigForm& Open(bool modal = false) {
+    form = std::make_unique<TConfigForm>(nullptr, settings);
     form->setModal(modal);
     form->show();
     form->activateWindow();
@@ -36,7 +36,7 @@ class ConfigFormTest : public ::testing::Test {
   QStringList GridRow(int gridRow) const {
     QStringList texts;
     for (int c = 0; c < 4; ++c) {
-      const QTableWidgetItem* item = form->StringGrid1->item(gridRow - 1, c);
+      const QTableWidgetItem* item = form->MapGrid->item(gridRow - 1, c);
       texts << (item ? item->text() : QString());
     }
     return texts;
@@ -44,7 +44,7 @@ class ConfigFormTest : public ::testing::Test {
 
   // Clicks the cell (grid row counted with the header as 0) and types text.
   void TypeInto(int gridRow, int column, const QString& text) {
-    QTableWidget& grid = *form->StringGrid1;
+    QTableWidget& grid = *form->MapGrid;
     const QRect cell = grid.visualRect(grid.model()->index(gridRow - 1, column));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::keyClicks(QApplication::focusWidget(), text);
@@ -58,35 +58,35 @@ class ConfigFormTest : public ::testing::Test {
 
   QTemporaryDir dir;
   TPluginSettings settings{[this] { return std::filesystem::path(dir.path().toStdString()); }};
-  std::unique_ptr<TConfigForm1> form;
+  std::unique_ptr<TConfigForm> form;
 };
 
 TEST_F(ConfigFormTest, ControlsCarryTheirCaptionsAndTheGridItsHeaders) {
-  TConfigForm1& f = Open();
+  TConfigForm& f = Open();
   EXPECT_EQ(f.windowTitle(), "Vireo configuration");
   const std::pair<QCheckBox*, const char*> boxes[] = {
-      {f.CheckBox1, "Refresh local context on every step"},
-      {f.CheckBox2, "Refresh global context on every step"},
-      {f.CheckBox3, "Use SOURCE command for all files and bypass maps"},
-      {f.CheckBox4, "Start with closed socket (firewall conflicts work around)"},
-      {f.CheckBox5, "Break at first line when debugging starts"},
-      {f.CheckBox6, "Bypass all mapping (local setup)"},
+      {f.RefreshLocalBox, "Refresh local context on every step"},
+      {f.RefreshGlobalBox, "Refresh global context on every step"},
+      {f.UseSourceBox, "Use SOURCE command for all files and bypass maps"},
+      {f.StartClosedBox, "Start with closed socket (firewall conflicts work around)"},
+      {f.BreakFirstLineBox, "Break at first line when debugging starts"},
+      {f.LocalSetupBox, "Bypass all mapping (local setup)"},
   };
   for (auto [box, caption] : boxes) EXPECT_EQ(box->text(), caption);
-  EXPECT_EQ(f.Label1->text(), "Maximum depth of elements:");
-  EXPECT_EQ(f.Label2->text(), "Maximum child elements:");
-  EXPECT_EQ(f.Label3->text(), "Maximum variable data:");
-  EXPECT_EQ(f.Button1->text(), "Add");
-  EXPECT_EQ(f.DeleteButton->text(), "Delete");
-  EXPECT_EQ(f.Button3->text(), "Ok");
-  EXPECT_TRUE(f.Button3->isDefault());
+  EXPECT_EQ(f.MaxDepthLabel->text(), "Maximum depth of elements:");
+  EXPECT_EQ(f.MaxChildrenLabel->text(), "Maximum child elements:");
+  EXPECT_EQ(f.MaxDataLabel->text(), "Maximum variable data:");
+  EXPECT_EQ(f.AddRowButton->text(), "Add");
+  EXPECT_EQ(f.DeleteRowButton->text(), "Delete");
+  EXPECT_EQ(f.OkButton->text(), "Ok");
+  EXPECT_TRUE(f.OkButton->isDefault());
   EXPECT_EQ(f.CancelButton->text(), "Cancel");
   EXPECT_FALSE(f.CancelButton->isDefault());
-  EXPECT_EQ(f.GroupBox3->title(), "Debug Current File");
+  EXPECT_EQ(f.DebugFileGroup->title(), "Debug Current File");
   const QStringList headers = {"Remote Server IP", "IDE KEY", "Remote Path", "Local Path"};
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(f.StringGrid1->horizontalHeaderItem(c)->text(), headers[c]);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(f.MapGrid->horizontalHeaderItem(c)->text(), headers[c]);
   const std::tuple<TBoundedSpinBox*, int, int> ranges[] = {
-      {f.SpinEdit1, 0, 1000}, {f.SpinEdit2, 0, 1000}, {f.SpinEdit3, 0, 1000000}};
+      {f.MaxDepthBox, 0, 1000}, {f.MaxChildrenBox, 0, 1000}, {f.MaxDataBox, 0, 1000000}};
   for (auto [spin, lo, hi] : ranges) {
     EXPECT_EQ(spin->minimum(), lo) << spin->objectName().toStdString();
     EXPECT_EQ(spin->maximum(), hi) << spin->objectName().toStdString();
@@ -104,7 +104,7 @@ class ConfigFormGrid : public ConfigFormTest, public ::testing::WithParamInterfa
 
 TEST_P(ConfigFormGrid, ShowsTheFilesRowsAndOneEmptyRow) {
   WriteIni(GetParam().ini);
-  TConfigForm1& f = Open();
+  TConfigForm& f = Open();
   const auto& rows = GetParam().rows;
   ASSERT_EQ(f.GridRowCount(), static_cast<int>(rows.size()) + 1);
   for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(GridRow(static_cast<int>(r) + 1), rows[r]) << r;
@@ -128,16 +128,16 @@ TEST_F(ConfigFormTest, SwitchesAndLimitsComeFromTheFile) {
   // Each switch set against its default.
   WriteIni("[Misc]\nrefresh_local=0\nrefresh_global=1\nuse_source=1\nstart_closed=1\nbreak_first_line=0\n"
            "local_setup=0\n[Features]\nmax_depth=7\nmax_children=0x20\nmax_data=4096\n");
-  TConfigForm1& f = Open();
-  EXPECT_FALSE(f.CheckBox1->isChecked());
-  EXPECT_TRUE(f.CheckBox2->isChecked());
-  EXPECT_TRUE(f.CheckBox3->isChecked());
-  EXPECT_TRUE(f.CheckBox4->isChecked());
-  EXPECT_FALSE(f.CheckBox5->isChecked());
-  EXPECT_FALSE(f.CheckBox6->isChecked());
-  EXPECT_EQ(f.SpinEdit1->value(), 7);
-  EXPECT_EQ(f.SpinEdit2->value(), 32);
-  EXPECT_EQ(f.SpinEdit3->value(), 4096);
+  TConfigForm& f = Open();
+  EXPECT_FALSE(f.RefreshLocalBox->isChecked());
+  EXPECT_TRUE(f.RefreshGlobalBox->isChecked());
+  EXPECT_TRUE(f.UseSourceBox->isChecked());
+  EXPECT_TRUE(f.StartClosedBox->isChecked());
+  EXPECT_FALSE(f.BreakFirstLineBox->isChecked());
+  EXPECT_FALSE(f.LocalSetupBox->isChecked());
+  EXPECT_EQ(f.MaxDepthBox->value(), 7);
+  EXPECT_EQ(f.MaxChildrenBox->value(), 32);
+  EXPECT_EQ(f.MaxDataBox->value(), 4096);
 }
 
 struct DeleteCase {
@@ -155,13 +155,13 @@ TEST_P(ConfigFormDelete, RemovesTheCurrentRowButNeverTheLast) {
   QByteArray ini = "[Mapping]\n";
   for (int i = 0; i < c.rows; ++i) ini += "Map" + QByteArray::number(i) + "=r" + QByteArray::number(i + 1) + ";k;u;p\n";
   WriteIni(ini);
-  TConfigForm1& f = Open();
+  TConfigForm& f = Open();
   // The file's rows and the empty one; a single row must hold texts here.
   if (c.rows == 0) TypeInto(1, 0, "typed");
-  QTableWidget& grid = *f.StringGrid1;
+  QTableWidget& grid = *f.MapGrid;
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                     grid.visualRect(grid.model()->index(c.currentRow - 1, 1)).center());
-  Click(f.DeleteButton);
+  Click(f.DeleteRowButton);
   ASSERT_EQ(f.GridRowCount(), static_cast<int>(c.remaining.size()) + 1);
   for (size_t r = 0; r < c.remaining.size(); ++r) EXPECT_EQ(GridRow(static_cast<int>(r) + 1)[0], c.remaining[r]) << r;
 }
@@ -174,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{"the empty last row", 2, 3, {"r1", "r2"}}));
 
 TEST_F(ConfigFormTest, AddTwiceAndTypeIntoTheLastRowStoresThatRowByItsPosition) {
-  TConfigForm1& f = Open();
-  Click(f.Button1);
-  Click(f.Button1);
+  TConfigForm& f = Open();
+  Click(f.AddRowButton);
+  Click(f.AddRowButton);
   ASSERT_EQ(f.GridRowCount(), 4);
   TypeInto(3, 0, "10.0.0.5");
   TypeInto(3, 2, "file:///srv/app/");
   TypeInto(3, 3, "/home/me/my app/");
-  Click(f.Button3);
+  Click(f.OkButton);
   EXPECT_EQ(f.result(), QDialog::Accepted);
   const QByteArray ini = ReadBytes(IniPath());
   EXPECT_TRUE(ini.contains("Map2=10.0.0.5;;file:///srv/app/;\"/home/me/my app/\"\n")) << ini.toStdString();
@@ -203,10 +203,10 @@ class ConfigFormNumbers : public ConfigFormTest, public ::testing::WithParamInte
 
 TEST_P(ConfigFormNumbers, TypedValueIsStoredWithinItsRange) {
   const NumberCase& c = GetParam();
-  TConfigForm1& f = Open();
-  TBoundedSpinBox* spins[] = {f.SpinEdit1, f.SpinEdit2, f.SpinEdit3};
+  TConfigForm& f = Open();
+  TBoundedSpinBox* spins[] = {f.MaxDepthBox, f.MaxChildrenBox, f.MaxDataBox};
   TypeNumber(spins[c.field - 1], c.typed);
-  Click(f.Button3);
+  Click(f.OkButton);
   const QByteArray ini = ReadBytes(IniPath());
   EXPECT_TRUE(ini.contains(QByteArray(c.stored) + "\n")) << ini.toStdString();
 }
@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
   WriteIni("[Mapping]\nMap0=;;file:///var/www/;/home/me/www/\n[Misc]\nlisten_port=9000\nuse_source=1\n"
            "[Features]\nmax_depth=5\n");
-  TConfigForm1& f = Open();
-  Click(f.Button3);
+  TConfigForm& f = Open();
+  Click(f.OkButton);
   EXPECT_EQ(f.result(), QDialog::Accepted);
   EXPECT_FALSE(f.isVisible());
   const QByteArray ini = ReadBytes(IniPath());
@@ -238,17 +238,17 @@ TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
 TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage) {
   // A directory where the file should be: it can be neither read nor replaced.
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vireo.ini")));
-  TConfigForm1& f = Open();
-  f.CheckBox1->click();
+  TConfigForm& f = Open();
+  f.RefreshLocalBox->click();
   TBoxSeen box;
   AnswerNextBox(box);
-  Click(f.Button3);
+  Click(f.OkButton);
   ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
   EXPECT_TRUE(box.text.contains(IniPath())) << box.text.toStdString();
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(f.isVisible());
   EXPECT_NE(f.result(), QDialog::Accepted);
-  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_FALSE(f.RefreshLocalBox->isChecked());
   EXPECT_TRUE(settings.config.refresh_local);
 }
 
@@ -258,21 +258,21 @@ TEST_F(ConfigFormTest, AFileThatCannotBeWrittenKeepsTheDialogOpenWithTheMessage)
 TEST_F(ConfigFormTest, TheCloseBoxCancelAndEscapeStoreNothing) {
   const struct {
     const char* how;
-    std::function<void(TConfigForm1&)> leave;
+    std::function<void(TConfigForm&)> leave;
   } cases[] = {
-      {"close box", [](TConfigForm1& f) { f.close(); }},
-      {"Cancel", [](TConfigForm1& f) { Click(f.CancelButton); }},
-      {"Escape", [](TConfigForm1& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+      {"close box", [](TConfigForm& f) { f.close(); }},
+      {"Cancel", [](TConfigForm& f) { Click(f.CancelButton); }},
+      {"Escape", [](TConfigForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
   };
   for (const auto& c : cases) {
     WriteIni("[Misc]\nuse_source=1\n");
     const bool closeBox = std::string(c.how) == "close box";
-    TConfigForm1& f = Open(!closeBox);
-    f.CheckBox3->click();
-    TypeNumber(f.SpinEdit1, "9");
+    TConfigForm& f = Open(!closeBox);
+    f.UseSourceBox->click();
+    TypeNumber(f.MaxDepthBox, "9");
     f.PhpCommandEdit->setFocus();
     QTest::keyClicks(f.PhpCommandEdit, "8");
-    QPointer<TConfigForm1> alive(&f);
+    QPointer<TConfigForm> alive(&f);
     c.leave(f);
     EXPECT_FALSE(f.isVisible()) << c.how;
     EXPECT_NE(f.result(), QDialog::Accepted) << c.how;
@@ -289,7 +289,7 @@ TEST_F(ConfigFormTest, TheCloseBoxCancelAndEscapeStoreNothing) {
 // written by Ok; an emptied command is PHP's own name.
 TEST_F(ConfigFormTest, ThePhpCommandArgumentsAndFolderComeFromTheFileAndOkStoresThem) {
   WriteIni("[Misc]\nphp_command=php8.2 -n\nrun_arguments=--user \"Ann B\"\nrun_directory=/srv/app\n");
-  TConfigForm1& f = Open();
+  TConfigForm& f = Open();
   EXPECT_EQ(f.PhpCommandEdit->text(), "php8.2 -n");
   EXPECT_EQ(f.ArgumentsEdit->text(), "--user \"Ann B\"");
   EXPECT_EQ(f.DirectoryEdit->text(), "/srv/app");
@@ -301,7 +301,7 @@ TEST_F(ConfigFormTest, ThePhpCommandArgumentsAndFolderComeFromTheFileAndOkStores
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
-  Click(f.Button3);
+  Click(f.OkButton);
   EXPECT_EQ(f.result(), QDialog::Accepted);
   const QByteArray ini = ReadBytes(IniPath());
   for (const char* line : {"php_command=php\n", "run_arguments=one 'two three'\n", "run_directory=/home/me/my app\n"})

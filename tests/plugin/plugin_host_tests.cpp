@@ -185,9 +185,9 @@ TEST_F(VireoInHost, AnOldHostWarnsOnceAndKeepsEveryCommandButAboutOff) {
   EXPECT_EQ(DebuggerWindow(), nullptr);
   // About opens all the same.
   bool aboutShown = false;
-  WhenModal(QStringLiteral("AboutForm1"), [&](QWidget& about) {
+  WhenModal(QStringLiteral("about"), [&](QWidget& about) {
     aboutShown = true;
-    Child<QPushButton>(about, "Button1")->click();
+    Child<QPushButton>(about, "ok")->click();
   });
   Choose(19);
   EXPECT_TRUE(aboutShown);
@@ -230,11 +230,11 @@ TEST_F(VireoInHost, AboutOpensANewDialogEachTimeWithTheModulesVersion) {
   Start();
   std::vector<QPointer<QWidget>> seen;
   for (int i = 0; i < 2; ++i) {
-    WhenModal(QStringLiteral("AboutForm1"), [&](QWidget& about) {
+    WhenModal(QStringLiteral("about"), [&](QWidget& about) {
       seen.emplace_back(&about);
-      EXPECT_EQ(Child<QLabel>(about, "Label7")->text(),
+      EXPECT_EQ(Child<QLabel>(about, "version")->text(),
                 QStringLiteral("Vireo Plugin v%1 (64-bit) for vireo-host v8.3+").arg(VIREO_VERSION));
-      Child<QPushButton>(about, "Button1")->click();
+      Child<QPushButton>(about, "ok")->click();
     });
     Choose(19);
     ASSERT_EQ(seen.size(), static_cast<size_t>(i + 1));
@@ -248,14 +248,14 @@ TEST_F(VireoInHost, ConfigReReadsTheFileAndOkWritesIt) {
   WriteIni("[Misc]\nlisten_port=9000\nrefresh_global=1\n");
   bool shown = false;
   QPointer<QWidget> dialog;
-  WhenModal(QStringLiteral("ConfigForm1"), [&](QWidget& f) {
+  WhenModal(QStringLiteral("config"), [&](QWidget& f) {
     shown = true;
     dialog = &f;
-    EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox2")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(f, "refreshGlobal")->isChecked());
     // The file does not name it: the local refresh is on by default.
-    EXPECT_TRUE(Child<QCheckBox>(f, "CheckBox1")->isChecked());
-    Child<QCheckBox>(f, "CheckBox1")->click();
-    Child<QPushButton>(f, "Button3")->click();
+    EXPECT_TRUE(Child<QCheckBox>(f, "refreshLocal")->isChecked());
+    Child<QCheckBox>(f, "refreshLocal")->click();
+    Child<QPushButton>(f, "ok")->click();
   });
   Choose(17);
   ASSERT_TRUE(shown);
