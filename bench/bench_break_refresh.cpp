@@ -26,7 +26,7 @@
 #include "hostapp/EditorViews.h"
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainWindow.h"
-#include "session/MainForm.h"
+#include "debugger/DebuggerWindow.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugVarForms.h"

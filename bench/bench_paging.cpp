@@ -15,7 +15,7 @@
 
 #include "BenchFakes.h"
 #include "protocol/DbgpConnection.h"
-#include "session/DbgpListener.h"
+#include "transport/DbgpListener.h"
 
 namespace {
 

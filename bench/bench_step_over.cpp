@@ -31,7 +31,7 @@
 
 #include "BenchFakes.h"
 #include "protocol/DbgpConnection.h"
-#include "session/DbgpListener.h"
+#include "transport/DbgpListener.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "cli/TracePrinter.h"
 #include "protocol/DbgpConnection.h"
-#include "session/SessionMechanics.h"
+#include "controller/SessionMechanics.h"
 
 std::string ListenAddressText(const QHostAddress& address, quint16 port) {
   const std::string p = std::to_string(port);

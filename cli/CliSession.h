@@ -17,8 +17,8 @@
 #include "cli/CliOptions.h"
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
-#include "session/DbgpListener.h"
-#include "session/ScriptRun.h"
+#include "transport/DbgpListener.h"
+#include "transport/ScriptRun.h"
 
 class TCliSession final : public QObject, private IUserMessages {
  public:

@@ -7,8 +7,8 @@
 #include "plugin/DwellExpression.h"
 #include "plugin/vireonppplugin.h"
 #include "protocol/DbgpConnection.h"
-#include "session/MainForm.h"
-#include "session/ScriptRun.h"
+#include "debugger/DebuggerWindow.h"
+#include "transport/ScriptRun.h"
 #include "windows/DebugOutputForm.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "plugin/AboutForm.h"
 #include "plugin/ConfigForm.h"
 #include "plugin/MarkerImages.h"
-#include "session/SessionTables.h"
-#include "session/MainForm.h"
+#include "controller/SessionTables.h"
+#include "debugger/DebuggerWindow.h"
 
 namespace {
 TVireoNppPlugin* instance = nullptr;

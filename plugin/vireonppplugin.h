@@ -12,7 +12,7 @@
 
 #include "host/nppplugin.h"
 #include "plugin/PluginSettings.h"
-#include "session/DebuggerPlugin.h"
+#include "controller/DebuggerPlugin.h"
 
 class TAboutForm;
 class TConfigForm;

@@ -1,5 +1,5 @@
 // What the Qt-free protocol client needs from the platform. Tests supply
-// fakes; the session layer and the command-line front end supply Qt ones.
+// fakes; the transport layer and the command-line front end supply Qt ones.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // Breakpoints toggled with and without an engine, the markers they leave,
 // and the user's list against what engines report and when they listen.
 #include "controller_fixture.h"
-#include "session/SessionTables.h"
+#include "controller/SessionTables.h"
 
 namespace {
 

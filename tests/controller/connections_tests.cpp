@@ -1,7 +1,7 @@
 // Several engines, the connections list, the listener switch, and engines
 // that go away while the controller waits for them.
 #include "controller_fixture.h"
-#include "session/SessionTables.h"
+#include "controller/SessionTables.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "config/VireoConfig.h"
 #include "protocol/DbgpConnection.h"
-#include "session/DebugSession.h"
+#include "controller/DebugSession.h"
 #include "support/FakeTransport.h"
 
 class FakeEditor : public IEditorPort {

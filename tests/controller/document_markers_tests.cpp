@@ -3,7 +3,7 @@
 // one per breakpoint however often it is shown, and a toggle on the line
 // where the marker is takes the breakpoint away.
 #include "controller_fixture.h"
-#include "session/SessionTables.h"
+#include "controller/SessionTables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "controller_fixture.h"
-#include "session/SessionTables.h"
+#include "controller/SessionTables.h"
 
 namespace {
 

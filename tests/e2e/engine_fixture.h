@@ -21,8 +21,8 @@
 #include <QTimer>
 
 #include "protocol/DbgpConnection.h"
-#include "session/DbgpListener.h"
-#include "session/qt_test_support.h"
+#include "transport/DbgpListener.h"
+#include "transport/qt_test_support.h"
 
 // The top level of a property list, copied: the lists handed to callbacks
 // belong to the connection only for the duration of the call.

@@ -1,0 +1,210 @@
+#include "controller/BreakpointList.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "controller/SessionTables.h"
+
+namespace {
+
+auto WantedFields(const TBreakpoint& b) {
+  return std::tie(b.breakpointtype, b.filename, b.lineno, b.enabled, b.functionname, b.classname, b.temporary,
+                  b.hit_value, b.hit_condition, b.exception, b.expression);
+}
+
+// The fields breakpoint_update can change; any other change means removing
+// the engine's breakpoint and setting it again.
+bool OnlyUpdatableDiffer(const TBreakpoint& a, const TBreakpoint& b) {
+  TBreakpoint x = a;
+  x.enabled = b.enabled;
+  x.hit_value = b.hit_value;
+  x.hit_condition = b.hit_condition;
+  return SameWanted(x, b);
+}
+
+bool HasPlace(TBreakpointType type) {
+  return type == TBreakpointType::btLine || type == TBreakpointType::btConditional;
+}
+
+}  // namespace
+
+bool SameWanted(const TBreakpoint& a, const TBreakpoint& b) { return WantedFields(a) == WantedFields(b); }
+
+bool SamePlace(const TBreakpoint& bp, const TBreakpoint& listed) {
+  // The engine keeps one breakpoint per line, of either kind.
+  if (HasPlace(bp.breakpointtype) || HasPlace(listed.breakpointtype))
+    return HasPlace(bp.breakpointtype) && HasPlace(listed.breakpointtype) && bp.lineno == listed.lineno &&
+           SameFileNoCase(bp.filename, listed.filename);
+  return bp.breakpointtype == listed.breakpointtype && bp.functionname == listed.functionname && bp.classname == listed.classname &&
+         bp.exception == listed.exception && bp.expression == listed.expression;
+}
+
+const TBreakpointEntry* TBreakpointList::Find(int key) const {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TBreakpointEntry& e) { return e.key == key; });
+  return it == entries_.end() ? nullptr : &*it;
+}
+
+TBreakpointEntry* TBreakpointList::FindMutable(int key) { return const_cast<TBreakpointEntry*>(Find(key)); }
+
+const TBreakpointEntry* TBreakpointList::FindLine(const std::string& filename, int line) const {
+  for (const TBreakpointEntry& e : entries_)
+    if (e.wanted.breakpointtype == TBreakpointType::btLine && e.wanted.filename == filename && e.wanted.lineno == line)
+      return &e;
+  return nullptr;
+}
+
+int TBreakpointList::Add(const TBreakpoint& wanted) {
+  TBreakpointEntry entry;
+  entry.key = next_key_++;
+  entry.wanted = wanted;
+  entry.wanted.id = std::to_string(entry.key);
+  entry.wanted.hit_count = 0;
+  entry.wanted.marker = 0;
+  entries_.push_back(std::move(entry));
+  return entries_.back().key;
+}
+
+bool TBreakpointList::Change(int key, const TBreakpoint& wanted) {
+  TBreakpointEntry* entry = FindMutable(key);
+  if (!entry || SameWanted(entry->wanted, wanted)) return false;
+  const std::string id = entry->wanted.id;
+  entry->wanted = wanted;
+  entry->wanted.id = id;
+  entry->wanted.hit_count = 0;
+  entry->wanted.marker = 0;
+  return true;
+}
+
+bool TBreakpointList::Remove(int key) {
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TBreakpointEntry& e) { return e.key == key; });
+  if (it == entries_.end()) return false;
+  // One not yet named is removed when the answer to its set names it.
+  for (const auto& [engine, part] : it->engines)
+    if (!part.id.empty()) removals_[engine].push_back(part.id);
+  entries_.erase(it);
+  return true;
+}
+
+void TBreakpointList::SetMarker(int key, int marker) {
+  if (TBreakpointEntry* entry = FindMutable(key)) entry->marker = marker;
+}
+
+void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed) {
+  std::vector<bool> matched(entries_.size(), false);
+  for (const TBreakpoint& bp : listed) {
+    TEngineBreakpoint* part = nullptr;
+    for (size_t i = 0; i < entries_.size() && !part; ++i) {
+      auto p = entries_[i].engines.find(engine);
+      if (p != entries_[i].engines.end() && !p->second.id.empty() && p->second.id == bp.id) {
+        part = &p->second;
+        matched[i] = true;
+      }
+    }
+    for (size_t i = 0; i < entries_.size() && !part; ++i) {
+      auto p = entries_[i].engines.find(engine);
+      if (p != entries_[i].engines.end() && p->second.id.empty() && SamePlace(p->second.sent, bp)) {
+        part = &p->second;
+        part->id = bp.id;
+        matched[i] = true;
+      }
+    }
+    if (!part) continue;
+    part->resolved_line = bp.lineno;
+    part->hit_count = bp.hit_count;
+    part->enabled = bp.enabled;
+  }
+  // An entry whose named breakpoint the engine no longer lists is set there
+  // again. One not yet named may have been set after this list was asked for.
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    auto p = entries_[i].engines.find(engine);
+    if (!matched[i] && p != entries_[i].engines.end() && !p->second.id.empty()) entries_[i].engines.erase(p);
+  }
+}
+
+void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::string& id) {
+  TBreakpointEntry* entry = FindMutable(key);
+  if (!entry) {
+    if (!id.empty()) removals_[engine].push_back(id);
+    return;
+  }
+  auto p = entry->engines.find(engine);
+  if (p != entry->engines.end()) p->second.id = id;
+}
+
+void TBreakpointList::EngineSetRefused(TEngineKey engine, int key) {
+  TBreakpointEntry* entry = FindMutable(key);
+  if (!entry) return;
+  auto p = entry->engines.find(engine);
+  if (p != entry->engines.end()) p->second.refused = true;
+}
+
+void TBreakpointList::EngineForgot(TEngineKey engine, int key) {
+  if (TBreakpointEntry* entry = FindMutable(key)) entry->engines.erase(engine);
+}
+
+void TBreakpointList::ForgetEngine(TEngineKey engine) {
+  for (TBreakpointEntry& e : entries_) e.engines.erase(engine);
+  removals_.erase(engine);
+}
+
+std::vector<TBreakpointCommand> TBreakpointList::TakeCommands(TEngineKey engine) {
+  std::vector<TBreakpointCommand> out;
+  using K = TBreakpointCommand::TKind;
+  auto r = removals_.find(engine);
+  if (r != removals_.end()) {
+    for (const std::string& id : r->second) out.push_back({K::Remove, 0, id, {}});
+    r->second.clear();
+  }
+  std::vector<TBreakpointCommand> sets;
+  for (TBreakpointEntry& e : entries_) {
+    auto p = e.engines.find(engine);
+    if (p == e.engines.end()) {
+      sets.push_back({K::Set, e.key, {}, e.wanted});
+      e.engines[engine].sent = e.wanted;
+      continue;
+    }
+    TEngineBreakpoint& part = p->second;
+    if (SameWanted(part.sent, e.wanted)) continue;
+    if (part.refused) {
+      sets.push_back({K::Set, e.key, {}, e.wanted});
+      part = TEngineBreakpoint{};
+      part.sent = e.wanted;
+      continue;
+    }
+    // A breakpoint not yet named waits for its name before it changes.
+    if (part.id.empty()) continue;
+    if (OnlyUpdatableDiffer(part.sent, e.wanted)) {
+      TBreakpoint bp = e.wanted;
+      bp.id = part.id;
+      out.push_back({K::Update, e.key, part.id, bp});
+      part.sent = e.wanted;
+      continue;
+    }
+    out.push_back({K::Remove, e.key, part.id, {}});
+    sets.push_back({K::Set, e.key, {}, e.wanted});
+    part = TEngineBreakpoint{};
+    part.sent = e.wanted;
+  }
+  out.insert(out.end(), sets.begin(), sets.end());
+  return out;
+}
+
+TBreakpoints TBreakpointList::Shown(TEngineKey engine) const {
+  TBreakpoints out;
+  out.reserve(entries_.size());
+  for (const TBreakpointEntry& e : entries_) {
+    TBreakpoint bp = e.wanted;
+    bp.marker = e.marker;
+    auto p = engine ? e.engines.find(engine) : e.engines.end();
+    if (p != e.engines.end()) bp.hit_count = p->second.hit_count;
+    out.push_back(std::move(bp));
+  }
+  return out;
+}
+
+TBreakpoints TBreakpointList::Saved() const {
+  TBreakpoints out;
+  out.reserve(entries_.size());
+  for (const TBreakpointEntry& e : entries_) out.push_back(e.wanted);
+  return out;
+}

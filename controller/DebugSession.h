@@ -1,0 +1,212 @@
+// The debug session controller: chooses the active engine among the
+// connected ones, drives the order of commands over a session, keeps the
+// user's breakpoints (the list every window and marker shows) and brings
+// each engine's breakpoints in line with it, and routes replies to the tool windows. It reaches
+// the editor, the windows and the listener only through the ports of
+// SessionPorts.h, so it runs without widgets.
+//
+// Only the active connection drives the shared windows, the toolbar, the
+// menu and the editor. Another connection that reports "stopping" or
+// "stopped" is still sent "run" so it can end, and its init still configures
+// it and gives it its list item.
+#pragma once
+
+#include <map>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/DbgpPlatform.h"
+#include "protocol/DbgpTypes.h"
+#include "protocol/ReplyScope.h"
+#include "controller/BreakpointList.h"
+#include "controller/DebuggerPlugin.h"
+#include "controller/SessionPorts.h"
+
+class TDbgpConnection;
+struct TDbgpReply;
+
+class TDebugSession {
+ public:
+  TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISessionViews& views,
+                IListenerSwitch& listener, IUserMessages& messages);
+  ~TDebugSession();
+  TDebugSession(const TDebugSession&) = delete;
+  TDebugSession& operator=(const TDebugSession&) = delete;
+
+  TDbgpConnection* sock() const { return sock_; }
+  TDbgpState state() const { return state_; }
+  // The connections list: item 0 has no connection.
+  const std::vector<TDbgpConnection*>& Items() const { return items_; }
+  int SelectedItem() const { return selected_; }
+
+  // --- listener and connections ---
+  void ConnectionMade(TDbgpConnection& s);
+  void EngineAccepted(TDbgpConnection& s);
+  void EngineDataArrived(TDbgpConnection& s);
+  void EngineDisconnected(TDbgpConnection& s);
+  void EngineError(TDbgpConnection& s, int& errorCode);
+  void ToggleListener();
+  // The listener closed its connections without reporting them: drop the
+  // items of those that are gone.
+  void ListenerClosed();
+  void SetActiveConnection(TDbgpConnection* s);
+  void AddConnection(TDbgpConnection& s);
+  void RemoveConnection(TDbgpConnection& s);
+  void SelectConnection(int index);
+  // Closes every listed connection, last item first, then the listener;
+  // unbinds every connection so no callback reaches a freed controller.
+  void Shutdown(const std::vector<TDbgpConnection*>& all);
+
+  // --- state and stepping ---
+  void SetState(TDbgpState s);
+  void DoResume(TRun run);
+  void HandleInit(TDbgpConnection& s, const TInit& init);
+  void HandleBreak(TDbgpConnection& s, bool Stopped);
+  void HandleStack(TDbgpConnection& s, const TStackList& stack);
+
+  // --- source navigation and breakpoints ---
+  void GotoLine(const std::string& filename, int line);
+  void ToggleBreakpoint(const std::string& filename, int line);
+  // The editor shows another document (or the one it showed when the
+  // window was made): each line breakpoint of it gets its marker. The first
+  // time, its markers are made anew where they are.
+  void DocumentShown();
+  void ToggleBreakpointAtCaret();
+  // Runs to the caret's line through a one-time breakpoint that the next
+  // stop removes again; nothing of it enters the list.
+  void RunToCaret();
+  void HandleBreakpointList(TDbgpConnection& s, const TBreakpoints& list);
+  // The breakpoints window's edits; the entry is named by the id it was
+  // shown with.
+  void BreakpointAdd(const TBreakpoint& bp);
+  void BreakpointEdit(const TBreakpoint& bp);
+  void BreakpointDelete(const TBreakpoint& bp);
+  // The last session's breakpoints, before any engine came.
+  void RestoreBreakpoints(const TBreakpoints& saved);
+  const TBreakpointList& Breakpoints() const { return breakpoints_; }
+  // The user chose a frame in the stack window: the editor goes to its
+  // line and the local context shows that frame's variables.
+  void StackSelect(const std::string& filename, int line, int depth);
+
+  // --- evaluation and tool windows ---
+  void DoEval();
+  void DoEval(const std::string& expression);
+  void HandleEval(TDbgpConnection& s, int context, const TPropertyItems& vars);
+  void HandleStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
+  // depth: the stack depth the variables were asked at, -1 for the
+  // engine's default (the top frame).
+  void HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);
+  void ContextRefresh(int context);
+  void StackGetContext(int depth);
+  // The frame whose local variables the local context shows and asks at:
+  // 0 after every break, else the one the user chose since.
+  int SelectedFrame() const { return selected_frame_; }
+  // What the context window (0 local, 1 global) says about its variables.
+  const TContextState& ContextState(int context) const { return contexts_[context == 0 ? 0 : 1].shown; }
+  void WatchesChange(const TPropertyItems& watches);
+  void UpdateConfig();
+  // The value tip for expression: show gets "EXPR = Getting..." at once,
+  // then the engine's answer ("EXPR = TYPE: VALUE"; empty text: no tip).
+  void ShowValueTip(const std::string& expression, std::function<void(const std::string&)> show);
+  // The pointer left: an answer still to come is dropped.
+  void EndValueTip();
+  // Drops the watch and tip answers still to come: at Stop, on closing the
+  // window and when the host goes.
+  void DropPendingAnswers();
+
+ private:
+  bool IsActive(const TDbgpConnection& s) const { return sock_ == &s; }
+  void Bind(TDbgpConnection& s);
+  void ShowItems();
+  void ConfigureConnection(TDbgpConnection& s);
+  // Sends the engine what changed in the list since it last took commands,
+  // when it takes them now.
+  void SendBreakpointChanges(TDbgpConnection& s);
+  // A breakpoint_set's answer: the engine's id for the entry, or its refusal.
+  void BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
+  void SendBreakpointChangesToAll();
+  // The list changed: the window shows it (and the session file keeps it).
+  void ShowBreakpoints();
+  // Entries of the current document take the lines their markers moved to.
+  void FollowMarkers();
+  // The same in every open document that has such entries, returning to the
+  // current one after.
+  void FollowMarkersOfOpenFiles();
+  // The entry's marker in the current document on its line, of the kind its
+  // state asks for.
+  void DrawMarker(const TBreakpointEntry& entry);
+  void EraseMarker(const TBreakpointEntry& entry);
+  // The line the entry shows on in the current document: its marker's, else
+  // its own.
+  int ShownLine(const TBreakpointEntry& entry);
+  std::string CurrentFile();
+  void ClearCurrentLine();
+  // The refresh at a break: stack, breakpoints, contexts and watches.
+  void RefreshAtBreak(TDbgpConnection& s);
+  // Whether the top frame of the stack answer stands at one of the places
+  // and no enabled breakpoint of the user's is there.
+  bool StoppedOnlyAtRemoved(TDbgpConnection& s, const TDbgpReply& reply, const std::vector<TBreakpoint>& places);
+  // Notes, for every engine that runs now, where the entry's breakpoint
+  // stands there: it may stop there before it reads the removal.
+  void NoteRemovedWhileRunning(const TBreakpointEntry& entry);
+  // Removes what run to cursor left in the engine and forgets it.
+  void RemoveRunToBreakpoint(TDbgpConnection& s);
+  // Asks the active engine for the local variables of the frame at depth.
+  void SelectFrame(int depth);
+  // The engine moves on: what the context windows show is older than that.
+  void ContextsGoStale();
+  void ShowContextState(int context);
+  void ForgetContexts();
+
+  IDebuggerPlugin& plugin_;
+  IEditorPort& editor_;
+  ISessionViews& views_;
+  IListenerSwitch& listener_;
+  IUserMessages& messages_;
+
+  TDbgpConnection* sock_ = nullptr;
+  TDbgpState state_ = TDbgpState::dsStopped;
+  std::vector<TDbgpConnection*> items_{nullptr};
+  int selected_ = 0;
+  TReplyScope watch_replies_;
+  TReplyScope tip_replies_;
+  // Every connection whose callbacks are bound here.
+  std::vector<TDbgpConnection*> bound_;
+
+  TBreakpointList breakpoints_;
+  // The one-time breakpoint of run to cursor, per engine, until the next
+  // stop removes it; its id comes with the answer to its set.
+  std::map<TEngineKey, TBreakpoint> run_to_;
+  // Per engine: where breakpoints were removed or disabled while it ran.
+  std::map<TEngineKey, std::vector<TBreakpoint>> removed_while_running_;
+  // Per engine: how it was last sent on.
+  std::map<TEngineKey, TRun> last_resume_;
+  // The breakpoint answers this controller waits for; dropped with it.
+  TReplyScope replies_;
+  // The current-line arrow: its document, the engine's line it stands for
+  // and its marker.
+  struct TArrow {
+    std::string filename;
+    int engine_line = 0;
+    int marker = 0;
+  };
+  TArrow arrow_;
+  // Per document, how many lines the user typed (or took away) above the
+  // engine's lines while this engine ran it.
+  std::map<std::string, int> line_shifts_;
+  // Documents whose markers this controller has made anew once.
+  std::set<std::string> marked_files_;
+
+  // The last stack of the active engine, which names the frames.
+  TStackList stack_;
+  int selected_frame_ = 0;
+  struct TContextView {
+    bool filled = false;  // shows an engine's answer
+    int frame = 0;        // the frame of the variables shown (local context)
+    bool stale = false;   // the engine has moved on since the answer
+    TContextState shown;  // what the window was told last
+  };
+  TContextView contexts_[2];
+};

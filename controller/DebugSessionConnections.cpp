@@ -1,0 +1,172 @@
+// The listener's events, the connections list and the active connection.
+#include <algorithm>
+
+#include "config/VireoConfig.h"
+#include "protocol/DbgpConnection.h"
+#include "controller/DebugSession.h"
+#include "controller/SessionMechanics.h"
+#include "controller/SessionTables.h"
+
+TDebugSession::TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISessionViews& views,
+                             IListenerSwitch& listener, IUserMessages& messages)
+    : plugin_(plugin), editor_(editor), views_(views), listener_(listener), messages_(messages) {}
+
+TDebugSession::~TDebugSession() = default;
+
+void TDebugSession::ConnectionMade(TDbgpConnection& s) { SetActiveConnection(&s); }
+
+void TDebugSession::EngineAccepted(TDbgpConnection& s) {
+  SetState(TDbgpState::dsStopped);
+  views_.DrawAttention();
+  views_.AddLog({"Accept: " + s.Transport().PeerAddress()});
+}
+
+void TDebugSession::EngineDataArrived(TDbgpConnection& s) {
+  ReadThenShowLog(s, [this](const std::vector<std::string>& lines) { views_.AddLog(lines); });
+}
+
+void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
+  views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
+  bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
+  breakpoints_.ForgetEngine(&s);
+  run_to_.erase(&s);
+  removed_while_running_.erase(&s);
+  last_resume_.erase(&s);
+  SetActiveConnection(nullptr);
+  RemoveConnection(s);
+}
+
+void TDebugSession::EngineError(TDbgpConnection& s, int& errorCode) {
+  // Socket errors never reach the user: the connection ends as a disconnect.
+  // The listener reports that disconnect once the connection is closed.
+  errorCode = 0;
+  s.Transport().Close();
+}
+
+void TDebugSession::ToggleListener() {
+  if (sock_) sock_->Transport().Close();
+  if (listener_.IsListening()) {
+    views_.ShowListenerCaption(ListenerCaption(false));
+    listener_.Close();
+    ListenerClosed();
+    return;
+  }
+  std::string error;
+  if (listener_.Open(error)) {
+    views_.ShowListenerCaption(ListenerCaption(true));
+    return;
+  }
+  // The button keeps naming the action that would work next: opening.
+  views_.ShowListenerCaption(ListenerCaption(false));
+  messages_.ShowMessage(error +
+                        "\n\nAnother program may be using this port. Close it, or choose another port "
+                        "with listen_port in vireo.ini and open the debugger window again.");
+}
+
+void TDebugSession::ListenerClosed() {
+  // The listener closed and freed the remaining connections without
+  // reporting them, so none of their items may stay selectable.
+  for (TDbgpConnection* s : bound_) breakpoints_.ForgetEngine(s);
+  bound_.clear();
+  run_to_.clear();
+  removed_while_running_.clear();
+  last_resume_.clear();
+  items_.assign(1, nullptr);
+  SelectConnection(0);
+}
+
+void TDebugSession::Shutdown(const std::vector<TDbgpConnection*>& all) {
+  for (TDbgpConnection* s : all) {
+    s->OnDbgpStack({});
+    s->OnDbgpInit({});
+    s->OnDbgpEval({});
+    s->OnDbgpContext({});
+    s->OnDbgpBreak({});
+    s->OnDbgpBreakpoints({});
+    s->OnDbgpStream({});
+  }
+  bound_.clear();
+  for (size_t i = items_.size(); i-- > 1;) items_[i]->Transport().Close();
+  items_.assign(1, nullptr);
+  sock_ = nullptr;
+  if (listener_.IsListening()) listener_.Close();
+}
+
+void TDebugSession::Bind(TDbgpConnection& s) {
+  if (std::find(bound_.begin(), bound_.end(), &s) != bound_.end()) return;
+  bound_.push_back(&s);
+  s.OnDbgpStack([this](TDbgpConnection& c, const TStackList& l) { HandleStack(c, l); });
+  s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { HandleInit(c, i); });
+  s.OnDbgpEval([this](TDbgpConnection& c, int id, const TPropertyItems& v) { HandleEval(c, id, v); });
+  s.OnDbgpContext(
+      [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { HandleContext(c, id, depth, v); });
+  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { HandleBreak(c, stopped); });
+  s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
+  s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });
+}
+
+void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
+  ApplyInputLimits(s, config.max_packet_mb, config.source_copies_mb);
+}
+
+void TDebugSession::SetActiveConnection(TDbgpConnection* s) {
+  // Watch and tip answers of the engine shown until now are not wanted.
+  DropPendingAnswers();
+  if (!s) {
+    sock_ = nullptr;
+    views_.ClearStack();
+    views_.ClearContexts();
+    ForgetContexts();
+    ClearCurrentLine();
+    arrow_ = {};
+    line_shifts_.clear();
+    editor_.SetMouseDwellTime(kDwellOffMs);
+    editor_.CallTipCancel();
+    SetState(TDbgpState::dsStopped);
+    ShowBreakpoints();
+    // The watches stay, without values.
+    if (views_.HasWatches()) views_.AnnounceWatches();
+    return;
+  }
+  sock_ = s;
+  ConfigureConnection(*s);
+  Bind(*s);
+  SetState(s->state);
+  // The hit counts shown are the active engine's.
+  ShowBreakpoints();
+}
+
+void TDebugSession::ShowItems() {
+  std::vector<std::string> texts;
+  texts.reserve(items_.size());
+  texts.emplace_back(kDisconnectedItem);
+  for (size_t i = 1; i < items_.size(); ++i) texts.push_back(ConnectionItemText(items_[i]->Init()));
+  views_.ShowConnections(texts, selected_);
+}
+
+void TDebugSession::AddConnection(TDbgpConnection& s) {
+  items_.push_back(&s);
+  // The list names the engine the windows show: a background engine's item
+  // is added without taking the selection.
+  if (IsActive(s)) selected_ = static_cast<int>(items_.size()) - 1;
+  ShowItems();
+}
+
+void TDebugSession::RemoveConnection(TDbgpConnection& s) {
+  auto it = std::find(items_.begin() + 1, items_.end(), &s);
+  if (it != items_.end()) items_.erase(it);
+  SelectConnection(static_cast<int>(items_.size()) - 1);
+}
+
+void TDebugSession::SelectConnection(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  selected_ = index;
+  ShowItems();
+  SetActiveConnection(items_[static_cast<size_t>(index)]);
+  if (sock_) {
+    const bool stopped = sock_->state == TDbgpState::dsStopping || sock_->state == TDbgpState::dsStopped;
+    HandleBreak(*sock_, stopped);
+  }
+}

@@ -1,0 +1,134 @@
+// The session state, the commands sent at init and at each break, and the
+// user's stepping commands.
+#include <algorithm>
+#include <filesystem>
+
+#include <pugixml.hpp>
+
+#include "config/VireoConfig.h"
+#include "protocol/DbgpConnection.h"
+#include "controller/DebugSession.h"
+#include "controller/SessionMechanics.h"
+#include "controller/SessionTables.h"
+
+void TDebugSession::SetState(TDbgpState s) {
+  state_ = s;
+  views_.ShowToolbar(ToolbarForState(s));
+  plugin_.ChangeMenu(MenuForState(s));
+}
+
+void TDebugSession::DoResume(TRun run) {
+  if (!sock_) return;
+  if (run == TRun::Stop) DropPendingAnswers();
+  ContextsGoStale();
+  SetState(TDbgpState::dsRunning);
+  last_resume_[sock_] = run;
+  sock_->Resume(run);
+}
+
+void TDebugSession::HandleInit(TDbgpConnection& s, const TInit& init) {
+  if (IsActive(s)) {
+    SetState(s.state);
+    // A new run counts the lines of the files as they are now.
+    line_shifts_.clear();
+  }
+  ConfigureConnection(s);
+  // The output of a script started here is read from its process.
+  const bool own_output = !plugin_.ReadsOutputOf(init.appid);
+  StartEngine(s, plugin_.Config(), own_output && plugin_.Config().copy_output);
+  if (own_output) views_.ClearOutput();
+  AddConnection(s);
+  FollowMarkersOfOpenFiles();
+  SendBreakpointChanges(s);
+  s.GetBreakpoints();
+  if (IsActive(s)) SetState(TDbgpState::dsRunning);
+  s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
+}
+
+void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*stream*/,
+                                   const std::string& data) {
+  // Every engine's output: a script that runs in the background prints too.
+  views_.AddOutput(data);
+}
+
+void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
+  if (Stopped) {
+    if (IsActive(s)) ClearCurrentLine();
+    s.Resume(TRun::Run);
+    return;
+  }
+  // What changed while the engine ran goes first, so that its next run
+  // stops where the list says.
+  RemoveRunToBreakpoint(s);
+  if (IsActive(s)) FollowMarkers();
+  SendBreakpointChanges(s);
+  // The engine may have stopped at a breakpoint the user removed while it
+  // ran, before it could read the removal: where it stands decides.
+  auto removed = removed_while_running_.find(&s);
+  if (removed != removed_while_running_.end()) {
+    std::vector<TBreakpoint> places = std::move(removed->second);
+    removed_while_running_.erase(removed);
+    if (last_resume_[&s] == TRun::Run) {
+      s.SendCommand("stack_get", "-d 0", {}, replies_.Guard([this, places](TDbgpConnection& c, const TDbgpReply& reply) {
+        if (StoppedOnlyAtRemoved(c, reply, places)) {
+          if (IsActive(c)) SetState(TDbgpState::dsRunning);
+          c.Resume(TRun::Run);
+          return;
+        }
+        RefreshAtBreak(c);
+      }));
+      return;
+    }
+  }
+  RefreshAtBreak(s);
+}
+
+bool TDebugSession::StoppedOnlyAtRemoved(TDbgpConnection& s, const TDbgpReply& reply,
+                                         const std::vector<TBreakpoint>& places) {
+  const pugi::xml_node top = reply.root.child("stack");
+  if (!reply.error.empty() || !top) return false;
+  TBreakpoint here;
+  here.breakpointtype = TBreakpointType::btLine;
+  here.filename = s.MapRemoteFile(top.attribute("filename").value());
+  here.lineno = top.attribute("lineno").as_int();
+  const auto at = [&](const TBreakpoint& bp) { return SamePlace(bp, here); };
+  if (std::none_of(places.begin(), places.end(), at)) return false;
+  // A breakpoint the user still has there stops the engine rightly.
+  for (const TBreakpointEntry& e : breakpoints_.Entries())
+    if (e.wanted.enabled && at(e.wanted)) return false;
+  return true;
+}
+
+void TDebugSession::RefreshAtBreak(TDbgpConnection& s) {
+  // A background engine waits at its break until the user chooses it, which
+  // asks it again.
+  if (!IsActive(s)) return;
+  ContextsGoStale();
+  s.GetStack();
+  SetState(s.state);
+  s.GetBreakpoints();
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  if (config.refresh_local) s.GetContext(0);
+  if (config.refresh_global) s.GetContext(1);
+  if (views_.HasWatches()) views_.AnnounceWatches();
+}
+
+void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
+  if (!IsActive(s)) return;
+  views_.SetStack(stack);
+  stack_ = stack;
+  // The local context names its frame from this stack.
+  ShowContextState(0);
+  if (!stack.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(stack.front().filename, ec)) {
+      s.stack_reentrant = false;
+      GotoLine(stack.front().filename, stack.front().lineno);
+    } else if (!s.stack_reentrant) {
+      // The top file may be a source copy still on its way from the engine.
+      s.stack_reentrant = true;
+      s.GetStack();
+    }
+  }
+  editor_.SetMouseDwellTime(kDwellOnMs);
+}

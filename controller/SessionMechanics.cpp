@@ -1,0 +1,50 @@
+#include "controller/SessionMechanics.h"
+
+#include <algorithm>
+
+#include "protocol/DbgpConnection.h"
+
+void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_source, bool local_setup) {
+  sock.maps = maps;
+  sock.use_source = use_source;
+  sock.local_setup = local_setup;
+}
+
+void ApplyInputLimits(TDbgpConnection& sock, int max_packet_mb, int source_copies_mb) {
+  // 4 GiB at most, so that a hand-edited number cannot wrap the size.
+  const auto bytes = [](int mb) { return static_cast<size_t>(std::min(mb, 4096)) << 20; };
+  if (max_packet_mb > 0) sock.max_packet_size = bytes(max_packet_mb);
+  if (source_copies_mb > 0) sock.source_copy_limit = bytes(source_copies_mb);
+}
+
+std::vector<std::string> TakeDebugData(TDbgpConnection& sock) {
+  std::vector<std::string> lines = std::move(sock.debugdata);
+  sock.debugdata.clear();
+  return lines;
+}
+
+void ReadThenShowLog(TDbgpConnection& sock, const std::function<void(const std::vector<std::string>&)>& show) {
+  struct TShowAfterRead {
+    TDbgpConnection& sock;
+    const std::function<void(const std::vector<std::string>&)>& show;
+    ~TShowAfterRead() {
+      std::vector<std::string> lines = TakeDebugData(sock);
+      lines.push_back("----");
+      show(lines);
+    }
+  } show_after_read{sock, show};
+  sock.ReadDBGP();
+}
+
+void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output) {
+  sock.EnableExtendedProperties();
+  sock.SetFeature("resolved_breakpoints", "1");
+  SendFeatureLimits(sock, config);
+  if (copy_output) sock.CopyOutputStreams();
+}
+
+void SendFeatureLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config) {
+  sock.SetFeature("max_depth", std::to_string(config.max_depth));
+  sock.SetFeature("max_children", std::to_string(config.max_children));
+  sock.SetFeature("max_data", std::to_string(config.max_data));
+}

@@ -1,0 +1,46 @@
+#include "controller/SessionTables.h"
+
+#include "mapping/TextUtil.h"
+
+TToolbarState ToolbarForState(TDbgpState state) {
+  switch (state) {
+    case TDbgpState::dsStarting:
+    case TDbgpState::dsStopping: return {true, false, true};
+    case TDbgpState::dsBreak: return {true, true, true};
+    case TDbgpState::dsStopped:
+    case TDbgpState::dsRunning: break;
+  }
+  return {false, false, true};
+}
+
+TVireoMenuState MenuForState(TDbgpState state) {
+  switch (state) {
+    case TDbgpState::dsStarting:
+    case TDbgpState::dsStopping:
+    case TDbgpState::dsBreak: return TVireoMenuState::dmsConnected;
+    case TDbgpState::dsStopped:
+    case TDbgpState::dsRunning: break;
+  }
+  return TVireoMenuState::dmsDisconnected;
+}
+
+std::string ConnectionItemText(const TInit& init) {
+  return init.filename + " (" + init.server + " " + init.idekey + ")";
+}
+
+std::string ListenerCaption(bool listening) { return listening ? "Turn OFF" : "Turn ON"; }
+
+std::string FrameLabel(const TStackItem& frame) {
+  const std::string& where = frame.where;
+  const bool function = !where.empty() && where.front() != '{';
+  const size_t slash = frame.filename.find_last_of('/');
+  const std::string file = slash == std::string::npos ? frame.filename : frame.filename.substr(slash + 1);
+  return "Frame " + std::to_string(frame.level) + ": " + where + (function ? "()" : "") + " at " + file + ":" +
+         std::to_string(frame.lineno);
+}
+
+bool EngineTakesCommands(TDbgpState state) {
+  return state == TDbgpState::dsStarting || state == TDbgpState::dsBreak;
+}
+
+bool SameFileNoCase(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }

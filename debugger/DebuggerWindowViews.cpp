@@ -1,0 +1,127 @@
+#include "debugger/DebuggerWindowViews.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "host/nppplugin.h"
+#include "transport/DbgpListener.h"
+#include "debugger/DebuggerWindow.h"
+#include "windows/DebugBreakpointsForm.h"
+#include "windows/DebugContextForms.h"
+#include "windows/DebugOutputForm.h"
+#include "windows/DebugEvalForm.h"
+#include "windows/DebugRawForm.h"
+#include "windows/DebugStackForm.h"
+#include "windows/DebugVarForms.h"
+#include "windows/DebugWatchForms.h"
+
+void TDebuggerWindowViews::ShowToolbar(const TToolbarState& toolbar) {
+  for (QToolButton* b : {form_.StepIntoButton, form_.StepOverButton, form_.StepOutButton, form_.RunToCaretButton,
+                         form_.RunButton, form_.StopButton})
+    b->setEnabled(toolbar.step);
+  form_.EvalButton->setEnabled(toolbar.eval);
+  form_.BreakpointButton->setEnabled(toolbar.breakpoint);
+}
+
+void TDebuggerWindowViews::ShowListenerCaption(const std::string& caption) {
+  form_.ListenerButton->setText(QString::fromStdString(caption));
+}
+
+void TDebuggerWindowViews::ShowConnections(const std::vector<std::string>& items, int selected) {
+  QComboBox* list = form_.EngineList;
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+  list->setCurrentIndex(selected);
+  list->setToolTip(list->currentText());
+}
+
+void TDebuggerWindowViews::DrawAttention() {
+  if (form_.Npp) VireoFlashWindow(form_.Npp->NppData.NppHandle);
+  form_.Show();
+}
+
+void TDebuggerWindowViews::AddLog(const std::vector<std::string>& lines) {
+  if (form_.RawForm) form_.RawForm->AddLines(lines);
+}
+
+void TDebuggerWindowViews::AddOutput(const std::string& text) { form_.OutputForm->AddOutput(text); }
+
+void TDebuggerWindowViews::ClearOutput() { form_.OutputForm->ClearOutput(); }
+
+void TDebuggerWindowViews::SetStack(const TStackList& stack) { form_.StackForm->SetStack(stack); }
+
+void TDebuggerWindowViews::ClearStack() { form_.StackForm->ClearStack(); }
+
+void TDebuggerWindowViews::SetContext(int context, int depth, const TPropertyItems& vars) {
+  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
+  // More of a node is asked for in the context and the frame it came from.
+  form->SetScope(context, depth);
+  form->SetVars(vars);
+}
+
+void TDebuggerWindowViews::ShowContextState(int context, const TContextState& state) {
+  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
+  form->ShowState(state.frame, state.stale);
+}
+
+void TDebuggerWindowViews::ClearContexts() {
+  form_.LocalContextForm->ClearVars();
+  form_.GlobalContextForm->ClearVars();
+}
+
+void TDebuggerWindowViews::ShowEval(const TPropertyItems& vars) {
+  const bool reuse = form_.EvalForm && form_.EvalForm->ReuseResultBox->isChecked();
+  if (!reuse && form_.EvalVarForm) {
+    // The older result stays open on its own and frees itself when closed.
+    form_.EvalVarForm->DefaultCloseAction = TCloseAction::caFree;
+    form_.EvalVarForm = nullptr;
+  }
+  if (!form_.EvalVarForm) {
+    form_.EvalVarForm = new TDebugVarForm(&form_, form_);
+    form_.EvalVarForm->setWindowFlags(Qt::Tool);
+    form_.EvalVarForm->setObjectName("evalResult");
+  }
+  form_.EvalVarForm->SetVars(vars);
+  form_.EvalVarForm->setWindowTitle("Eval");
+  // The engine the values are of, so that its end can be told.
+  form_.EvalVarForm->setProperty(kEngineOfValues, QVariant::fromValue(reinterpret_cast<quintptr>(form_.sock())));
+  form_.EvalVarForm->show();
+  form_.EvalVarForm->raise();
+}
+
+bool TDebuggerWindowViews::HasWatches() { return form_.WatchForm != nullptr; }
+
+void TDebuggerWindowViews::AnnounceWatches() { form_.WatchForm->DoChange(); }
+
+void TDebuggerWindowViews::ShowWatches(const TPropertyItems& vars) { form_.WatchForm->SetVars(vars); }
+
+void TDebuggerWindowViews::ShowBreakpoints(const TBreakpoints& list) {
+  if (form_.BreakpointsForm) form_.BreakpointsForm->ShowBreakpoints(list);
+  form_.SaveSession();
+}
+
+bool TDebuggerWindowViews::AskEval(std::string& expression) {
+  if (!form_.EvalForm) {
+    // Kept for the window's lifetime: its history and its check box last.
+    form_.EvalForm = new TDebugEvalForm(&form_);
+    form_.EvalForm->setObjectName("evalPrompt");
+  }
+  form_.EvalForm->ExpressionBox->setCurrentText(QString::fromStdString(expression));
+  if (form_.EvalForm->exec() != QDialog::Accepted) return false;
+  expression = form_.EvalForm->ExpressionBox->currentText().toStdString();
+  return true;
+}
+
+void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
+  const std::u16string utf16 = QString::fromStdString(text).toStdU16String();
+  VireoMessageBox(form_.Handle(), utf16.c_str(), u"Vireo", MB_OK | MB_ICONWARNING);
+}
+
+bool TDebuggerWindowListener::IsListening() const { return listener_.IsListening(); }
+
+bool TDebuggerWindowListener::Open(std::string& error) { return listener_.Listen(QHostAddress::AnyIPv4, port, &error); }
+
+void TDebuggerWindowListener::Close() { listener_.Close(); }

@@ -1,0 +1,43 @@
+#include "transport/DbgpQtTransport.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+std::string DottedAddress(const QHostAddress& address) {
+  bool ipv4 = false;
+  const quint32 v4 = address.toIPv4Address(&ipv4);
+  const QString text = ipv4 ? QHostAddress(v4).toString() : address.toString();
+  return text.toStdString();
+}
+
+TDbgpQtTransport::TDbgpQtTransport(QTcpSocket* socket)
+    : socket_(socket), peer_(DottedAddress(socket->peerAddress())) {}
+
+void TDbgpQtTransport::ReceiveAvailable(std::string& buffer) {
+  // A closed device refuses reads with a warning; an unconnected one that is
+  // still open keeps the bytes that came before the peer's close.
+  if (!socket_->isOpen() || socket_->bytesAvailable() <= 0) return;
+  const QByteArray data = socket_->readAll();
+  buffer.append(data.constData(), static_cast<size_t>(data.size()));
+}
+
+void TDbgpQtTransport::Send(std::string_view bytes) {
+  if (!Connected()) return;
+  while (!bytes.empty()) {
+    const qint64 written = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // The socket failed; its error signal reaches the listener, which ends
+    // the connection.
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  socket_->flush();
+}
+
+bool TDbgpQtTransport::Connected() const {
+  return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+std::string TDbgpQtTransport::PeerAddress() const { return peer_; }
+
+void TDbgpQtTransport::Close() { socket_->close(); }
