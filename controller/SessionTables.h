@@ -17,6 +17,8 @@ inline constexpr int kCurrentLineBackgroundMarker = 3;
 inline constexpr int kBreakpointMarker = 4;
 inline constexpr int kDisabledBreakpointMarker = 5;
 inline constexpr int kCurrentLineMarker = 6;
+// The editor margin that shows them and takes the breakpoint clicks.
+inline constexpr int kSymbolMargin = 1;
 // Mouse-dwell delays: evaluation on once a stack was shown, off after detach.
 inline constexpr int kDwellOnMs = 1000;
 inline constexpr int kDwellOffMs = 10000000;

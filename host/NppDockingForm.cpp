@@ -64,7 +64,6 @@ void TNppDockingForm::Show() {
   if (Npp == nullptr) return;
   Npp->SendToNpp(npp::NPPM_DMMSHOW, 0, reinterpret_cast<LPARAM>(Handle()));
   setVisible(true);
-  if (FOnShow) FOnShow(*this);
 }
 
 void TNppDockingForm::Hide() {
@@ -88,6 +87,4 @@ LRESULT TNppDockingForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TNppDockingForm::HostNotify(uint32_t code) {
   if (code == npp::DMN_CLOSE && FOnHide) FOnHide(*this);
-  if ((code & 0xFFFFu) == npp::DMN_FLOAT && FOnFloat) FOnFloat(*this);
-  if ((code & 0xFFFFu) == npp::DMN_DOCK && FOnDock) FOnDock(*this);
 }

@@ -1,6 +1,6 @@
 // A plugin window that can live in one of the host's dock panels: it hands
-// the host a registration record and turns the host's docking notifications
-// into events.
+// the host a registration record and tells its owner when it is hidden, also
+// by the host closing its panel.
 #pragma once
 
 #include <QIcon>
@@ -27,14 +27,8 @@ class TNppDockingForm : public TNppForm {
   void Show();
   void Hide();
 
-  // The host's dock and float notifications; unset, nothing happens.
-  const TFormEvent& OnDock() const { return FOnDock; }
-  void OnDock(TFormEvent cb) { FOnDock = std::move(cb); }
-  const TFormEvent& OnFloat() const { return FOnFloat; }
-  void OnFloat(TFormEvent cb) { FOnFloat = std::move(cb); }
-  // The form's show and hide events.
-  const TFormEvent& OnShow() const { return FOnShow; }
-  void OnShow(TFormEvent cb) { FOnShow = std::move(cb); }
+  // The form is hidden: by Hide, or by the host closing its dock panel.
+  // Unset, nothing happens.
   const TFormEvent& OnHide() const { return FOnHide; }
   void OnHide(TFormEvent cb) { FOnHide = std::move(cb); }
 
@@ -51,9 +45,6 @@ class TNppDockingForm : public TNppForm {
  private:
   void HostNotify(uint32_t code);
 
-  TFormEvent FOnDock;
-  TFormEvent FOnFloat;
-  TFormEvent FOnShow;
   TFormEvent FOnHide;
 
   std::unique_ptr<char16_t[]> title_;

@@ -10,9 +10,9 @@
 #include "debugger/DebuggerWindow.h"
 #include "transport/ScriptRun.h"
 #include "windows/DebugOutputForm.h"
+#include "controller/SessionTables.h"
 
 namespace {
-constexpr int SymbolMargin = 1;
 constexpr int SCMOD_CTRL = 2;
 constexpr int MaxPort = 65535;
 }  // namespace
@@ -171,7 +171,7 @@ void TVireoNppPlugin::ConfigChanged() {
 }
 
 void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
-  if (sn.margin != SymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !DebuggerWindow) return;
+  if (sn.margin != kSymbolMargin || (sn.modifiers & SCMOD_CTRL) == 0 || !DebuggerWindow) return;
   HWND view = sn.nmhdr.hwndFrom;
   const int viewIndex = ViewOf(view);
   if (viewIndex < 0) return;

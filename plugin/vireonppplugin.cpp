@@ -59,7 +59,6 @@ const TMenuEntry MenuTable[] = {
 static_assert(std::size(MenuTable) == TVireoNppPlugin::MenuEntryCount);
 
 // Marker looks.
-constexpr int SymbolMargin = 1;
 constexpr int SC_MARK_SHORTARROW = 4;
 constexpr int SC_MARK_BACKGROUND = 22;
 // A pale green behind the current line's text, so that it shows whatever
@@ -134,8 +133,8 @@ void TVireoNppPlugin::DefineMarkers() {
     const auto send = [editor](UINT msg, WPARAM wParam, LPARAM lParam) {
       return VireoSendMessage(editor, msg, wParam, lParam);
     };
-    const LRESULT mask = send(npp::SCI_GETMARGINMASKN, SymbolMargin, 0);
-    send(npp::SCI_SETMARGINMASKN, SymbolMargin,
+    const LRESULT mask = send(npp::SCI_GETMARGINMASKN, kSymbolMargin, 0);
+    send(npp::SCI_SETMARGINMASKN, kSymbolMargin,
          mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker));
     send(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
     send(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);

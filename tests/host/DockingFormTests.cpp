@@ -18,10 +18,7 @@ class DockingFormTest : public ::testing::Test {
   void SetUp() override {
     plugin.SetInfo(host.Data());
     form = std::make_unique<TNppDockingForm>(&plugin);
-    form->OnShow([this](TNppDockingForm& f) { events.push_back(Event("show", f)); });
     form->OnHide([this](TNppDockingForm& f) { events.push_back(Event("hide", f)); });
-    form->OnDock([this](TNppDockingForm& f) { events.push_back(Event("dock", f)); });
-    form->OnFloat([this](TNppDockingForm& f) { events.push_back(Event("float", f)); });
     host.log.clear();
   }
 
@@ -151,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{"pairs260", Pairs(130), u""}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(DockingFormTest, ShowGoesThroughTheHostThenShowsThenFires) {
+TEST_F(DockingFormTest, ShowGoesThroughTheHostThenShows) {
   form->Show();
   const std::vector<FakeMessage> shown = host.Sent(npp::NPPM_DMMSHOW);
   ASSERT_EQ(shown.size(), 1u);
@@ -160,7 +157,7 @@ TEST_F(DockingFormTest, ShowGoesThroughTheHostThenShowsThenFires) {
   EXPECT_EQ(shown[0].lParam, reinterpret_cast<LPARAM>(form->Handle()));
   EXPECT_FALSE(shown[0].windowVisible);
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(events, (std::vector<std::string>{"show visible"}));
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(DockingFormTest, HideGoesThroughTheHostAndLeavesHidingToIt) {
@@ -180,7 +177,6 @@ TEST_F(DockingFormTest, HideGoesThroughTheHostAndLeavesHidingToIt) {
 TEST_F(DockingFormTest, WithoutPluginObjectNothingHappens) {
   TNppDockingForm alone(static_cast<TNppPlugin*>(nullptr));
   int fired = 0;
-  alone.OnShow([&](TNppDockingForm&) { ++fired; });
   alone.OnHide([&](TNppDockingForm&) { ++fired; });
   alone.Icon = SomeIcon();
   alone.RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
@@ -202,7 +198,7 @@ void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.what; }
 
 class DockingNotifyTest : public DockingFormTest, public ::testing::WithParamInterface<NotifyCase> {};
 
-TEST_P(DockingNotifyTest, HostDockingNotificationsBecomeEvents) {
+TEST_P(DockingNotifyTest, OnlyTheHostsCloseOfItsPanelHidesTheForm) {
   const NotifyCase& c = GetParam();
   TNotifyHeader header = Notification(c.fromNpp ? host.npp : host.mainEditor, c.code);
   const LRESULT result = VireoSendMessage(form->Handle(), npp::WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
@@ -216,10 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, DockingNotifyTest,
     ::testing::Values(NotifyCase{"close", true, 1051, {"hide"}},
                       NotifyCase{"closeHighBits", true, 0x00010000 | 1051, {}},
-                      NotifyCase{"dock", true, 1052, {"dock"}},
-                      NotifyCase{"dockHighBits", true, 0xABCD0000 | 1052, {"dock"}},
-                      NotifyCase{"float", true, 1053, {"float"}},
-                      NotifyCase{"floatHighBits", true, 0x00010000 | 1053, {"float"}},
+                      NotifyCase{"dock", true, 1052, {}},
+                      NotifyCase{"float", true, 1053, {}},
                       NotifyCase{"otherCode", true, 1054, {}},
                       NotifyCase{"toolbarCode", true, 1002, {}},
                       NotifyCase{"closeFromElsewhere", false, 1051, {}},
@@ -227,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotifyCase{"floatFromElsewhere", false, 1053, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(DockingFormTest, UnsetDockingCallbacksAreSkipped) {
-  form->OnDock(nullptr);
-  form->OnFloat(nullptr);
+TEST_F(DockingFormTest, UnsetHideCallbackIsSkipped) {
   form->OnHide(nullptr);
   for (uint32_t code : {1051u, 1052u, 1053u}) {
     TNotifyHeader header = Notification(host.npp, code);

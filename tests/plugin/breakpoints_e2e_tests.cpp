@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "engine_fixture.h"
+#include "controller/SessionTables.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class Breakpoints : public EngineInHost {
   // goes at once.
   void ToggleWhileRunning(int line, bool expectMarker) {
     QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(line));
-    const auto lines = MarkerLines(BreakpointMarker);
+    const auto lines = MarkerLines(kBreakpointMarker);
     ASSERT_EQ(std::find(lines.begin(), lines.end(), line) != lines.end(), expectMarker) << "line " << line;
     ASSERT_NE(php.state(), QProcess::NotRunning);
   }
@@ -47,7 +48,7 @@ class Breakpoints : public EngineInHost {
   // alone stays on the last line while the engine runs).
   bool StopsAt(int line) {
     return WaitUntil([&] {
-      return MenuStates() == MenuStatesFor(true, true) && MarkerLines(CurrentLineMarker) == std::vector<int>{line};
+      return MenuStates() == MenuStatesFor(true, true) && MarkerLines(kCurrentLineMarker) == std::vector<int>{line};
     });
   }
   bool Ended() { return WaitUntil([&] { return php.state() == QProcess::NotRunning; }); }
@@ -71,11 +72,11 @@ TEST_F(Breakpoints, OneAddedWhileRunningIsHitAtTheNextRunAndSaved) {
   ASSERT_TRUE(StopsAt(4)) << "the engine did not stop at line 4 after the sleep";
   RunOn();
   ASSERT_TRUE(StopsAt(5)) << "the breakpoint added while running was not hit";
-  EXPECT_EQ(MarkerLines(BreakpointMarker), (std::vector<int>{4, 5}));
+  EXPECT_EQ(MarkerLines(kBreakpointMarker), (std::vector<int>{4, 5}));
   Press(QKeyCombination(Qt::CTRL | Qt::Key_F9));  // line 5 off again: the caret is there
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{4}; }));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == std::vector<int>{4}; }));
   Press(QKeyCombination(Qt::CTRL | Qt::Key_F9));
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == (std::vector<int>{4, 5}); }));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == (std::vector<int>{4, 5}); }));
   RunOn();
   ASSERT_TRUE(StopsAt(4));
   RunOn();
@@ -93,7 +94,7 @@ TEST_F(Breakpoints, OneRemovedWhileRunningIsNotHit) {
   Choose(0);
   ClickBreakpoint(4);
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(5));
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == (std::vector<int>{4, 5}); }));
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == (std::vector<int>{4, 5}); }));
   StartEngine();
   ASSERT_TRUE(StopsAt(4));
   RunOn();
@@ -135,7 +136,7 @@ TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
   ASSERT_TRUE(ChooseFromPopup(*tree, tree->viewport()->rect().center(), QStringLiteral("add")));
   ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the breakpoint dialog did not come";
   ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
-  EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{5});
+  EXPECT_EQ(MarkerLines(kBreakpointMarker), std::vector<int>{5});
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     StartEngine();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "controller/SessionTables.h"
 
 namespace {
 
@@ -31,18 +32,18 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
 
   // Ctrl+click in the symbol margin of line 7 (inside greet()).
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(7));
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{7}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == std::vector<int>{7}; }))
       << "no breakpoint marker on line 7";
   // A plain click in the symbol margin, or a Ctrl+click in the line
   // numbers, leaves the other lines alone.
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, MarginAt(11));
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(4, MarginAt(12).y()));
   QTest::qWait(100);
-  EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{7});
+  EXPECT_EQ(MarkerLines(kBreakpointMarker), std::vector<int>{7});
 
   // The engine runs to the breakpoint: the editor shows the line.
   StartEngine();
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{7}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{7}; }))
       << "the current-line marker never reached line 7";
   EXPECT_EQ(host->Views().Primary().CurrentPath(), QFileInfo(script).canonicalFilePath());
   EXPECT_EQ(MenuStates(), MenuStatesFor(true, true));
@@ -50,7 +51,7 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
   // F8 twice: back in the main script, then the next statement.
   for (int line : {16, 17}) {
     Press(Qt::Key_F8);
-    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{line}; }))
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{line}; }))
         << "F8 did not reach line " << line;
     EXPECT_EQ(MenuStates(), MenuStatesFor(true, true)) << line;
   }
@@ -72,12 +73,12 @@ TEST_F(DebugSession, BreakpointStepsWatchTooltipAndRunToTheEnd) {
   EXPECT_EQ(php.exitCode(), 0);
   EXPECT_TRUE(php.readAll().contains("Letters in all names: 13"));
   ASSERT_TRUE(WaitUntil([&] { return MenuStates() == MenuStatesFor(false, true); }));
-  EXPECT_TRUE(MarkerLines(CurrentLineMarker).empty());
-  EXPECT_EQ(MarkerLines(BreakpointMarker), std::vector<int>{7});
+  EXPECT_TRUE(MarkerLines(kCurrentLineMarker).empty());
+  EXPECT_EQ(MarkerLines(kBreakpointMarker), std::vector<int>{7});
 
   // A second Ctrl+click on the line takes the breakpoint away.
   QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(7));
-  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker).empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker).empty(); }));
 }
 
 
@@ -119,20 +120,20 @@ TEST_F(BothViews, ACtrlClickInTheSecondViewsMarginSetsABreakpointInItsOwnDocumen
   StartWithTheLibraryInTheSecondView();
   WorkInThePrimaryView();
   QTest::mouseClick(SecondEditor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(6, SecondEditor()));
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker, SecondEditor()) == std::vector<int>{6}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker, SecondEditor()) == std::vector<int>{6}; }))
       << "no breakpoint marker on line 6 of the second view";
-  EXPECT_TRUE(MarkerLines(BreakpointMarker).empty()) << "a marker in the primary view's document";
+  EXPECT_TRUE(MarkerLines(kBreakpointMarker).empty()) << "a marker in the primary view's document";
   ASSERT_EQ(ListedBreakpoints().size(), 1);
   EXPECT_TRUE(ListedBreakpoints()[0].endsWith("two_views_lib.php:6")) << ListedBreakpoints()[0].toStdString();
 
   StartEngine();
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
       << "the engine did not stop at line 6 of the second view's file";
   // A second Ctrl+click takes the breakpoint away, from the list and the
   // engine: the script runs to its end.
   QTest::mouseClick(SecondEditor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(6, SecondEditor()));
   ASSERT_TRUE(WaitUntil([&] { return ListedBreakpoints().isEmpty(); })) << ListedBreakpoints().join(", ").toStdString();
-  EXPECT_TRUE(MarkerLines(BreakpointMarker, SecondEditor()).empty());
+  EXPECT_TRUE(MarkerLines(kBreakpointMarker, SecondEditor()).empty());
   Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
   ASSERT_TRUE(WaitUntil([&] { return php.state() == QProcess::NotRunning; })) << "the script did not end";
   EXPECT_TRUE(php.readAll().contains("done 2"));
@@ -144,12 +145,12 @@ TEST_F(BothViews, ABreakInTheSecondViewsFileIsShownInTheSecondView) {
   WriteBytes(configDir + "/vireo-session.ini",
              "[Breakpoint0]\ntype=line\nfile=" + lib.toUtf8() + "\nline=6\nenabled=1\nhit_condition=>=\n");
   StartWithTheLibraryInTheSecondView();
-  EXPECT_EQ(MarkerLines(BreakpointMarker, SecondEditor()), std::vector<int>{6});
+  EXPECT_EQ(MarkerLines(kBreakpointMarker, SecondEditor()), std::vector<int>{6});
   WorkInThePrimaryView();
   StartEngine();
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker, SecondEditor()) == std::vector<int>{6}; }))
       << "the current-line marker never reached line 6 of the second view";
-  EXPECT_TRUE(MarkerLines(CurrentLineMarker).empty()) << "an arrow in the primary view's document";
+  EXPECT_TRUE(MarkerLines(kCurrentLineMarker).empty()) << "an arrow in the primary view's document";
   EXPECT_EQ(Second().CurrentPath(), lib);
   EXPECT_EQ(host->Views().Primary().IndexOf(lib), -1) << "the file was taken into the primary view";
   EXPECT_EQ(MenuStates(), MenuStatesFor(true, true));
@@ -163,21 +164,21 @@ TEST_F(BothViews, ABreakInTheSecondViewsFileIsShownInTheSecondView) {
   // Steps by the keyboard in the primary view: the arrow moves in the
   // second view, then into the main script, leaving none behind.
   Press(Qt::Key_F8);
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker, SecondEditor()) == std::vector<int>{7}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker, SecondEditor()) == std::vector<int>{7}; }))
       << "F8 did not reach line 7 of the second view";
   Press(Qt::Key_F8);
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{8}; }))
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{8}; }))
       << "the step out of the function did not reach line 8 of the main script";
-  EXPECT_TRUE(MarkerLines(CurrentLineMarker, SecondEditor()).empty()) << "an arrow left in the second view";
+  EXPECT_TRUE(MarkerLines(kCurrentLineMarker, SecondEditor()).empty()) << "an arrow left in the second view";
   EXPECT_TRUE(MarkerLines(CurrentLineBackgroundMarker, SecondEditor()).empty())
       << "the current line's background left in the second view";
   EXPECT_EQ(MarkerLines(CurrentLineBackgroundMarker), std::vector<int>{8});
-  EXPECT_EQ(MarkerLines(BreakpointMarker, SecondEditor()), std::vector<int>{6});
+  EXPECT_EQ(MarkerLines(kBreakpointMarker, SecondEditor()), std::vector<int>{6});
 
   Press(QKeyCombination(Qt::SHIFT | Qt::Key_F9));
   ASSERT_TRUE(WaitUntil([&] { return php.state() == QProcess::NotRunning; })) << "the script did not end";
   EXPECT_TRUE(php.readAll().contains("ANA!"));
-  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker).empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker).empty(); }));
 }
 
 // Two frames with an array of the same name and 42 elements: the function's
@@ -205,9 +206,9 @@ class PagedVariables : public DebugSession {
     Start();
     Choose(0);
     QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(5));
-    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{5}; }));
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == std::vector<int>{5}; }));
     StartEngine();
-    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{5}; }))
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{5}; }))
         << "the engine did not stop at line 5";
   }
 
@@ -347,10 +348,10 @@ TEST_F(PagedVariables, DoubleClickingTheCallersFrameShowsItsLocalsUnderItsName) 
       << LocalScopeLine().toStdString();
   EXPECT_TRUE(RowNamed(*local, "$r").isValid()) << Rows(*local).join("\n").toStdString();
   EXPECT_FALSE(RowNamed(*local, "$n").isValid());
-  EXPECT_EQ(MarkerLines(CurrentLineMarker), std::vector<int>{10});
+  EXPECT_EQ(MarkerLines(kCurrentLineMarker), std::vector<int>{10});
 
   Press(Qt::Key_F8);
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
   ASSERT_TRUE(WaitUntil([&] { return LocalScopeLine() == "Frame 0: inner() at hello.php:6"; }))
       << LocalScopeLine().toStdString();
   EXPECT_TRUE(RowNamed(*local, "$n").isValid()) << Rows(*local).join("\n").toStdString();
@@ -374,7 +375,7 @@ TEST_P(PagesAcrossAStep, PagesLoadedBeforeAStepAreShownAfterIt) {
   ASSERT_EQ(Children(*local, RowNamed(*local, "$items")).texts.size(), 42);
 
   Press(Qt::Key_F8);
-  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{6}; })) << "F8 did not reach line 6";
   const auto itemsRows = [&] {
     const QModelIndex items = RowNamed(*local, "$items");
     return items.isValid() ? Children(*local, items) : TChildRows{};

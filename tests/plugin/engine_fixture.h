@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "host_fixture.h"
+#include "controller/SessionTables.h"
 
 // Notes a context-menu request reaching the widget it watches.
 class TContextMenuSeen : public QObject {
@@ -27,8 +28,6 @@ class TContextMenuSeen : public QObject {
 
 class EngineInHost : public VireoInHost {
  protected:
-  static constexpr int CurrentLineMarker = 6;
-  static constexpr int BreakpointMarker = 4;
   static constexpr int CurrentLineBackgroundMarker = 6;
   static constexpr int Timeout = 60000;
 
@@ -93,7 +92,7 @@ class EngineInHost : public VireoInHost {
         lines.push_back(static_cast<int>(l) + 1);
     return lines;
   }
-  bool StoppedAt(int line) { return WaitUntil([&] { return MarkerLines(CurrentLineMarker) == std::vector<int>{line}; }); }
+  bool StoppedAt(int line) { return WaitUntil([&] { return MarkerLines(kCurrentLineMarker) == std::vector<int>{line}; }); }
 
   // Where a user points at a line's text (column col) or its symbol margin,
   // in the editor given or the primary view's.
@@ -115,7 +114,7 @@ class EngineInHost : public VireoInHost {
   // A breakpoint by Ctrl+click in the symbol margin.
   void ClickBreakpoint(int line) {
     QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ControlModifier, MarginAt(line));
-    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(BreakpointMarker) == std::vector<int>{line}; }))
+    ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == std::vector<int>{line}; }))
         << "no breakpoint marker on line " << line;
   }
 

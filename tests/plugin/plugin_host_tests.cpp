@@ -19,6 +19,7 @@
 
 #include "host_fixture.h"
 #include "plugin/MarkerImages.h"
+#include "controller/SessionTables.h"
 
 namespace {
 
@@ -413,7 +414,6 @@ TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
 
 namespace {
 
-constexpr int kBreakpointMarker = 4;
 
 // The 1-based lines of the primary view's current document that carry the
 // breakpoint marker.
