@@ -159,6 +159,10 @@ class TDebugSession {
   void ContextsGoStale();
   void ShowContextState(int context);
   void ForgetContexts();
+  // Handlers for what is asked at a stop of the active engine; their
+  // answers are dropped once it goes on or another engine is chosen.
+  TStackCB StackAtThisStop();
+  TContextCB ContextAtThisStop();
 
   IDebuggerPlugin& plugin_;
   IEditorPort& editor_;
@@ -172,6 +176,9 @@ class TDebugSession {
   int selected_ = 0;
   TReplyScope watch_replies_;
   TReplyScope tip_replies_;
+  // The stack and contexts asked at the active engine's current stop: an
+  // engine may answer out of order, after it was sent on.
+  TReplyScope stop_replies_;
   // Every connection whose callbacks are bound here.
   std::vector<TDbgpConnection*> bound_;
 

@@ -112,8 +112,9 @@ void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
 }
 
 void TDebugSession::SetActiveConnection(TDbgpConnection* s) {
-  // Watch and tip answers of the engine shown until now are not wanted.
+  // Answers of the engine shown until now are not wanted.
   DropPendingAnswers();
+  stop_replies_.DropPending();
   if (!s) {
     sock_ = nullptr;
     views_.ClearStack();

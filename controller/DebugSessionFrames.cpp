@@ -18,22 +18,31 @@ void TDebugSession::SelectFrame(int depth) {
   // its own frame 0.
   if (!sock_ || state_ != TDbgpState::dsBreak || depth < 0) return;
   selected_frame_ = depth;
-  sock_->GetContext(0, depth);
+  sock_->GetContext(0, depth, ContextAtThisStop());
 }
 
 void TDebugSession::ContextRefresh(int context) {
   if (!sock_) return;
   if (context == 0 && selected_frame_ > 0)
-    sock_->GetContext(0, selected_frame_);
+    sock_->GetContext(0, selected_frame_, ContextAtThisStop());
   else
-    sock_->GetContext(context);
+    sock_->GetContext(context, ContextAtThisStop());
+}
+
+TStackCB TDebugSession::StackAtThisStop() {
+  return stop_replies_.Guard([this](TDbgpConnection& c, const TStackList& l) { HandleStack(c, l); });
+}
+
+TContextCB TDebugSession::ContextAtThisStop() {
+  return stop_replies_.Guard(
+      [this](TDbgpConnection& c, int context, int depth, const TPropertyItems& v) { HandleContext(c, context, depth, v); });
 }
 
 void TDebugSession::HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars) {
   if (!IsActive(s) || (context != 0 && context != 1)) return;
   const int frame = std::max(depth, 0);
-  // The answer for a frame chosen before the last step, or before another
-  // choice, would show variables under the wrong frame.
+  // The answer for a frame chosen before another choice at this stop would
+  // show variables under the wrong frame.
   if (context == 0 && frame != selected_frame_) return;
   views_.SetContext(context, depth, vars);
   TContextView& view = contexts_[context];

@@ -20,6 +20,7 @@ void TDebugSession::SetState(TDbgpState s) {
 void TDebugSession::DoResume(TRun run) {
   if (!sock_) return;
   if (run == TRun::Stop) DropPendingAnswers();
+  stop_replies_.DropPending();
   ContextsGoStale();
   SetState(TDbgpState::dsRunning);
   last_resume_[sock_] = run;
@@ -103,13 +104,15 @@ void TDebugSession::RefreshAtBreak(TDbgpConnection& s) {
   // A background engine waits at its break until the user chooses it, which
   // asks it again.
   if (!IsActive(s)) return;
+  // The engine may have been sent on from the raw console.
+  stop_replies_.DropPending();
   ContextsGoStale();
-  s.GetStack();
+  s.GetStack(StackAtThisStop());
   SetState(s.state);
   s.GetBreakpoints();
   const TVireoNppPluginConfig& config = plugin_.Config();
-  if (config.refresh_local) s.GetContext(0);
-  if (config.refresh_global) s.GetContext(1);
+  if (config.refresh_local) s.GetContext(0, ContextAtThisStop());
+  if (config.refresh_global) s.GetContext(1, ContextAtThisStop());
   if (views_.HasWatches()) views_.AnnounceWatches();
 }
 
@@ -127,7 +130,7 @@ void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
     } else if (!s.stack_reentrant) {
       // The top file may be a source copy still on its way from the engine.
       s.stack_reentrant = true;
-      s.GetStack();
+      s.GetStack(StackAtThisStop());
     }
   }
   editor_.SetMouseDwellTime(kDwellOnMs);

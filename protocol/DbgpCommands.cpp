@@ -73,17 +73,30 @@ void TDbgpConnection::Resume(TRun runtype) {
   SendCommand(command);
 }
 
-void TDbgpConnection::GetStack() { SendCommand("stack_get"); }
-
-void TDbgpConnection::GetContext(int Context) { SendContextGet("-c " + std::to_string(Context), -1); }
-
-void TDbgpConnection::GetContext(int Context, int Depth) {
-  SendContextGet("-c " + std::to_string(Context) + " -d " + std::to_string(Depth), Depth);
+void TDbgpConnection::GetStack(TStackCB onStack) {
+  if (!onStack) {
+    SendCommand("stack_get");
+    return;
+  }
+  SendCommand("stack_get", {}, {}, [onStack = std::move(onStack)](TDbgpConnection& sock, const TDbgpReply& reply) {
+    sock.ProcessStack(reply.root, onStack);
+    if (!reply.error.empty()) sock.messages_.ShowMessage(reply.error);
+  });
 }
 
-void TDbgpConnection::SendContextGet(const std::string& args, int depth) {
+void TDbgpConnection::GetContext(int Context, TContextCB onContext) {
+  SendContextGet("-c " + std::to_string(Context), -1, std::move(onContext));
+}
+
+void TDbgpConnection::GetContext(int Context, int Depth, TContextCB onContext) {
+  SendContextGet("-c " + std::to_string(Context) + " -d " + std::to_string(Depth), Depth, std::move(onContext));
+}
+
+void TDbgpConnection::SendContextGet(const std::string& args, int depth, TContextCB onContext) {
   SendCommand("context_get", args, {},
-              [depth](TDbgpConnection& sock, const TDbgpReply& reply) { sock.ProcessContext(reply.root, depth); });
+              [depth, onContext = std::move(onContext)](TDbgpConnection& sock, const TDbgpReply& reply) {
+                sock.ProcessContext(reply.root, depth, onContext);
+              });
 }
 
 void TDbgpConnection::GetBreakpoints() { SendCommand("breakpoint_list"); }

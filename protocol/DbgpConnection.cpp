@@ -289,7 +289,7 @@ void TDbgpConnection::HandlePacket(TPacket& packet) {
 
 void TDbgpConnection::Dispatch(const pugi::xml_node& root) {
   const std::string_view command = root.attribute("command").value();
-  if (command == "stack_get") ProcessStack();
+  if (command == "stack_get") ProcessStack(root);
   else if (command == "eval") ProcessEval(root, {});
   else if (command == "context_get") ProcessContext(root, -1);
   else if (command == "breakpoint_set") ProcessBreakpointSet();

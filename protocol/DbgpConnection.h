@@ -93,11 +93,12 @@ class TDbgpConnection : public TPathMapper {
   // the connection is gone; nothing is sent or logged then.
   bool SendRaw(const std::string& line);
   void Resume(TRun runtype);
-  void GetStack();
-  // The answer reaches OnDbgpContext with the context and the stack depth
-  // asked for (-1 for the engine's default).
-  void GetContext(int Context);
-  void GetContext(int Context, int Depth);
+  // The answer reaches onStack, or OnDbgpStack without one.
+  void GetStack(TStackCB onStack = {});
+  // The answer reaches onContext, or OnDbgpContext without one, with the
+  // context and the stack depth asked for (-1 for the engine's default).
+  void GetContext(int Context, TContextCB onContext = {});
+  void GetContext(int Context, int Depth, TContextCB onContext = {});
   void GetBreakpoints();
   void SetBreakpoint(const std::string& Filename, int Line);
   // Without a handler the answer goes unused (an error is shown); with one,
@@ -204,8 +205,9 @@ class TDbgpConnection : public TPathMapper {
   void WriteSourceCopy(const std::string& uri, const std::string& text);
 
   void ProcessStatus();
-  void SendContextGet(const std::string& args, int depth);
-  void ProcessContext(const pugi::xml_node& root, int depth);
+  void SendContextGet(const std::string& args, int depth, TContextCB onContext);
+  // Each reports to its own handler when given one, else to the callback.
+  void ProcessContext(const pugi::xml_node& root, int depth, const TContextCB& onContext = {});
   void ProcessEval(const pugi::xml_node& root, const std::string& expression);
   // Parses an answer to a property request for done.
   void AnswerProperty(const TDbgpReply& reply, const std::string& fullname, const std::string& asked_name,
@@ -213,7 +215,7 @@ class TDbgpConnection : public TPathMapper {
   void ProcessSource(const std::string& uri, const TDbgpReply& reply);
   void ProcessPropertyGet();
   void ProcessStream();
-  void ProcessStack();
+  void ProcessStack(const pugi::xml_node& root, const TStackCB& onStack = {});
   void ProcessBreakpointList();
   void ProcessBreakpointSet();
   void ProcessInit();

@@ -47,7 +47,7 @@ void TDbgpConnection::ProcessStatus() {
   }
 }
 
-void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth) {
+void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth, const TContextCB& onContext) {
   if (FirstChildIsError(root)) {
     const pugi::xml_node error = root.first_child();
     messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +
@@ -58,7 +58,8 @@ void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth) {
   ParseProperties(root, tree.list);
   int context = 0;
   if (!ToInt(root.attribute("context").value(), context)) context = 0;
-  if (FOnDbgpContext) FOnDbgpContext(*this, context, depth, tree.list);
+  const TContextCB& report = onContext ? onContext : FOnDbgpContext;
+  if (report) report(*this, context, depth, tree.list);
 }
 
 void TDbgpConnection::ProcessEval(const pugi::xml_node& root, const std::string& expression) {

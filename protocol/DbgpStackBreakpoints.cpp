@@ -33,8 +33,7 @@ TBreakpointType ParseBreakpointType(std::string_view type) {
 
 }  // namespace
 
-void TDbgpConnection::ProcessStack() {
-  const pugi::xml_node root = Root();
+void TDbgpConnection::ProcessStack(const pugi::xml_node& root, const TStackCB& onStack) {
   if (!root.first_child()) return;
   TStackList list;
   for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
@@ -48,7 +47,8 @@ void TDbgpConnection::ProcessStack() {
     list.push_back(std::move(item));
   }
   stack = list;
-  if (FOnDbgpStack) FOnDbgpStack(*this, list);
+  const TStackCB& report = onStack ? onStack : FOnDbgpStack;
+  if (report) report(*this, list);
 }
 
 void TDbgpConnection::ProcessBreakpointList() {

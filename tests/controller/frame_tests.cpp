@@ -52,11 +52,15 @@ class FrameTest : public ControllerTest {
   }
   void Break(FakeEngine& e) {
     e.Send(StatusXml("run", LastId(e, "run") + LastId(e, "step_over"), "break"));
+    AnswerStack(e, LastId(e, "stack_get"), 7);
+  }
+  // The answer to the stack request with that transaction id: greet() at
+  // line, called from line 15.
+  static void AnswerStack(FakeEngine& e, int id, int line) {
     e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
-           std::to_string(LastId(e, "stack_get")) +
-           "\"><stack where=\"greet\" level=\"0\" type=\"file\" filename=\"file://" + kFile +
-           "\" lineno=\"7\"/><stack where=\"{main}\" level=\"1\" type=\"file\" filename=\"file://" + kFile +
-           "\" lineno=\"15\"/></response>");
+           std::to_string(id) + "\"><stack where=\"greet\" level=\"0\" type=\"file\" filename=\"file://" + kFile +
+           "\" lineno=\"" + std::to_string(line) + "\"/><stack where=\"{main}\" level=\"1\" type=\"file\" filename=\"file://" +
+           kFile + "\" lineno=\"15\"/></response>");
   }
   // The answer to the context request with that transaction id.
   static void Answer(FakeEngine& e, int id, int context, const std::string& name, const std::string& value) {
@@ -168,6 +172,47 @@ TEST_F(FrameTest, AnAnswerForAFrameNoLongerChosenIsDropped) {
   EXPECT_EQ(Local().frame, kInner);
 }
 
+class EarlierStopTest : public FrameTest, public ::testing::WithParamInterface<bool> {};
+
+// An engine may answer out of order: the stack and the local context asked
+// at the stop before a step show nothing at the next stop, whether they come
+// before or after that stop's own answers.
+TEST_P(EarlierStopTest, AnswersAskedBeforeAStepAreNotShownAtTheNextStop) {
+  const bool earlier_first = GetParam();
+  FakeEngine& e = Connect();
+  e.Send(InitXml(kFile));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
+  const auto earlier = TakeIds(e);
+  session.DoResume(TRun::StepOver);
+  const int step = LastSent(e);
+  e.Take();
+  e.Send(StatusXml("step_over", step, "break"));
+  const auto later = TakeIds(e);
+  ASSERT_EQ(later.count("context_get -c 0"), 1u);
+
+  const auto answer_earlier = [&] {
+    AnswerStack(e, earlier.at("stack_get"), 3);
+    Answer(e, earlier.at("context_get -c 0"), 0, "$name", "Bob");
+  };
+  if (earlier_first) {
+    answer_earlier();
+    EXPECT_FALSE(views.stack_shown);
+    EXPECT_EQ(views.contexts.count(0), 0u);
+  }
+  AnswerStack(e, later.at("stack_get"), 7);
+  Answer(e, later.at("context_get -c 0"), 0, "$line", "Hello");
+  if (!earlier_first) answer_earlier();
+
+  EXPECT_EQ(views.contexts[0], Texts{"$line=Hello"});
+  EXPECT_EQ(Local(), (TContextState{kInner, false}));
+  ASSERT_FALSE(views.stack.empty());
+  EXPECT_EQ(views.stack.front().lineno, 7);
+  EXPECT_EQ(editor.caret, 7) << "the arrow stays where the engine stands now";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EarlierStopTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "EarlierFirst" : "LaterFirst"; });
+
 TEST_F(FrameTest, AFrameIsNotAskedForWhileTheEngineRuns) {
   FakeEngine& e = Stopped();
   session.DoResume(TRun::Run);
@@ -185,7 +230,18 @@ void PrintTo(const RefreshSettings& r, std::ostream* os) {
   *os << "local " << (r.local ? "on" : "off") << ", global " << (r.global ? "on" : "off");
 }
 
-class StaleMarkTest : public FrameTest, public ::testing::WithParamInterface<RefreshSettings> {};
+class StaleMarkTest : public FrameTest, public ::testing::WithParamInterface<RefreshSettings> {
+ protected:
+  // The user refreshes both contexts; their answers leave neither marked.
+  void RefreshBoth(FakeEngine& e, const std::string& name) {
+    session.ContextRefresh(0);
+    AnswerLocal(e, "$name", name);
+    session.ContextRefresh(1);
+    Answer(e, LastSent(e), 1, "$argc", "1");
+    EXPECT_FALSE(views.context_states[0].stale);
+    EXPECT_FALSE(views.context_states[1].stale);
+  }
+};
 
 // A context shows whether the engine has moved on since its variables came:
 // marked at the step, unmarked by the next answer for it, whether the
@@ -195,12 +251,7 @@ TEST_P(StaleMarkTest, AContextNotRefreshedSinceTheLastStepIsMarked) {
   plugin.config.refresh_global = GetParam().global;
   FakeEngine& e = Stopped();
   EXPECT_EQ(views.context_states.count(1), 0u) << "no variables shown, nothing to mark";
-  session.ContextRefresh(0);
-  AnswerLocal(e, "$name", "Bob");
-  session.ContextRefresh(1);
-  Answer(e, LastSent(e), 1, "$argc", "1");
-  EXPECT_FALSE(views.context_states[0].stale);
-  EXPECT_FALSE(views.context_states[1].stale);
+  RefreshBoth(e, "Bob");
 
   session.DoResume(TRun::StepOver);
   EXPECT_TRUE(views.context_states[0].stale) << "marked as soon as the engine goes on";
@@ -218,12 +269,7 @@ TEST_P(StaleMarkTest, AContextNotRefreshedSinceTheLastStepIsMarked) {
   EXPECT_EQ(views.context_states[0].frame, kInner) << "stale or not, named after the frame its values are of";
 
   // The user's refresh takes the mark away.
-  session.ContextRefresh(0);
-  AnswerLocal(e, "$name", "Al");
-  session.ContextRefresh(1);
-  Answer(e, LastSent(e), 1, "$argc", "1");
-  EXPECT_FALSE(views.context_states[0].stale);
-  EXPECT_FALSE(views.context_states[1].stale);
+  RefreshBoth(e, "Al");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StaleMarkTest,

@@ -187,6 +187,38 @@ TEST_F(ReplyHandlerTest, AContextAnswerCarriesTheDepthItWasAskedFor) {
   EXPECT_EQ(seen, (Strings{"1@3 c", "0@2 a", "0@-1 b", "0@-1 raw"}));
 }
 
+// A stack or context request sent with its own handler reaches only that
+// handler; the callbacks get what nobody asked for.
+TEST_F(ReplyHandlerTest, StackAndContextHandlersTakeTheirOwnAnswers) {
+  std::vector<std::string> seen;
+  sock->OnDbgpStack([&](TDbgpConnection&, const TStackList& l) { seen.push_back("callback stack " + l.at(0).where); });
+  sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& l) {
+    seen.push_back("callback context " + l.at(0).data.str());
+  });
+  sock->GetStack([&](TDbgpConnection&, const TStackList& l) { seen.push_back("stack " + l.at(0).where); });
+  sock->GetContext(0, [&](TDbgpConnection&, int c, int d, const TPropertyItems& l) {
+    seen.push_back("context " + std::to_string(c) + "@" + std::to_string(d) + " " + l.at(0).data.str());
+  });
+  sock->GetContext(0, 1, [&](TDbgpConnection&, int c, int d, const TPropertyItems& l) {
+    seen.push_back("context " + std::to_string(c) + "@" + std::to_string(d) + " " + l.at(0).data.str());
+  });
+  const auto stack = [](int id, const std::string& where) {
+    return Response("command=\"stack_get\" transaction_id=\"" + std::to_string(id) + "\"",
+                    "<stack level=\"0\" type=\"file\" filename=\"file:///a.php\" lineno=\"3\" where=\"" + where +
+                        "\"/>");
+  };
+  const auto context = [](int id, const std::string& v) {
+    return Response("command=\"context_get\" transaction_id=\"" + std::to_string(id) + "\" context=\"0\"",
+                    IntProperty("$v", v));
+  };
+  Feed(context(3, "b"));
+  Feed(stack(1, "f"));
+  Feed(context(2, "a"));
+  Feed(stack(8, "raw"));
+  Feed(context(9, "raw"));
+  EXPECT_EQ(seen, (Strings{"context 0@1 b", "stack f", "context 0@-1 a", "callback stack raw", "callback context raw"}));
+}
+
 TEST_F(ReplyHandlerTest, PropertyRequestsHandTheirReceiverTheValueOrWhatFailed) {
   TPropertyRequest request;
   request.fullname = "$a";
