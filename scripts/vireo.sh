@@ -64,34 +64,14 @@ for f in "$host_exe" "$module"; do
 done
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "vireo: $*" >&2
   [ -s "$work/host.err" ] && sed 's/^/vireo-host: /' "$work/host.err" >&2
   exit 1
 }
+# shellcheck source=scripts/x-session.sh
+. scripts/x-session.sh
 
-# Waits up to the timeout for a command to succeed.
-wait_until() {
-  local what=$1 deadline=$((SECONDS + timeout))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "timed out after ${timeout}s waiting for $what"
-    sleep 0.2
-  done
-}
-
-listening() { ss -Hltn "sport = :$1" 2>/dev/null | grep -q LISTEN; }
 alive() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -99,22 +79,6 @@ ended() { ! kill -0 "$1" 2>/dev/null; }
 find_php() {
   php_pid=$(ps --ppid "$host_pid" -o pid= | head -n 1 | tr -d ' ')
   [ -n "$php_pid" ]
-}
-
-# The host's main window, once it is on the screen.
-find_host_window() {
-  host_window=$(timeout "$timeout" xdotool search --sync --onlyvisible --pid "$host_pid" --name '^vireo-host$' | head -n 1) ||
-    fail "the vireo-host window did not appear"
-}
-
-# Plugins > Vireo > &Debugger, with the keyboard.
-choose_debugger() {
-  xdotool windowfocus --sync "$host_window" 2>/dev/null || xdotool windowactivate --sync "$host_window"
-  xdotool key --delay 150 alt+p
-  sleep 0.5
-  xdotool key --delay 150 Right
-  sleep 0.3
-  xdotool key d
 }
 
 # Debug Current File, by its shortcut.
@@ -161,24 +125,12 @@ mkdir -p "$shots"
 rm -f "$shots"/[0-9][0-9]-*.png
 shots=$(realpath "$shots")
 
-# A port nobody listens on now.
-port=""
-for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 40000))
-  if ! listening "$candidate"; then port=$candidate; break; fi
-done
-[ -n "$port" ] || fail "no free port found"
+choose_free_port
 mkdir -p "$work/config"
 # The local variables at every break, so that the pictures show them.
 printf '[Misc]\nlisten_port=%s\nrefresh_local=1\n' "$port" >"$work/config/vireo.ini"
 
-Xvfb -displayfd 5 -screen 0 1000x700x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
-pids+=("$!")
-wait_until "the virtual display" test -s "$work/display"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+start_virtual_display
 
 step=0
 shot() {
@@ -192,21 +144,7 @@ shot() {
 say() { printf 'step %d: %s\n' "$((step + 1))" "$*"; }
 
 say "vireo-host starts with $file (display $DISPLAY)"
-VIREO_HOST_LAYOUT=$work/layout "$host_exe" --config-dir "$work/config" "$file" >"$work/host.out" 2>"$work/host.err" &
-host_pid=$!
-pids+=("$host_pid")
-find_host_window
-wait_until "the editor's layout" test -s "$work/layout"
-layout() { awk -v k="$1" '$1 == k { print $2 }' "$work/layout"; }
-# The screen point of a line's symbol margin, or of a column of its text.
-margin_point() {
-  echo $(($(layout viewport-x) + $(layout margin-0) + $(layout margin-1) / 2)) \
-    $(($(layout viewport-y) + ($1 - $(layout first-line)) * $(layout line-height) + $(layout line-height) / 2))
-}
-text_point() {
-  echo $(($(layout viewport-x) + $(layout margin-0) + $(layout margin-1) + $2 * $(layout char-width) + 2)) \
-    $(($(layout viewport-y) + ($1 - $(layout first-line)) * $(layout line-height) + $(layout line-height) / 2))
-}
+start_host_with_layout "$file"
 shot started
 
 say 'Plugins > Vireo > "&Debugger": the debugger window docks at the bottom and listens on port '"$port"

@@ -52,6 +52,16 @@ class Breakpoints : public EngineInHost {
     });
   }
   bool Ended() { return WaitUntil([&] { return php.state() == QProcess::NotRunning; }); }
+  // Run on from each stop: the engine stops at each of the lines in turn,
+  // then the script ends.
+  void RunOnThrough(const std::vector<int>& lines) {
+    for (int line : lines) {
+      RunOn();
+      ASSERT_TRUE(StopsAt(line)) << "no stop at line " << line;
+    }
+    RunOn();
+    ASSERT_TRUE(Ended());
+  }
   QByteArray SessionFile() const {
     QFile f(configDir + QStringLiteral("/vireo-session.ini"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -77,12 +87,7 @@ TEST_F(Breakpoints, OneAddedWhileRunningIsHitAtTheNextRunAndSaved) {
   ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == std::vector<int>{4}; }));
   Press(QKeyCombination(Qt::CTRL | Qt::Key_F9));
   ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kBreakpointMarker) == (std::vector<int>{4, 5}); }));
-  RunOn();
-  ASSERT_TRUE(StopsAt(4));
-  RunOn();
-  ASSERT_TRUE(StopsAt(5));
-  RunOn();
-  ASSERT_TRUE(Ended());
+  ASSERT_NO_FATAL_FAILURE(RunOnThrough({4, 5}));
   const QByteArray saved = SessionFile();
   EXPECT_TRUE(saved.contains("line=4")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("line=5")) << saved.toStdString();
@@ -102,10 +107,7 @@ TEST_F(Breakpoints, OneRemovedWhileRunningIsNotHit) {
   RunOn();
   ToggleWhileRunning(4, false);
   ASSERT_TRUE(StopsAt(5)) << "the engine stopped at the removed breakpoint or not at all";
-  RunOn();
-  ASSERT_TRUE(StopsAt(5));
-  RunOn();
-  ASSERT_TRUE(Ended());
+  ASSERT_NO_FATAL_FAILURE(RunOnThrough({5}));
   EXPECT_FALSE(SessionFile().contains("line=4")) << SessionFile().toStdString();
 }
 

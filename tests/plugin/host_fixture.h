@@ -70,6 +70,13 @@ class VireoInHost : public ::testing::Test {
   QMenu* Menu() const { return host->PluginsMenu()->findChild<QMenu*>(QStringLiteral("Vireo")); }
   QList<QAction*> Entries() const { return Menu() ? Menu()->actions() : QList<QAction*>(); }
   QsciScintilla* Editor() const { return host->Views().Primary().Editor(); }
+  // Opens file in the primary view and moves it to the second view.
+  void MoveToSecondView(const QString& file) {
+    EditorViews& views = host->Views();
+    QString error;
+    ASSERT_TRUE(views.Open(views.Primary(), file, error)) << error.toStdString();
+    views.MoveToOther(views.Primary(), views.Primary().IndexOf(file));
+  }
 
   // Enabled state of every entry, in menu order.
   std::vector<bool> MenuStates() const {

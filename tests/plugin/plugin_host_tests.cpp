@@ -522,10 +522,8 @@ TEST_F(VireoInHost, BreakpointsWithoutAnEngineAreMarkedInTheViewThatShowsTheirDo
   WriteBytes(configDir + "/vireo-session.ini", session);
   WriteIni(PortIni(FreePort()));
   Start();
+  ASSERT_NO_FATAL_FAILURE(MoveToSecondView(other));
   EditorViews& views = host->Views();
-  QString error;
-  ASSERT_TRUE(views.Open(views.Primary(), other, error)) << error.toStdString();
-  views.MoveToOther(views.Primary(), views.Primary().IndexOf(other));
   QsciScintilla* second = views.Second().Editor();
   Choose(0);
   QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm");
@@ -562,10 +560,8 @@ TEST_F(VireoInHost, AMarginClickFromAViewThatIsNotCurrentIsThatViewsOwn) {
   WriteBytes(other, "<?php\n$gamma = 3;\necho $gamma;\n");
   WriteIni(PortIni(FreePort()));
   Start();
+  ASSERT_NO_FATAL_FAILURE(MoveToSecondView(other));
   EditorViews& views = host->Views();
-  QString error;
-  ASSERT_TRUE(views.Open(views.Primary(), other, error)) << error.toStdString();
-  views.MoveToOther(views.Primary(), views.Primary().IndexOf(other));
   Choose(0);
   QsciScintilla* second = views.Second().Editor();
   // The keys held at the second view's last press are what its margin click
