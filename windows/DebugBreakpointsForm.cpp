@@ -118,6 +118,9 @@ TDebugBreakpointsForm::TDebugBreakpointsForm(TNppForm* AOwner) : TNppDockingForm
   QHeaderView& header = *TreeView->header();
   FitColumnTexts(*TreeView, header, 0, {QStringLiteral("TE"), QStringLiteral("TD")}, true);
   FitColumnTexts(*TreeView, header, 1, {QStringLiteral("Exception"), QStringLiteral("Conditional")}, false);
+  // Paths are the longest texts here: their column gets the room the others
+  // leave, so that a path is cut only where the view is too narrow for it.
+  FillRoomLeft(*TreeView, 2);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

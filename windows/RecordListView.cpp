@@ -1,10 +1,46 @@
 #include "windows/RecordListView.h"
 
 #include <QHeaderView>
+#include <QEvent>
 #include <QMenu>
 #include <QTreeView>
 
 #include "windows/CellTexts.h"
+
+namespace {
+
+class TRoomLeftFiller : public QObject {
+ public:
+  TRoomLeftFiller(QTreeView& view, int column)
+      : QObject(&view), view_(view), column_(column), least_(view.header()->sectionSize(column)),
+        asSet_(view.header()->saveState()) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == view_.viewport()) Fill();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Fill() {
+    QHeaderView& header = *view_.header();
+    // Any change since the last fill is someone's choice: it stays.
+    if (asSet_.isEmpty() || header.saveState() != asSet_) {
+      asSet_.clear();
+      return;
+    }
+    const int room = view_.viewport()->width() - (header.length() - header.sectionSize(column_));
+    header.resizeSection(column_, std::max(least_, room));
+    asSet_ = header.saveState();
+  }
+
+  QTreeView& view_;
+  const int column_;
+  const int least_;
+  // The header's state as last set here; empty once that is over.
+  QByteArray asSet_;
+};
+
+}  // namespace
 
 QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
                              QMenu* menu, std::function<void()> onPopup) {
@@ -38,4 +74,8 @@ QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const s
                      menu->popup(view->viewport()->mapToGlobal(pos));
                    });
   return view;
+}
+
+void FillRoomLeft(QTreeView& view, int column) {
+  view.viewport()->installEventFilter(new TRoomLeftFiller(view, column));
 }

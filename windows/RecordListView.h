@@ -63,3 +63,9 @@ class TRecordListModel : public QAbstractTableModel {
 // right-click, after onPopup has set its items' states.
 QTreeView* NewRecordListView(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths,
                              QMenu* menu, std::function<void()> onPopup);
+
+// Widens column to the room the view's other columns leave whenever the view
+// is resized, never below the width it has now, for as long as the columns
+// are as this set them: once the user (or a saved layout) has changed them,
+// their widths are left alone.
+void FillRoomLeft(QTreeView& view, int column);

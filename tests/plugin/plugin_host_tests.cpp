@@ -395,6 +395,35 @@ TEST_F(VireoInHost, TheStacksWhereColumnIsInViewAtFirstStart) {
       << ", the view is " << view->viewport()->width() << " wide";
 }
 
+// At first start a breakpoint's path is shown whole where the view has room
+// for it, and the hits after it stay in view.
+TEST_F(VireoInHost, TheBreakpointsPathIsWholeAtFirstStart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  host->resize(1000, 700);
+  Choose(0);
+  Editor()->setCursorPosition(2, 0);  // line 3
+  Press(QKeyCombination(Qt::CTRL, Qt::Key_F9));
+  Choose(14);  // Breakpoints, brought to the front of its group
+  QWidget* breakpoints = ToolWindow(DebuggerWindow(), "TDebugBreakpointsForm");
+  ASSERT_NE(breakpoints, nullptr);
+  const QStringList paths = ColumnTexts(breakpoints, 2);
+  ASSERT_EQ(paths.size(), 1);
+  auto* view = breakpoints->findChild<QTreeView*>(QStringLiteral("tree"));
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  // The text and the room the style keeps on either side of it.
+  const int needs = view->fontMetrics().horizontalAdvance(paths[0]) + 16;
+  const QHeaderView* h = view->header();
+  ASSERT_LT(needs + h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(3), view->viewport()->width())
+      << "the test's path does not fit a view " << view->viewport()->width() << " wide";
+  EXPECT_TRUE(WaitFor([&] {
+    return h->sectionSize(2) >= needs &&
+           h->sectionViewportPosition(3) + h->sectionSize(3) <= view->viewport()->width();
+  })) << paths[0].toStdString() << " needs " << needs << ", its column is " << h->sectionSize(2)
+      << "; Hits ends at " << h->sectionViewportPosition(3) + h->sectionSize(3) << " in a view "
+      << view->viewport()->width() << " wide";
+}
+
 // A damaged file is named to the user and kept aside, never overwritten by
 // the next save.
 TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {

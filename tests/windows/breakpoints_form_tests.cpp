@@ -45,7 +45,6 @@ TEST_F(BreakpointsWindow, LayoutCaptionColumnsAndMenu) {
   for (int c = 0; c < 4; ++c) EXPECT_GE(view->header()->sectionSize(c), widths[c]) << c;
   EXPECT_GT(view->header()->sectionSize(0), 25);
   EXPECT_GT(view->header()->sectionSize(1), 60);
-  EXPECT_EQ(view->header()->sectionSize(2), 200);
   EXPECT_TRUE(view->header()->sectionsMovable());
   EXPECT_FALSE(view->isSortingEnabled());
   EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -56,6 +55,46 @@ TEST_F(BreakpointsWindow, LayoutCaptionColumnsAndMenu) {
   EXPECT_EQ(items, (Names{"add Add breakpoint...", "edit Edit breakpoint...",
                           "remove Remove breakpoint",
                           "removeAll Remove all breakpoints"}));
+}
+
+// The paths' column takes the room the other columns leave, at least 200
+// pixels, and follows the window's width until the columns are set some
+// other way: by the user's drag or by a saved layout put back.
+TEST_F(BreakpointsWindow, ThePathsColumnTakesTheRoomLeftUntilTheColumnsAreSetOtherwise) {
+  QHeaderView* header = form.TreeView->header();
+  QWidget* viewport = form.TreeView->viewport();
+  const auto fills = [&] {
+    return header->sectionViewportPosition(3) + header->sectionSize(3) == viewport->width();
+  };
+  const auto resized = [&](int width) {
+    form.resize(width, 240);
+    QApplication::processEvents();
+  };
+  EXPECT_TRUE(fills()) << header->sectionSize(2) << " in " << viewport->width();
+  for (int width : {800, 600, 1100}) {
+    resized(width);
+    EXPECT_TRUE(fills()) << width << ": " << header->sectionSize(2) << " in " << viewport->width();
+  }
+  resized(250);
+  EXPECT_EQ(header->sectionSize(2), 200);
+
+  resized(700);
+  const QByteArray saved = header->saveState();
+  header->resizeSection(2, 150);
+  for (int width : {900, 500}) {
+    resized(width);
+    EXPECT_EQ(header->sectionSize(2), 150) << width;
+  }
+
+  TDebugBreakpointsForm restored(nullptr);
+  restored.resize(420, 240);
+  restored.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+  ASSERT_TRUE(restored.TreeView->header()->restoreState(saved));
+  const int asSaved = restored.TreeView->header()->sectionSize(2);
+  restored.resize(1000, 240);
+  QApplication::processEvents();
+  EXPECT_EQ(restored.TreeView->header()->sectionSize(2), asSaved);
 }
 
 TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
