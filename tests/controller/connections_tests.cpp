@@ -61,6 +61,32 @@ TEST_F(ConnectionsTest, ChoosingAnEngineAsksItAgainAndItemZeroDetachesWithoutClo
   EXPECT_EQ(editor.dwell, kDwellOffMs);
 }
 
+// What an engine was asked before another engine was chosen is no answer
+// to what it is asked when it is chosen again.
+TEST_F(ConnectionsTest, ChoosingAnotherEngineDropsTheContextAskedBefore) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php", "KA"));
+  FakeEngine& b = Connect();
+  b.Send(InitXml("/tmp/b.php", "KB"));
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
+  session.SelectConnection(1);
+  const int before = LastId(a, "context_get");
+  session.SelectConnection(2);
+  ASSERT_EQ(session.sock(), b.sock.get());
+  session.SelectConnection(1);
+  const int again = LastId(a, "context_get");
+  ASSERT_NE(before, again);
+  const auto answer = [&](int id, const std::string& name) {
+    a.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"context_get\" context=\"0\" transaction_id=\"" +
+           std::to_string(id) + "\"><property name=\"" + name + "\" fullname=\"" + name +
+           "\" type=\"int\"><![CDATA[1]]></property></response>");
+  };
+  answer(before, "$old");
+  EXPECT_EQ(views.contexts.count(0), 0u);
+  answer(again, "$now");
+  EXPECT_EQ(views.contexts[0], (std::vector<std::string>{"$now=1"}));
+}
+
 TEST_F(ConnectionsTest, ChoosingAStoppedEngineSendsItRun) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php"));
