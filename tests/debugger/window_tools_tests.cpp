@@ -8,6 +8,7 @@
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugEvalForm.h"
+#include "windows/DebugInspectorForm.h"
 #include "windows/DebugRawForm.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugVarForms.h"
@@ -66,7 +67,7 @@ class EvalWindows : public DebuggerWindowTest {
     engine_.on_command = [this](const std::string& line) {
       if (line.rfind("eval ", 0) != 0) return;
       ++evals_;
-      engine_.Reply("eval", "", "<property type=\"int\"><![CDATA[" + std::to_string(evals_) + "]]></property>");
+      engine_.Reply("eval", "", "<property type=\"" + evalType_ + "\"><![CDATA[" + std::to_string(evals_) + "]]></property>");
     };
     ASSERT_TRUE(WaitFor([&] { return form_->state() == TDbgpState::dsBreak; }));
   }
@@ -90,8 +91,17 @@ class EvalWindows : public DebuggerWindowTest {
     poll->start(5);
     Click(form_->EvalButton);
   }
+  // The events of a user's double-click on the result's row.
+  static void DoubleClickResult(TDebugVarForm* w) {
+    QTreeView* view = w->TreeView;
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+  }
   ScriptedEngine engine_;
   int evals_ = 0;
+  std::string evalType_ = "int";
 };
 
 TEST_F(EvalWindows, EachResultOpensAWindowUnlessReuseIsTicked) {
@@ -140,6 +150,30 @@ TEST_F(EvalWindows, ResultsOfAnEngineThatEndedSaySo) {
   ASSERT_TRUE(next.Connect(form_->ListenPort()));
   ASSERT_TRUE(WaitFor([&] { return form_->RawForm->windowTitle() == "Raw DBGP"; }));
   EXPECT_EQ(second->windowTitle(), "Eval (from an ended session)") << "an older result stays marked";
+}
+
+// An inspector opened from an eval result shows a value of that result's
+// engine: once the engine has gone, its title says so.
+TEST_F(EvalWindows, AnInspectorOfAResultOfAnEngineThatEndedSaysSo) {
+  evalType_ = "string";
+  AtBreak();
+  form_->DoEval("$s");
+  ASSERT_TRUE(WaitFor([&] { return form_->EvalVarForm && Shown(form_->EvalVarForm) == "1"; }));
+  TDebugVarForm* result = form_->EvalVarForm;
+  DoubleClickResult(result);
+  QPointer<TDebugInspectorForm> inspector;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto open = result->findChildren<TDebugInspectorForm*>();
+    if (open.size() == 1) inspector = open[0];
+    return inspector && inspector->data == "1";
+  })) << "no inspector with the value opened";
+  EXPECT_EQ(inspector->windowTitle(), "Inspector");
+
+  engine_.Close();
+  ASSERT_TRUE(WaitFor([&] { return form_->sock() == nullptr; })) << "the engine did not go";
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(inspector->windowTitle(), "Inspector (from an ended session)");
+  EXPECT_EQ(inspector->data, "1") << "the value stays to be read";
 }
 
 }  // namespace
