@@ -345,6 +345,50 @@ TEST_F(VireoInHost, BreakpointsAndWatchesComeBackAfterARestart) {
   EXPECT_EQ(ColumnTexts(ToolWindow(DebuggerWindow(), "TDebugWatchForm"), 0), QStringList{"$beta * 2"});
 }
 
+// The dock right around a tool window: its group in the debugger window.
+QDockWidget* GroupOf(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget())
+    if (auto* dock = qobject_cast<QDockWidget*>(p)) return dock;
+  return nullptr;
+}
+
+// Where the user put the border between the contexts' and the stack's
+// groups comes back after a restart of vireo-host.
+TEST_F(VireoInHost, TheSplitBetweenTheToolWindowGroupsComesBackAfterARestart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  const auto groups = [&] {
+    return std::pair{GroupOf(ToolWindow(DebuggerWindow(), "TDebugContextForm", QStringLiteral("Local context"))),
+                     GroupOf(ToolWindow(DebuggerWindow(), "TDebugStackForm"))};
+  };
+  auto [contexts, stack] = groups();
+  ASSERT_NE(contexts, nullptr);
+  ASSERT_NE(stack, nullptr);
+  auto* area = qobject_cast<QMainWindow*>(contexts->parentWidget());
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return contexts->width() > 0 && stack->width() > 0; }));
+  // The user drags the border between the groups well off the middle.
+  area->resizeDocks({contexts, stack}, {280, 700}, Qt::Horizontal);
+  ASSERT_TRUE(WaitFor([&] { return contexts->width() < stack->width() - 200; }))
+      << contexts->width() << " beside " << stack->width();
+  const int contextsWidth = contexts->width();
+  const int stackWidth = stack->width();
+
+  host->Shutdown();
+  host.reset();
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  std::tie(contexts, stack) = groups();
+  ASSERT_NE(contexts, nullptr);
+  ASSERT_NE(stack, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return contexts->width() == contextsWidth && stack->width() == stackWidth; }))
+      << "the groups are " << contexts->width() << " and " << stack->width() << " wide, were " << contextsWidth
+      << " and " << stackWidth;
+}
+
 // The debugger's dock height in the host and the tool windows' column
 // widths come back after a restart of vireo-host.
 TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
