@@ -34,7 +34,9 @@ free_port() {
 }
 
 # start_session [--map ROW]: vireo-dbgp on a free port, and the built-in
-# server of the app's folder ($root) that calls it on a trigger.
+# server of the app's folder ($root) that calls it on a trigger, at
+# $client_host or, with $discover set, at the address the request came from.
+client_host=127.0.0.1 discover=
 start_session() {
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in"
@@ -44,8 +46,8 @@ start_session() {
   wait_for '^Listening on 127\.0\.0\.1:' || { fail "vireo-dbgp does not listen: $(cat "$work/err")"; exit 1; }
   dbgp_port=$(sed -n 's/^Listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/out")
   web_port=$(free_port)
-  (cd "$root" && exec php -dxdebug.mode=debug -dxdebug.start_with_request=trigger -dxdebug.client_host=127.0.0.1 \
-    -dxdebug.client_port="$dbgp_port" -S "127.0.0.1:$web_port" router.php) >"$work/server.log" 2>&1 &
+  (cd "$root" && exec php -dxdebug.mode=debug -dxdebug.start_with_request=trigger -dxdebug.client_host="$client_host" \
+    $discover -dxdebug.client_port="$dbgp_port" -S "127.0.0.1:$web_port" router.php) >"$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
     curl -s -o /dev/null "http://127.0.0.1:$web_port/" && return 0
@@ -128,5 +130,28 @@ printf '.run\n' >&3
 wait_for '^break: stopped=1 state=dsStopping$' && printf '.run\n' >&3
 wait "$curl_pid"
 grep -qx 'visits: 1' "$work/mapped" || fail "the mapped request answered: $(cat "$work/mapped")"
+stop_session
+
+# A team on one server: one row per developer, by the server's address and
+# the IDE key of the trigger's value, maps the same remote folder to each
+# developer's own copy. Ann's row comes first, so a row taken without its
+# key would place Bob's stop in Ann's folder. The server finds Bob's
+# debugger by the address his request came from, not by client_host (a
+# documentation address that reaches no one).
+mkdir -p "$work/ann" "$work/bob"
+cp "$app/router.php" "$work/ann/"
+cp "$app/router.php" "$work/bob/"
+rm -f "$work/jar"
+client_host=192.0.2.1 discover=-dxdebug.discover_client_host=1
+start_session --map "127.0.0.1;ann;file://$remote/;$work/ann/" --map "127.0.0.1;bob;file://$remote/;$work/bob/"
+printf '.break %s/router.php 10\n' "$work/bob" >&3
+request team -b XDEBUG_SESSION=bob "http://127.0.0.1:$web_port/visit"
+run_engine 1
+grep -q '^init: .* idekey=bob server=127\.0\.0\.1$' "$work/out" || fail "the trigger's value is not the IDE key: $(grep '^init:' "$work/out")"
+wait_for "^break: stopped=0 state=dsBreak at $(printf '%s' "$work/bob" | sed 's/[][\.*^$]/\\&/g')/router\\.php:10\$" ||
+  fail "Bob's stop is not in his folder: $(grep -E '^(break|breakpoint|init)' "$work/out")"
+printf '.run\n' >&3
+wait_for '^break: stopped=1 state=dsStopping$' && printf '.run\n' >&3
+wait "$curl_pid"
 stop_session
 exit $failed
