@@ -137,12 +137,12 @@ stop_session
 # developer's own copy. Ann's row comes first, so a row taken without its
 # key would place Bob's stop in Ann's folder. The server finds Bob's
 # debugger by the address his request came from, not by client_host (a
-# documentation address that reaches no one).
+# loopback address nothing listens on, so a connection there would fail).
 mkdir -p "$work/ann" "$work/bob"
 cp "$app/router.php" "$work/ann/"
 cp "$app/router.php" "$work/bob/"
 rm -f "$work/jar"
-client_host=192.0.2.1 discover=-dxdebug.discover_client_host=1
+client_host=127.0.0.2 discover=-dxdebug.discover_client_host=1
 start_session --map "127.0.0.1;ann;file://$remote/;$work/ann/" --map "127.0.0.1;bob;file://$remote/;$work/bob/"
 printf '.break %s/router.php 10\n' "$work/bob" >&3
 request team -b XDEBUG_SESSION=bob "http://127.0.0.1:$web_port/visit"
