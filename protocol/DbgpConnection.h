@@ -213,7 +213,6 @@ class TDbgpConnection : public TPathMapper {
   void AnswerProperty(const TDbgpReply& reply, const std::string& fullname, const std::string& asked_name,
                       const TPropertyDone& done);
   void ProcessSource(const std::string& uri, const TDbgpReply& reply);
-  void ProcessPropertyGet();
   void ProcessStream();
   void ProcessStack(const pugi::xml_node& root, const TStackCB& onStack = {});
   void ProcessBreakpointList();
