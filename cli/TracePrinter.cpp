@@ -1,7 +1,5 @@
 #include "cli/TracePrinter.h"
 
-#include <vector>
-
 std::string TraceValue(const TPropertyItem& item) { return TraceEscape(item.data) + PropertyCutText(item); }
 
 std::string TraceMore(const TPropertyItem& item, int loaded) {
@@ -17,39 +15,25 @@ namespace {
 
 // One line per property of list and of every list below it, in pre-order,
 // each level indented by two more spaces; a list that the engine sent in part
-// ends in its "more" line. A tree may be as deep as the engine sent it: it
-// is walked with a stack of its own, not the call stack.
-void AddProperties(const TPropertyItems& list, const TPropertyItem* parent, int level, TTraceLines& lines) {
-  struct TOpen {
-    const TPropertyItems* list;
-    const TPropertyItem* parent;  // whose children list is; null at the top
-    size_t next;
-  };
-  std::vector<TOpen> open{{&list, parent, 0}};
-  while (!open.empty()) {
-    TOpen& top = open.back();
-    const std::string indent(2 * (level + open.size() - 1), ' ');
-    if (top.next == top.list->size()) {
-      if (top.parent) {
-        const std::string more = TraceMore(*top.parent, static_cast<int>(top.list->size()));
-        if (!more.empty()) lines.push_back(indent + more);
-      }
-      open.pop_back();
-      continue;
-    }
-    const TPropertyItem& item = (*top.list)[top.next++];
+// ends in its "more" line. A tree is at most kMaxPropertyDepth levels deep.
+void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
+  const std::string indent(2 * level, ' ');
+  for (const TPropertyItem& item : list) {
     const TPropertyText& shown = item.fullname.empty() ? item.name : item.fullname;
     std::string line = indent + shown + " [" + PropertyTypeText(item) + "] = " + TraceValue(item);
     if (item.deeper_cut) line += std::string(" (") + kDeeperLevelsNote + ")";
     lines.push_back(std::move(line));
-    if (item.children) open.push_back({item.children, &item, 0});
+    AddTraceChildren(item, level + 1, lines);
   }
 }
 
 }  // namespace
 
 void AddTraceChildren(const TPropertyItem& item, int level, TTraceLines& lines) {
-  if (item.children) AddProperties(*item.children, &item, level, lines);
+  if (!item.children) return;
+  AddProperties(*item.children, level, lines);
+  const std::string more = TraceMore(item, static_cast<int>(item.children->size()));
+  if (!more.empty()) lines.push_back(std::string(2 * level, ' ') + more);
 }
 
 std::string TraceEscape(std::string_view data) {
@@ -90,7 +74,7 @@ TTraceLines TraceStack(const TStackList& stack) {
 TTraceLines TraceVars(int context, const TPropertyItems& list) {
   TTraceLines lines{context < 0 ? std::string("eval:")
                                 : "context " + std::to_string(context) + ":"};
-  AddProperties(list, nullptr, 1, lines);
+  AddProperties(list, 1, lines);
   return lines;
 }
 
