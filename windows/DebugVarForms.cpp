@@ -409,10 +409,7 @@ void TDebugVarForm::LoadLazyChildren(TVarNode& node) {
       SchedulePageRestore();
     }
   });
-  if (!sent) {
-    std::vector<TVarNode*> expand;
-    FModel->AddLoadedChildren(node, {}, expand);
-  }
+  if (!sent) NothingMore(node);
 }
 
 void TDebugVarForm::LoadMoreRow(TVarNode& row) {
@@ -433,8 +430,6 @@ void TDebugVarForm::LoadMoreRow(TVarNode& row) {
 
 void TDebugVarForm::NothingMore(TVarNode& row) {
   // Nothing came: the row stays, with nothing more to open.
-  row.fetching = false;
-  row.lazy = false;
   std::vector<TVarNode*> expand;
   FModel->AddLoadedChildren(row, {}, expand);
 }

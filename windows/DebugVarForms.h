@@ -138,7 +138,8 @@ class TDebugVarForm : public TNppDockingForm {
   void LoadLazyChildren(TVarNode& node);
   // The "more" row opened: the next page goes into the node above it.
   void LoadMoreRow(TVarNode& row);
-  // The row stays, with nothing more to open.
+  // Nothing came for row (a lazy node or a "more" row): it stays, with
+  // nothing more to open.
   void NothingMore(TVarNode& row);
   // Asks for the engine's page of node's children; done gets whether any
   // came, after they are appended. markAbove paints node and those above
