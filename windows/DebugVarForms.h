@@ -74,7 +74,6 @@ class TDebugVarModel : public QAbstractItemModel {
   // Values older than the engine's last step are drawn grey, the changed
   // ones too.
   void SetStale(bool stale) { FStale = stale; }
-  bool Stale() const { return FStale; }
   // Tells the views that node's texts changed.
   void NodeChanged(TVarNode& node);
   void fetchMore(const QModelIndex& parent) override;
