@@ -98,7 +98,6 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   TVireoNppPluginConfig& config;
 
  private:
-  // A mouse-dwell request waits, and whether the pointer has moved on since.
   void ToolbarModification();
   void MarginClick(const TSciNotification& sn);
   void DwellStart(const TSciNotification& sn);
