@@ -64,7 +64,6 @@ constexpr int SC_MARK_BACKGROUND = 22;
 // A pale green behind the current line's text, so that it shows whatever
 // the margin holds.
 constexpr int CurrentLineBackground = 0xC8F0C8;
-constexpr int SCMOD_CTRL = 2;
 }  // namespace
 
 TVireoNppPlugin::TVireoNppPlugin()
