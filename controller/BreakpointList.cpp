@@ -46,13 +46,6 @@ const TBreakpointEntry* TBreakpointList::Find(int key) const {
 
 TBreakpointEntry* TBreakpointList::FindMutable(int key) { return const_cast<TBreakpointEntry*>(Find(key)); }
 
-const TBreakpointEntry* TBreakpointList::FindLine(const std::string& filename, int line) const {
-  for (const TBreakpointEntry& e : entries_)
-    if (e.wanted.breakpointtype == TBreakpointType::btLine && e.wanted.filename == filename && e.wanted.lineno == line)
-      return &e;
-  return nullptr;
-}
-
 int TBreakpointList::Add(const TBreakpoint& wanted) {
   TBreakpointEntry entry;
   entry.key = next_key_++;

@@ -53,8 +53,6 @@ class TBreakpointList {
  public:
   const std::vector<TBreakpointEntry>& Entries() const { return entries_; }
   const TBreakpointEntry* Find(int key) const;
-  // A line breakpoint of the file at the line, or null.
-  const TBreakpointEntry* FindLine(const std::string& filename, int line) const;
 
   // Returns the new entry's key.
   int Add(const TBreakpoint& wanted);
