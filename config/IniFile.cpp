@@ -136,8 +136,11 @@ void TIniFile::Parse(const std::string& content) {
     size_t end = rest.find('\n');
     std::string_view text = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // Every CR before the line end goes with it: one kept in the text would
+    // be written back before the end and read as the end the next time, so
+    // a value would change its meaning with a save.
     bool crlf = text.ends_with('\r');
-    if (crlf) text.remove_suffix(1);
+    while (text.ends_with('\r')) text.remove_suffix(1);
     if (first && end != std::string_view::npos) eol_ = crlf ? "\r\n" : "\n";
     first = false;
 
@@ -315,6 +318,13 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 void TIniFile::Save() const {
   std::string content = bom_ ? std::string(kBom) : std::string();
   for (const TLine& line : lines_) content += line.text + eol_;
+  // A file the reader would refuse is never written: the next start would
+  // lose every setting in it.
+  if (content.size() > kMaxFileSize)
+    throw EConfigError("Cannot save the settings file \"" + file_.string() + "\": it would be larger than " +
+                       std::to_string(kMaxFileSize >> 20) +
+                       " MiB, more than the settings reader takes. Remove the lines it does not "
+                       "need (settings files are small), then save again.");
 
   std::error_code ec;
   // Replacing a symbolic link would cut it off from the file it names, so

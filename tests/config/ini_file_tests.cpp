@@ -163,6 +163,36 @@ TEST_F(IniFileTest, ValueWithLineBreakIsRefusedAndChangesNothing) {
   }
 }
 
+// A CR kept in a value would be written back before the line end and read
+// as part of it the next time: the value would change with a save.
+TEST_F(IniFileTest, StrayCarriageReturnsBeforeTheLineEndReadAsTheLineEnd) {
+  for (const char* text : {"[A]\nport=9000\r\r\nk=v\n", "[A]\r\nport=9000\r\r\r\n", "[A]\nport=9000\r"}) {
+    TIniFile ini = Load(text);
+    EXPECT_EQ(ini.ReadString("A", "port", ""), "9000") << text;
+    ini.WriteString("A", "other", "1");
+    ini.Save();
+    EXPECT_EQ(TIniFile(File()).ReadString("A", "port", ""), "9000") << text;
+  }
+}
+
+// The reader refuses a file over its limit; one the writer would make that
+// large is refused at the save and the file on disk stays as it was.
+TEST_F(IniFileTest, SaveThatWouldPassTheReadLimitFailsAndKeepsTheFile) {
+  const std::string before = "[A]\nx=" + std::string(TIniFile::kMaxFileSize - 16, 'v') + "\n";
+  WriteText(File(), before);
+  TIniFile ini(File());
+  ini.WriteString("A", "y", std::string(64, 'w'));
+  try {
+    ini.Save();
+    FAIL() << "a file the reader would refuse was written";
+  } catch (const EConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find("then save again"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadText(File()), before);
+  EXPECT_EQ(EntryCount(), 1u);
+  EXPECT_NO_THROW(TIniFile{File()});
+}
+
 TEST_F(IniFileTest, UnusableNamesAreRefused) {
   TIniFile ini(File());
   for (const char* key : {"", " k", "a=b", ";k", "[k", "k\n"}) {
