@@ -369,6 +369,13 @@ class Harness {
         }
       }
     });
+    s.OnDbgpNotify([this](TDbgpConnection& sender, const TNotification& n) {
+      CheckInCallback(sender);
+      for (const std::string* f : {&n.name, &n.filename, &n.kind, &n.message, &n.breakpoint.id, &n.breakpoint.filename})
+        Touch(*f);
+      g_sink = g_sink + n.lineno + n.breakpoint.lineno + static_cast<int>(n.breakpoint.resolved);
+      WalkProperties(n.value);
+    });
   }
 
   Controls controls_;

@@ -186,6 +186,21 @@ seed("other_packets",
      + response("breakpoint_update", 3) + response("breakpoint_remove", 4)
      + response("step_into", 5, status="starting"))
 
+seed("notifications",
+     header(maps=3)
+     + packet(f'<notify {NS} name="breakpoint_resolved"><breakpoint type="line" resolved="resolved"'
+              ' filename="file:///tmp/t.php" lineno="4" state="enabled" hit_count="0" hit_value="0"'
+              ' id="312830001"></breakpoint></notify>')
+     + packet(f'<notify {NS} name="error"><xdebug:message filename="file:///tmp/t.php" lineno="5"'
+              ' type="Warning"><![CDATA[careful now]]></xdebug:message></notify>')
+     + packet(f'<notify {NS} name="user"><xdebug:location filename="file:///tmp/t.php" lineno="7">'
+              '</xdebug:location><property type="array" children="1" numchildren="2" page="0"'
+              ' pagesize="32"><property name="k" type="int"><![CDATA[5]]></property>'
+              '<property name="s" type="string" size="2" encoding="base64"><![CDATA[aGk=]]></property>'
+              '</property></notify>')
+     + packet(f'<notify {NS} name="error" encoding="base64"><xdebug:message lineno="x"/>'
+              f'{b64("Notice: Undefined variable")}</notify>'))
+
 seed("init_proxied",
      header(maps=3, remote_peer=True, nested_messages=True)
      + packet(f'<init {NS} fileuri="file:///var/www/index.php" language="PHP" appid="1"'

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "protocol/Base64.h"
 #include "protocol/DbgpInternal.h"
 #include "protocol/DbgpConnection.h"
@@ -152,4 +154,18 @@ void TDbgpConnection::EnableExtendedProperties() {
   // Its answer, a refusal too, changes nothing: the engine's properties
   // then come in the plain form.
   SendCommand("feature_set", "-n extended_properties -v 1", {}, [](TDbgpConnection&, const TDbgpReply&) {});
+}
+
+void TDbgpConnection::TurnOnFeature(const std::string& name) {
+  SendCommand("feature_get", "-n " + name, {}, [name](TDbgpConnection& sock, const TDbgpReply& reply) {
+    auto& supported = sock.supported_features_;
+    if (!reply.error.empty() || std::string_view(reply.root.attribute("supported").value()) != "1") return;
+    if (std::find(supported.begin(), supported.end(), name) == supported.end()) supported.push_back(name);
+  });
+  // A refusal only means the engine goes on without it.
+  SendCommand("feature_set", "-n " + name + " -v 1", {}, [](TDbgpConnection&, const TDbgpReply&) {});
+}
+
+bool TDbgpConnection::FeatureSupported(const std::string& name) const {
+  return std::find(supported_features_.begin(), supported_features_.end(), name) != supported_features_.end();
 }

@@ -272,8 +272,10 @@ void TDbgpConnection::HandlePacket(TPacket& packet) {
       }
     } else if (name == "stream") {
       ProcessStream();
+    } else if (name == "notify") {
+      ProcessNotify();
     }
-    // "notify" and any other root change nothing.
+    // Any other root changes nothing.
 
     if (!error_text.empty()) messages_.ShowMessage(error_text);
   } catch (const EDbgpError&) {

@@ -27,6 +27,10 @@ constexpr unsigned int kDbgpParseOptions = pugi::parse_default & ~pugi::parse_wc
 // followed by any of ->name, ::name and ["key"] or [N].
 bool IsVariablePath(std::string_view expression);
 
+// The "resolved" attribute of a breakpoint element or of a breakpoint_set
+// answer.
+TBreakpointResolved ParseResolved(const pugi::xml_node& node);
+
 // An engine's answer to one command, as its reply handler gets it.
 struct TDbgpReply {
   // The <response> element; its document lives while the handler runs.
@@ -81,6 +85,9 @@ class TDbgpConnection : public TPathMapper {
   void OnDbgpContext(TContextCB cb) { FOnDbgpContext = std::move(cb); }
   const TBreakpointsCB& OnDbgpBreakpoints() const { return FOnDbgpBreakpoints; }
   void OnDbgpBreakpoints(TBreakpointsCB cb) { FOnDbgpBreakpoints = std::move(cb); }
+  // Every notify packet, in the order it came among the other packets.
+  const TNotifyCB& OnDbgpNotify() const { return FOnDbgpNotify; }
+  void OnDbgpNotify(TNotifyCB cb) { FOnDbgpNotify = std::move(cb); }
 
   // Command writer. Returns the transaction id used, or -1 when the
   // connection is gone and nothing was sent. Base64 is the plain data part.
@@ -130,6 +137,16 @@ class TDbgpConnection : public TPathMapper {
   // the init handler, before anything else is asked; an engine that lacks
   // the feature refuses without a message to the user.
   void EnableExtendedProperties();
+
+  // Asks whether the engine has the feature (feature_get) and turns it on
+  // (feature_set ... -v 1) at once: an engine answers in order, so whatever
+  // is sent after this (the breakpoints of a new engine) meets the feature
+  // already on. A refusal of either is no error to the user; the engine then
+  // works without it. FeatureSupported tells the answer once it came.
+  void TurnOnFeature(const std::string& name);
+  // Whether the engine answered a feature_get of TurnOnFeature with
+  // supported="1"; false before that answer.
+  bool FeatureSupported(const std::string& name) const;
 
   // Asks the engine to copy the script's output to us as stream packets
   // (stdout, and stderr where the engine supports it).
@@ -217,6 +234,9 @@ class TDbgpConnection : public TPathMapper {
   void ProcessStack(const pugi::xml_node& root, const TStackCB& onStack = {});
   void ProcessBreakpointList();
   void ProcessBreakpointSet();
+  void ProcessNotify();
+  // One breakpoint element of a breakpoint list or notification.
+  TBreakpoint ParseBreakpoint(const pugi::xml_node& node);
   void ProcessInit();
 
   std::unique_ptr<IDbgpTransport> transport_;
@@ -235,6 +255,8 @@ class TDbgpConnection : public TPathMapper {
   std::map<int, TReplyHandler> reply_handlers_;
   static constexpr size_t kMaxReplyHandlers = 1024;
   bool source_copy_limit_reached_ = false;
+  // The features TurnOnFeature asked about that the engine has.
+  std::vector<std::string> supported_features_;
 
   TStackCB FOnDbgpStack;
   TBreakCB FOnDbgpBreak;
@@ -243,4 +265,5 @@ class TDbgpConnection : public TPathMapper {
   TVarsCB FOnDbgpEval;
   TContextCB FOnDbgpContext;
   TBreakpointsCB FOnDbgpBreakpoints;
+  TNotifyCB FOnDbgpNotify;
 };

@@ -33,6 +33,13 @@ TBreakpointType ParseBreakpointType(std::string_view type) {
 
 }  // namespace
 
+TBreakpointResolved ParseResolved(const pugi::xml_node& node) {
+  const std::string_view resolved = node.attribute("resolved").value();
+  if (resolved == "resolved") return TBreakpointResolved::Resolved;
+  if (resolved == "unresolved") return TBreakpointResolved::Unresolved;
+  return TBreakpointResolved::Unknown;
+}
+
 void TDbgpConnection::ProcessStack(const pugi::xml_node& root, const TStackCB& onStack) {
   if (!root.first_child()) return;
   TStackList list;
@@ -51,34 +58,38 @@ void TDbgpConnection::ProcessStack(const pugi::xml_node& root, const TStackCB& o
   if (report) report(*this, list);
 }
 
+TBreakpoint TDbgpConnection::ParseBreakpoint(const pugi::xml_node& node) {
+  TBreakpoint bp;
+  bp.id = node.attribute("id").value();
+  bp.breakpointtype = ParseBreakpointType(node.attribute("type").value());
+  bp.filename = node.attribute("filename").value();
+  if (!bp.filename.empty()) bp.filename = MapRemoteFile(bp.filename);
+  bp.lineno = IntOrZero(node, "lineno");
+  const std::string_view state_attr = node.attribute("state").value();
+  bp.enabled = state_attr != "disabled";
+  bp.functionname = node.attribute("function").value();
+  bp.classname = node.attribute("class").value();
+  bp.temporary = state_attr == "temporary";
+  bp.hit_count = IntOrZero(node, "hit_count");
+  bp.hit_value = IntOrZero(node, "hit_value");
+  bp.hit_condition = node.attribute("hit_condition").value();
+  if (bp.hit_condition.empty()) bp.hit_condition = ">=";
+  bp.exception = node.attribute("exception").value();
+  // Xdebug sends the condition Base64-encoded; a plain one is taken as it is.
+  const pugi::xml_node expression = node.child("expression");
+  const std::string_view text = expression.child_value();
+  bp.expression = std::string_view(expression.attribute("encoding").value()) == "base64"
+                      ? BytesToText(Base64Decode(text))
+                      : std::string(text);
+  bp.resolved = ParseResolved(node);
+  return bp;
+}
+
 void TDbgpConnection::ProcessBreakpointList() {
   const pugi::xml_node root = Root();
   TBreakpoints list;
-  for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-    TBreakpoint bp;
-    bp.id = node.attribute("id").value();
-    bp.breakpointtype = ParseBreakpointType(node.attribute("type").value());
-    bp.filename = node.attribute("filename").value();
-    if (!bp.filename.empty()) bp.filename = MapRemoteFile(bp.filename);
-    bp.lineno = IntOrZero(node, "lineno");
-    const std::string_view state_attr = node.attribute("state").value();
-    bp.enabled = state_attr != "disabled";
-    bp.functionname = node.attribute("function").value();
-    bp.classname = node.attribute("class").value();
-    bp.temporary = state_attr == "temporary";
-    bp.hit_count = IntOrZero(node, "hit_count");
-    bp.hit_value = IntOrZero(node, "hit_value");
-    bp.hit_condition = node.attribute("hit_condition").value();
-    if (bp.hit_condition.empty()) bp.hit_condition = ">=";
-    bp.exception = node.attribute("exception").value();
-    // Xdebug sends the condition Base64-encoded; a plain one is taken as it is.
-    const pugi::xml_node expression = node.child("expression");
-    const std::string_view text = expression.child_value();
-    bp.expression = std::string_view(expression.attribute("encoding").value()) == "base64"
-                        ? BytesToText(Base64Decode(text))
-                        : std::string(text);
-    list.push_back(std::move(bp));
-  }
+  for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+    list.push_back(ParseBreakpoint(node));
   if (FOnDbgpBreakpoints) FOnDbgpBreakpoints(*this, list);
 }
 

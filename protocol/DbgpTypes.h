@@ -142,6 +142,10 @@ class TPropertyTree {
 
 enum class TBreakpointType { btLine, btCall, btReturn, btException, btConditional, btWatch };
 
+// Whether the engine found code where a breakpoint is (its "resolved"
+// attribute); Unknown for an engine that does not say.
+enum class TBreakpointResolved { Unknown, Resolved, Unresolved };
+
 // The DBGp name of a breakpoint type ("line", "call", ...).
 const char* BreakpointTypeName(TBreakpointType t);
 
@@ -160,8 +164,36 @@ struct TBreakpoint {
   std::string hit_condition;
   std::string exception;
   std::string expression;
+  // What the engine says; never sent to it.
+  TBreakpointResolved resolved = TBreakpointResolved::Unknown;
 };
 using TBreakpoints = std::vector<TBreakpoint>;
+
+// What an engine says without being asked (a "notify" packet). Xdebug sends
+// "breakpoint_resolved", "error" (PHP's warnings, notices, ...) and "user"
+// (xdebug_notify()); another name comes with whatever of the fields below
+// its packet has.
+struct TNotification {
+  std::string name;
+  // Where the script was: the local file, already mapped, and its line; empty
+  // and 0 when the engine does not say.
+  std::string filename;
+  int lineno = 0;
+  // Of an error: its kind as the engine names it ("Warning", "Notice",
+  // "Deprecated", "Fatal error", ...).
+  std::string kind;
+  // Of an error: its message. Of a user notification: the value the script
+  // passed, as one text (a string as it is, an array or object with its
+  // first members). At most kNotificationTextBytes, a longer text cut with
+  // the mark of its whole size.
+  std::string message;
+  // Of a user notification: the value as a property tree.
+  TPropertyItems value;
+  // Of breakpoint_resolved: the breakpoint as the engine now has it (its
+  // id, the line it chose, resolved).
+  TBreakpoint breakpoint;
+};
+inline constexpr size_t kNotificationTextBytes = size_t{64} << 10;
 
 // Callbacks. Lists passed by reference belong to the connection for the
 // duration of the call; a receiver copies what it keeps.
@@ -176,3 +208,4 @@ using TContextCB = std::function<void(TDbgpConnection& Sender, int context, int 
                                       const TPropertyItems& list)>;
 using TBreakpointsCB =
     std::function<void(TDbgpConnection& Sender, const TBreakpoints& breakpoints)>;
+using TNotifyCB = std::function<void(TDbgpConnection& Sender, const TNotification& notification)>;

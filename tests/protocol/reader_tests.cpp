@@ -402,7 +402,7 @@ TEST_F(ReaderTest, ResponseWithoutCommandGoesToTheStatusHandler) {
   EXPECT_EQ(sock->last_response_command, "");
 }
 
-TEST_F(ReaderTest, NotifyAndOtherRootsChangeNothing) {
+TEST_F(ReaderTest, NotifyChangesNoStateAndOtherRootsChangeNothing) {
   sock->state = TDbgpState::dsRunning;
   sock->last_response_command = "run";
   for (const std::string root : {"notify", "Response", "something"}) {
