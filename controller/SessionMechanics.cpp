@@ -45,6 +45,12 @@ void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, boo
 
 void SendFeatureLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config) {
   sock.SetFeature("max_depth", std::to_string(config.max_depth));
-  sock.SetFeature("max_children", std::to_string(config.max_children));
+  sock.SetFeature("max_children", std::to_string(EnginePageSize(config.max_children)));
   sock.SetFeature("max_data", std::to_string(config.max_data));
+}
+
+int EnginePageSize(int max_children) {
+  if (max_children <= kMaxEnginePage) return max_children;
+  const int pages = (max_children + kMaxEnginePage - 1) / kMaxEnginePage;
+  return (max_children + pages - 1) / pages;
 }

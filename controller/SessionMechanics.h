@@ -16,8 +16,18 @@ class TDbgpConnection;
 // breakpoints really are (resolved breakpoints), the limits of what it sends
 // (from config), and, with copy_output, a copy of the script's output.
 void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output);
-// The limits of what the engine sends: max_depth, max_children, max_data.
+// The limits of what the engine sends: max_depth, max_children as the size
+// of one page (EnginePageSize), max_data.
 void SendFeatureLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config);
+// The engine builds an answer whole before it sends a byte of it, and a list
+// of tens of thousands of children takes it seconds; so it is asked for
+// pages of at most kMaxEnginePage children, and the windows fetch further
+// pages as the user comes to them. The user's max_children (how many a list
+// shows before "… N more") is split into pages of equal size, so that whole
+// pages make up at least that many and exceed it by less than one child a
+// page.
+inline constexpr int kMaxEnginePage = 100;
+int EnginePageSize(int max_children);
 
 void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_source, bool local_setup);
 // The largest packet and the total of source copies a connection takes, in

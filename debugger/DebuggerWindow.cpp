@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
+#include "config/VireoConfig.h"
 #include "protocol/DbgpConnection.h"
 #include "transport/DbgpListener.h"
 #include "controller/DebugSession.h"
@@ -156,6 +157,8 @@ void TDebuggerWindow::DoEval(const std::string& expression) { session_->DoEval(e
 void TDebuggerWindow::UpdateConfig() { session_->UpdateConfig(); }
 void TDebuggerWindow::ToggleListener() { session_->ToggleListener(); }
 void TDebuggerWindow::EvalWordAtCaret() { plugin_.FuncEval(); }
+
+int TDebuggerWindow::ChildrenShown() { return plugin_.Config().max_children; }
 
 void TDebuggerWindow::ShowRawConsole() {
   RawForm->show();

@@ -109,6 +109,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   TDbgpConnection* sock() const;
   TDbgpState state() const;
   TDbgpConnection* ActiveConnection() override { return sock(); }
+  // The settings' max_children.
+  int ChildrenShown() override;
 
   // --- controls ---
   QToolButton* StepIntoButton = nullptr;

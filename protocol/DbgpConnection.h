@@ -183,6 +183,10 @@ class TDbgpConnection : public TPathMapper {
   TStackList stack;
   std::string last_response_command;
   TDbgpState state = TDbgpState::dsStarting;
+  // The breaks the engine has reported: a value read at one break belongs to
+  // it, and a list read at an earlier one must not be completed with values
+  // of this one.
+  int breaks = 0;
   bool stack_reentrant = false;
   // Limits against an engine that sends without end, copied from the
   // settings by the owner: the largest packet taken (a larger one, or a

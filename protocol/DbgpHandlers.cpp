@@ -34,6 +34,7 @@ void TDbgpConnection::ProcessStatus() {
   const std::string_view status = Root().attribute("status").value();
   if (status == "break") {
     state = TDbgpState::dsBreak;
+    ++breaks;
     if (FOnDbgpBreak)
       FOnDbgpBreak(*this, false);
     else

@@ -1,5 +1,7 @@
 #include "windows/DebugVarForms.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBrush>
 #include <QClipboard>
@@ -26,10 +28,20 @@ constexpr int kColumnWidths[] = {100, 150, 40};
 constexpr int kColumnCount = 3;
 
 // The style draws a selected row's text in the selection colour, which would
-// hide the red of a changed value on the row the user has clicked.
+// hide the red of a changed value on the row the user has clicked. A "more"
+// row drawn is a row the user has come to: the view draws only the rows in
+// sight.
 class TChangedTextDelegate : public TCellTextDelegate {
  public:
-  using TCellTextDelegate::TCellTextDelegate;
+  TChangedTextDelegate(QObject* parent, std::function<void(TVarNode&)> moreRowInView)
+      : TCellTextDelegate(parent), FMoreRowInView(std::move(moreRowInView)) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    auto* node = static_cast<TVarNode*>(index.internalPointer());
+    if (index.column() == 0 && node != nullptr && node->more && node->lazy && !node->fetching)
+      FMoreRowInView(*node);
+    TCellTextDelegate::paint(painter, option, index);
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -37,6 +49,9 @@ class TChangedTextDelegate : public TCellTextDelegate {
     const QVariant colour = index.data(Qt::ForegroundRole);
     if (colour.canConvert<QBrush>()) option->palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
   }
+
+ private:
+  std::function<void(TVarNode&)> FMoreRowInView;
 };
 
 }  // namespace
@@ -246,7 +261,7 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   TreeView = new QTreeView(this);
   TreeView->setObjectName(QStringLiteral("tree"));
   TreeView->setModel(FModel);
-  TreeView->setItemDelegate(new TChangedTextDelegate(TreeView));
+  TreeView->setItemDelegate(new TChangedTextDelegate(TreeView, [this](TVarNode& row) { MoreRowInView(row); }));
   TreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
   TreeView->setAllColumnsShowFocus(true);
   // One line per row; the view then need not measure every row of a large
@@ -284,6 +299,8 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   layout->addWidget(TreeView);
 
   connect(header, &QHeaderView::sectionClicked, this, &TDebugVarForm::SortByColumn);
+  // Scrolled by the user, the view stays where the user put it.
+  connect(TreeView->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { FScrollWanted = -1; });
   connect(TreeView, &QTreeView::doubleClicked, this, [this] { OpenFocusedNode(); });
   connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     UpdateMenu();
@@ -306,6 +323,7 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   // Answers for the nodes about to go are no longer wanted.
   DropPendingAnswers();
   FRestoreQueue.clear();
+  FShownAt = ShownAt();
   QScrollBar* vbar = TreeView->verticalScrollBar();
   QScrollBar* hbar = TreeView->horizontalScrollBar();
   const int top = vbar->value();
@@ -331,10 +349,14 @@ void TDebugVarForm::SetVars(const TPropertyItems& list) {
   TreeView->doItemsLayout();
   vbar->setValue(top);
   hbar->setValue(left);
+  // Rows below the first pages come as the view reaches them; it goes on
+  // down to where it was as they do.
+  FScrollWanted = vbar->value() < top ? top : -1;
 }
 
 void TDebugVarForm::ClearVars() {
   DropPendingAnswers();
+  FShownAt = {};
   FPages.Clear();
   FRestoreQueue.clear();
   FModel->Rebuild([](TVarTree& t) { t.Clear(); });
@@ -385,18 +407,46 @@ TPropertyRequest TDebugVarForm::RequestFor(const TVarNode& node) const {
 void TDebugVarForm::DropPendingAnswers() {
   FReplies.DropPending();
   FPaging.clear();
+  FShownBelow.clear();
   FRestorePosted = false;
+  FScrollWanted = -1;
+}
+
+TDebugVarForm::TShownAt TDebugVarForm::ShownAt() const {
+  TDbgpConnection* connection = StoppedConnection();
+  return connection != nullptr ? TShownAt{connection, connection->breaks} : TShownAt{};
+}
+
+bool TDebugVarForm::NodesOfThisBreak() const {
+  return FShownAt.connection != nullptr && ShownAt() == FShownAt;
+}
+
+int TDebugVarForm::ShownBelow(const TVarNode& node) const {
+  const auto it = FShownBelow.find(&node);
+  return std::max(FOwner.ChildrenShown(), it != FShownBelow.end() ? it->second : 0);
+}
+
+void TDebugVarForm::MoreRowInView(TVarNode& row) {
+  TVarNode* target = row.parent;
+  if (target == nullptr || target->item.fullname.empty() || FPaging.count(target) != 0 ||
+      TVarTree::LoadedChildren(*target) >= ShownBelow(*target) || TVarTree::NextPage(*target) < 0 ||
+      !NodesOfThisBreak())
+    return;
+  // Drawn now; the model changes from the event loop, after the painting.
+  row.fetching = true;
+  TVarNode* r = &row;
+  QMetaObject::invokeMethod(this, FReplies.Guard([this, r] { LoadMoreRow(*r, false); }), Qt::QueuedConnection);
 }
 
 void TDebugVarForm::LoadLazyChildren(TVarNode& node) {
   if (node.more) {
-    LoadMoreRow(node);
+    LoadMoreRow(node, true);
     return;
   }
   // The node shows that it waits (fetching) until its children come.
   FModel->NodeChanged(node);
   TVarNode* n = &node;
-  const bool sent = Request(FReplies, RequestFor(node), [this, n](const TPropertyItem* answer) {
+  const bool sent = NodesOfThisBreak() && Request(FReplies, RequestFor(node), [this, n](const TPropertyItem* answer) {
     static const TPropertyItems none;
     const bool loaded = answer != nullptr && answer->children != nullptr;
     if (loaded) FModel->Tree().SetPaging(*n, *answer);
@@ -404,6 +454,7 @@ void TDebugVarForm::LoadLazyChildren(TVarNode& node) {
     FModel->AddLoadedChildren(*n, loaded ? *answer->children : none, expand);
     ExpandNodes(expand);
     SpanMoreRows();
+    FollowWantedScroll();
     if (loaded && FPages.Wanted(*n)) {
       FRestoreQueue.push_back(n);
       SchedulePageRestore();
@@ -412,16 +463,19 @@ void TDebugVarForm::LoadLazyChildren(TVarNode& node) {
   if (!sent) NothingMore(node);
 }
 
-void TDebugVarForm::LoadMoreRow(TVarNode& row) {
+void TDebugVarForm::LoadMoreRow(TVarNode& row, bool opened) {
   // A page loaded meanwhile has taken the row's place.
   if (row.parent == nullptr) return;
   TVarNode& target = *row.parent;
   FModel->NodeChanged(row);
   // The page on its way (restored after a refresh) takes the row's place.
   if (FPaging.count(&target) != 0) return;
+  // Opened by the user, the row shows as many children again as a list
+  // shows at first, page by page as they come into view.
+  if (opened) FShownBelow[&target] = TVarTree::LoadedChildren(target) + FOwner.ChildrenShown();
   TVarNode* r = &row;
   const int page = TVarTree::NextPage(target);
-  if (page >= 0 && LoadPage(target, page, false, [this, r](bool loaded) {
+  if (page >= 0 && NodesOfThisBreak() && LoadPage(target, page, false, [this, r](bool loaded) {
         if (!loaded) NothingMore(*r);
       }))
     return;
@@ -463,6 +517,15 @@ void TDebugVarForm::AddPage(TVarNode& node, const TPropertyItem& answer, bool ma
   FPages.Paged(node);
   ExpandNodes(expand);
   SpanMoreRows();
+  FollowWantedScroll();
+}
+
+void TDebugVarForm::FollowWantedScroll() {
+  if (FScrollWanted < 0) return;
+  QScrollBar* vbar = TreeView->verticalScrollBar();
+  TreeView->doItemsLayout();
+  vbar->setValue(FScrollWanted);
+  if (vbar->value() >= FScrollWanted) FScrollWanted = -1;
 }
 
 void TDebugVarForm::SchedulePageRestore() {

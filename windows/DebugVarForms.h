@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "host/NppDockingForm.h"
 #include "protocol/ReplyScope.h"
@@ -135,8 +136,14 @@ class TDebugVarForm : public TNppDockingForm {
 
  private:
   void LoadLazyChildren(TVarNode& node);
-  // The "more" row opened: the next page goes into the node above it.
-  void LoadMoreRow(TVarNode& row);
+  // The "more" row opened by the user or come into view: the next page goes
+  // into the node above it.
+  void LoadMoreRow(TVarNode& row, bool opened);
+  // A "more" row is drawn: its page is asked for while its list shows fewer
+  // children than it may (ShownBelow).
+  void MoreRowInView(TVarNode& row);
+  // How many of node's children the tree shows before its "more" row.
+  int ShownBelow(const TVarNode& node) const;
   // Nothing came for row (a lazy node or a "more" row): it stays, with
   // nothing more to open.
   void NothingMore(TVarNode& row);
@@ -152,6 +159,15 @@ class TDebugVarForm : public TNppDockingForm {
   void RestoreNextPage();
   TPropertyRequest RequestFor(const TVarNode& node) const;
   TDbgpConnection* StoppedConnection() const;
+  // The engine and break the values shown are of: pages are asked for them
+  // only at that break, never to complete a list of an earlier one.
+  struct TShownAt {
+    const TDbgpConnection* connection = nullptr;
+    int breaks = 0;
+    bool operator==(const TShownAt&) const = default;
+  };
+  TShownAt ShownAt() const;
+  bool NodesOfThisBreak() const;
   // The engine's answer, or null for an error or none.
   using TPropertyAnswer = std::function<void(const TPropertyItem* answer)>;
   // Sends a property request in the break state, its answer dropped with
@@ -165,6 +181,8 @@ class TDebugVarForm : public TNppDockingForm {
   // A "more" row reads across the whole width; its name column alone is
   // too narrow at a deep level.
   void SpanMoreRows();
+  // Moves the view on towards FScrollWanted, as far as the rows go now.
+  void FollowWantedScroll();
   // Sends the new value (an expression the engine evaluates) and shows the
   // engine's answer, or what failed; the old value stays then.
   void SendNewValue(TVarNode& node, const std::string& value);
@@ -177,6 +195,13 @@ class TDebugVarForm : public TNppDockingForm {
   bool FRestorePosted = false;
   // Nodes with a page on its way.
   std::set<const TVarNode*> FPaging;
+  TShownAt FShownAt;
+  // Nodes whose "more" row the user opened, and how many children each
+  // shows now.
+  std::unordered_map<const TVarNode*, int> FShownBelow;
+  // The scroll position of before the refresh while the rows it needs are
+  // still coming; -1 for none.
+  int FScrollWanted = -1;
   // The answers for the nodes shown now.
   TReplyScope FReplies;
   // Whole values for the inspector and Copy, which outlive a refresh.

@@ -1,10 +1,12 @@
 // The commands the controller sends over a session, in order, and what the
 // toolbar, the menu and the editor show meanwhile.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "controller_fixture.h"
+#include "controller/SessionMechanics.h"
 #include "controller/SessionTables.h"
 
 namespace {
@@ -96,6 +98,24 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     EXPECT_EQ(session.state(), TDbgpState::dsRunning);
     EXPECT_FALSE(views.toolbar.step);
   }
+}
+
+// The engine builds each answer whole: a high max_children is asked for in
+// pages of at most 100 children, whole pages making up at least as many.
+TEST_F(SessionOrderTest, HighMaxChildrenIsAskedForInPagesOfEqualSize) {
+  const struct {
+    int max_children, page;
+  } cases[] = {{0, 0}, {15, 15}, {100, 100}, {101, 51}, {150, 75}, {250, 84}, {1000, 100}, {100000, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_children);
+    EXPECT_EQ(EnginePageSize(c.max_children), c.page);
+    const int pages = c.page > 0 ? (c.max_children + c.page - 1) / c.page : 0;
+    EXPECT_GE(pages * c.page, c.max_children);
+    EXPECT_LT(pages * c.page - c.max_children, std::max(pages, 1));
+  }
+  plugin.config.max_children = 100000;
+  const Cmds sent = Started().Take();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "feature_set -n max_children -v 100"), sent.end());
 }
 
 TEST_F(SessionOrderTest, OutputOfEveryEngineIsShownAndClearedAtTheNextInit) {

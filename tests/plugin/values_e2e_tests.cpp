@@ -363,5 +363,70 @@ TEST_F(ValuesInTheWindow, EachWatchKeepsItsOwnChildrenWhenTheNextIsAsked) {
   ASSERT_TRUE(WaitUntil([&] { return lists() == expected; })) << lists().toStdString();
 }
 
-}  // namespace
+// 20,000 elements with max_children at 100,000: the engine is asked for
+// pages of 100, the tree fetches them as the user scrolls down to them, and
+// after a step the values shown are the new ones, each page of them.
+class PagesOfABigArray : public ValuesInTheWindow {
+ protected:
+  void SetUp() override {
+    EngineInHost::SetUp();
+    UseScript(QStringLiteral(VIREO_BIG_ARRAY_SCRIPT));
+  }
+  static constexpr int kStepLine = 4;
+  static constexpr int kAfterChangesLine = 7;
+  QString Element(int i, int value) const { return QStringLiteral("%1 | %2 | int").arg(i).arg(value); }
+  void ScrollDown() {
+    tree->scrollToBottom();
+    tree->viewport()->update();
+  }
+};
 
+TEST_F(PagesOfABigArray, PagesComeAsTheUserScrollsAndHoldTheValuesOfEachBreak) {
+  WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\nrefresh_local=1\n[Features]\nmax_children=100000\n");
+  Start();
+  Choose(0);  // &Debugger
+  ASSERT_NE(DebuggerWindow(), nullptr);
+  ClickBreakpoint(kStepLine);
+  StartEngine();
+  ASSERT_TRUE(StoppedAt(kStepLine));
+  Choose(11);  // &Local Context
+  QWidget* locals = ToolWindowOf("TDebugContextForm", QStringLiteral("Local context"));
+  ASSERT_NE(locals, nullptr);
+  tree = Child<QTreeView>(*locals, "tree");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  ASSERT_TRUE(WaitUntil([&] { return Row("$big").isValid(); })) << Rows(*tree).join("\n").toStdString();
+  EXPECT_EQ(Cell(Row("$big"), 2), "array (20000)");
+
+  ClickRow(Row("$big"));
+  QTest::keyClick(tree, Qt::Key_Right);
+  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$big")).size() == 101; }));
+  EXPECT_TRUE(ChildRows(Row("$big")).last().startsWith(QStringLiteral("\u2026 19900 more")));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(ChildRows(Row("$big"))[i], Element(i, i));
+
+  ScrollDown();
+  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$big")).size() >= 201; }));
+  ScrollDown();
+  ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$big")).size() >= 301; }));
+  QStringList rows = ChildRows(Row("$big"));
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(rows[i], Element(i, i));
+  EXPECT_TRUE(rows.last().startsWith(QStringLiteral("\u2026 19700 more"))) << rows.last().toStdString();
+
+  // At each break the view goes back down to where the user was, with the
+  // pages on the way: the second page holds the new value once the line
+  // that sets it has run, red at that break only.
+  const auto red = [&](int i) {
+    return tree->model()->index(i, 1, Row("$big")).data(Qt::ForegroundRole).value<QBrush>().color() == QColor(Qt::red);
+  };
+  for (int line = kStepLine + 1; line <= kAfterChangesLine; ++line) {
+    SCOPED_TRACE(line);
+    Step(line);
+    ASSERT_TRUE(WaitUntil([&] { return ChildRows(Row("$big")).size() >= 301; }));
+    rows = ChildRows(Row("$big"));
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(rows[i], Element(i, i == 150 && line > kStepLine + 1 ? -1 : i));
+    EXPECT_EQ(red(150), line == kStepLine + 2);
+    EXPECT_FALSE(red(149));
+  }
+  RunToTheEnd();
+}
+
+}  // namespace

@@ -14,7 +14,9 @@ class TDbgpConnection;
 class FakeOwner : public IDebugFormOwner {
  public:
   TDbgpConnection* ActiveConnection() override { return active; }
+  int ChildrenShown() override { return children_shown; }
   TDbgpConnection* active = nullptr;
+  int children_shown = 0;
 };
 
 class UnexpectedMessages : public IUserMessages {
