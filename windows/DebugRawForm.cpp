@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "protocol/DbgpConnection.h"
@@ -18,20 +19,21 @@
 namespace {
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 // A session logs every packet for as long as it runs; the console keeps the
-// newest lines so that a long session does not grow without end.
-constexpr int kMaxLines = 20000;
+// newest lines so that a long session does not grow without end: 20,000
+// lines, and in all no more than 64 packet lines of the largest size.
+constexpr size_t kMaxLines = 20000;
+constexpr size_t kMaxBytes = size_t{4} << 20;
 
 }  // namespace
 
 TDebugRawForm::TDebugRawForm(TNppForm* AOwner, IDebugFormOwner& Owner)
-    : TNppDockingForm(AOwner), owner_(Owner) {
+    : TNppDockingForm(AOwner), owner_(Owner), log_(kMaxLines, kMaxBytes) {
   setWindowTitle(QStringLiteral("Raw DBGP"));
   resize(480, 260);
 
   LogView = new QPlainTextEdit(this);
   LogView->setObjectName(QStringLiteral("log"));
   LogView->setReadOnly(true);
-  LogView->setMaximumBlockCount(kMaxLines);
   // Read-only still lets the user select with the keyboard for copying.
   LogView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   LogView->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -69,7 +71,37 @@ TDebugRawForm::TDebugRawForm(TNppForm* AOwner, IDebugFormOwner& Owner)
 }
 
 void TDebugRawForm::AddLines(const std::vector<std::string>& Lines) {
-  for (const auto& line : Lines) LogView->appendPlainText(QString::fromStdString(line));
+  // Hidden, the console only keeps the lines: laying them out is most of
+  // their cost, and is done once when it is shown.
+  const bool shown = LogView->isVisible() && !layout_behind_;
+  size_t dropped = 0;
+  for (const auto& line : Lines) {
+    dropped += log_.Add(line);
+    if (shown) LogView->appendPlainText(QString::fromStdString(log_.Lines().back()));
+  }
+  if (!shown) {
+    layout_behind_ = true;
+    return;
+  }
+  if (dropped > 0) {
+    QTextCursor oldest(LogView->document());
+    oldest.movePosition(QTextCursor::Start);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(dropped));
+    oldest.removeSelectedText();
+  }
+}
+
+void TDebugRawForm::LayOutLog() {
+  if (!layout_behind_) return;
+  layout_behind_ = false;
+  LogView->setPlainText(QString::fromStdString(log_.Text()));
+  LogView->moveCursor(QTextCursor::End);
+  LogView->ensureCursorVisible();
+}
+
+void TDebugRawForm::showEvent(QShowEvent* event) {
+  TNppDockingForm::showEvent(event);
+  LayOutLog();
 }
 
 void TDebugRawForm::SendTyped() {
@@ -92,7 +124,11 @@ void TDebugRawForm::CopySelection() {
   QApplication::clipboard()->setText(text);
 }
 
-void TDebugRawForm::ClearLog() { LogView->clear(); }
+void TDebugRawForm::ClearLog() {
+  log_.Clear();
+  layout_behind_ = false;
+  LogView->clear();
+}
 
 void TDebugRawForm::ShowLogMenu(const QPoint& pos) {
   PopupMenu->popup(LogView->viewport()->mapToGlobal(pos));

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -232,6 +233,52 @@ TEST_F(RawConsoleTest, LongSessionKeepsTheNewestLinesOnly) {
   EXPECT_EQ(log->lastBlock().text(), QStringLiteral("Recv: 24999"));
   EXPECT_EQ(log->firstBlock().text(),
             QStringLiteral("Recv: %1").arg(25000 - log->blockCount()));
+}
+
+// Each step with a large context logs two lines of 64 KiB: a bound on lines
+// alone would let the log take gigabytes. What the console shows is the log,
+// line for line, also when lines of several text lines leave it.
+TEST_F(RawConsoleTest, TheLogIsBoundedInBytesAndShowsWhatItKeeps) {
+  const std::string big(64 << 10, 'x');
+  for (int i = 0; i < 80; ++i) form->AddLines({"Recv: " + std::to_string(i) + big, "two\nlines " + std::to_string(i)});
+  EXPECT_LE(form->Log().Bytes(), size_t{4} << 20);
+  EXPECT_GE(form->Log().Bytes(), size_t{3} << 20) << "the console should keep a useful history";
+  EXPECT_EQ(form->Log().Lines().back(), "two\nlines 79");
+  EXPECT_EQ(form->LogView->toPlainText().toStdString(), form->Log().Text());
+
+  // One line above the bound keeps its start, up to a whole character.
+  form->hide();
+  form->AddLines({"Recv: " + std::string((4 << 20) - 7, 'y') + "\xC3\xA9\xC3\xA9"});
+  ASSERT_EQ(form->Log().Lines().size(), 1u);
+  EXPECT_EQ(form->Log().Bytes(), (size_t{4} << 20) - 1);
+  EXPECT_EQ(form->Log().Lines().back().back(), 'y') << "half a character kept";
+}
+
+// Hidden, the console keeps the lines without laying out any; shown again,
+// it shows them all, the newest in sight.
+TEST_F(RawConsoleTest, WhileHiddenLinesAreKeptAndLaidOutWhenShown) {
+  form->AddLines({"Accept: 127.0.0.1"});
+  form->hide();
+  int changes = 0;
+  QObject::connect(form->LogView->document(), &QTextDocument::contentsChange, form, [&changes] { ++changes; });
+  std::vector<std::string> lines;
+  for (int i = 0; i < 25000; ++i) lines.push_back("Recv: " + std::to_string(i));
+  form->AddLines(lines);
+  form->AddLines({"----"});
+  EXPECT_EQ(changes, 0) << "laid out while hidden";
+  EXPECT_EQ(form->LogView->toPlainText(), "Accept: 127.0.0.1");
+
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  const QTextDocument* log = form->LogView->document();
+  EXPECT_EQ(log->blockCount(), 20000);
+  EXPECT_EQ(log->lastBlock().text(), "----");
+  EXPECT_EQ(log->firstBlock().text(), "Recv: 5001");
+  EXPECT_EQ(form->LogView->verticalScrollBar()->value(), form->LogView->verticalScrollBar()->maximum());
+  // Shown, it follows line by line.
+  form->AddLines({"Send: run -i 9"});
+  EXPECT_EQ(log->lastBlock().text(), "Send: run -i 9");
+  EXPECT_EQ(log->firstBlock().text(), "Recv: 5002");
 }
 
 TEST_F(RawConsoleTest, CopyPutsTheSelectionOnTheClipboard) {
