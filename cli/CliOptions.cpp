@@ -13,6 +13,28 @@ bool ParsePort(const std::string& text, quint16& port) {
   return true;
 }
 
+// HOST:PORT, [IPV6]:PORT, or HOST alone for the proxy's usual port.
+bool ParseProxyAddress(const std::string& text, std::string& host, quint16& port) {
+  std::string h = text;
+  std::string p;
+  if (h.rfind('[', 0) == 0) {
+    const size_t close = h.find(']');
+    if (close == std::string::npos) return false;
+    if (close + 1 < h.size()) {
+      if (h[close + 1] != ':') return false;
+      p = h.substr(close + 2);
+    }
+    h = h.substr(1, close - 1);
+  } else if (const size_t colon = h.rfind(':'); colon != std::string::npos && h.find(':') == colon) {
+    p = h.substr(colon + 1);
+    h.resize(colon);
+  }
+  if (h.empty()) return false;
+  if (!p.empty() && (!ParsePort(p, port) || port == 0)) return false;
+  host = h;
+  return true;
+}
+
 }  // namespace
 
 bool ParseMapRow(const std::string& text, TMapRow& row) {
@@ -51,7 +73,8 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       options.run_arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
       break;
     }
-    const bool takes_value = name == "--port" || name == "--bind" || name == "--map" || name == "--php";
+    const bool takes_value = name == "--port" || name == "--bind" || name == "--map" || name == "--php" ||
+                             name == "--proxy" || name == "--idekey";
     if (takes_value && !inline_value) {
       if (i + 1 == args.size()) {
         error = "option " + name + " needs a value";
@@ -64,10 +87,23 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
     }
 
     if (name == "--port") {
-      if (!ParsePort(value, options.port)) {
-        error = "bad port \"" + value + "\": expected a number from 0 to 65535";
+      std::string why;
+      if (!ParseListenEndpoints(value, options.endpoints, why)) {
+        error = "bad port \"" + value + "\": " + why;
         return TCliParse::Error;
       }
+    } else if (name == "--proxy") {
+      if (!ParseProxyAddress(value, options.proxy_host, options.proxy_port)) {
+        error = "bad proxy \"" + value + "\": expected HOST:PORT (the proxy's IDE port, usually 9001)";
+        return TCliParse::Error;
+      }
+    } else if (name == "--idekey") {
+      // The proxy splits its commands at spaces.
+      if (value.empty() || value.find_first_of(" \t") != std::string::npos) {
+        error = "bad IDE key \"" + value + "\": expected one word, as xdebug.idekey";
+        return TCliParse::Error;
+      }
+      options.proxy_idekey = value;
     } else if (name == "--bind") {
       if (!options.bind.setAddress(QString::fromStdString(value))) {
         error = "bad bind address \"" + value + "\"";
@@ -108,15 +144,23 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
   // A row given here is meant to be used; local_setup would take every
   // engine path for a local one before the rows are looked at.
   if (!options.maps.empty() && !local_setup_given) options.local_setup = false;
+  if (options.proxy_host.empty() != options.proxy_idekey.empty()) {
+    error = options.proxy_host.empty() ? "option --idekey needs --proxy HOST:PORT"
+                                       : "option --proxy needs --idekey KEY: the key the proxy routes to you";
+    return TCliParse::Error;
+  }
   return TCliParse::Run;
 }
 
 const char* CliUsage() {
-  return "usage: vireo-dbgp [--port N] [--bind ADDR] [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
+  return "usage: vireo-dbgp [--port N[,N|,unix:PATH]...] [--bind ADDR] [--proxy HOST:PORT --idekey KEY]\n"
+         "                  [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
          "                  [--no-local-setup | --local-setup] [--use-source] [--no-output]\n"
          "                  [--trace] [--php COMMAND] [--run FILE.php [ARGS...]]\n"
          "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
-         "lets the system choose). Lines on standard input go to the newest engine as\n"
+         "lets the system choose; --port 9003,9000,unix:/run/user/1000/xdebug.sock\n"
+         "listens on each at once). With --proxy it registers with that DBGp proxy\n"
+         "under KEY while it listens. Lines on standard input go to the newest engine as\n"
          "they are; lines that begin with a dot are commands:\n"
          "  .run .step_into .step_over .step_out .stop .stack .breakpoints .quit\n"
          "  .context N [DEPTH]  .break FILE LINE  .eval EXPR  .get EXPR\n"

@@ -6,11 +6,18 @@
 
 #include <QHostAddress>
 
+#include "config/ListenEndpoints.h"
 #include "mapping/MapRows.h"
 
 struct TCliOptions {
-  quint16 port = 9003;
+  // --port: TCP ports and Unix sockets, as listen_port of vireo.ini.
+  std::vector<TListenEndpoint> endpoints = {{{}, 9003}};
   QHostAddress bind = QHostAddress(QHostAddress::Any);
+  // --proxy HOST:PORT and --idekey KEY: the DBGp proxy registered with
+  // while listening (empty host: none).
+  std::string proxy_host;
+  quint16 proxy_port = 9001;
+  std::string proxy_idekey;
   TMaps maps;
   // The same defaults as the plugin's configuration file.
   bool local_setup = true;

@@ -13,17 +13,6 @@
 #include "protocol/DbgpConnection.h"
 #include "controller/SessionMechanics.h"
 
-std::string ListenAddressText(const QHostAddress& address, quint16 port) {
-  const std::string p = std::to_string(port);
-  // Qt spells the dual-stack address 0.0.0.0, which would tell the user that
-  // IPv6 engines cannot connect; and "::" alone reads as both.
-  if (address == QHostAddress(QHostAddress::Any)) return "[::]:" + p + " (every IPv4 and IPv6 address)";
-  if (address == QHostAddress(QHostAddress::AnyIPv6)) return "[::]:" + p + " (IPv6 only)";
-  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-  const std::string host = address.toString().toStdString();
-  return (v6 ? "[" + host + "]" : host) + ":" + p;
-}
-
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
                          QObject* parent)
     : QObject(parent), options_(options), out_(out), err_(err), listener_(*this) {
@@ -34,13 +23,33 @@ TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ost
   // A socket error ends the connection like a disconnect, without a message.
   listener_.OnSocketError([](TDbgpConnection&, int& errorCode) { errorCode = 0; });
   listener_.OnApplicationError([this](const std::string& text) { ShowMessage(text); });
+  registration_.OnChange([this] { Print(registration_.StateText()); });
+  registration_.OnProblem([this](const std::string& text) { ShowMessage(text); });
 }
 
 TCliSession::~TCliSession() { listener_.Close(); }
 
 bool TCliSession::Start(std::string* error) {
-  if (!listener_.Listen(options_.bind, options_.port, error)) return false;
-  Print("Listening on " + ListenAddressText(listener_.Address(), listener_.Port()));
+  std::vector<std::string> errors;
+  const bool open = listener_.Listen(options_.bind, options_.endpoints, errors);
+  if (!open) {
+    if (error) {
+      error->clear();
+      for (const std::string& e : errors) *error += (error->empty() ? "" : "; ") + e;
+    }
+    return false;
+  }
+  // A port that cannot be opened does not take the others with it.
+  for (const std::string& e : errors) Print("message: " + e + "; listening on the others");
+  std::string on;
+  for (const std::string& where : listener_.ListeningOn()) on += (on.empty() ? "" : ", ") + where;
+  Print("Listening on " + on);
+  if (!options_.proxy_host.empty()) {
+    if (listener_.Port() == 0)
+      Print("message: the DBGp proxy can only pass engines on to a TCP port, and --port names none");
+    else
+      registration_.Register({options_.proxy_host, options_.proxy_port, options_.proxy_idekey}, listener_.Port());
+  }
   if (!options_.run_script.empty()) StartScript();
   return true;
 }
@@ -423,8 +432,11 @@ int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err) {
   QCoreApplication app(argc, argv);
   TCliSession session(options, out, err);
   if (!session.Start(&error)) {
-    err << "vireo-dbgp: cannot listen on " << ListenAddressText(options.bind, options.port) << ": "
-        << error << std::endl;
+    std::string asked;
+    for (const TListenEndpoint& e : options.endpoints)
+      asked += (asked.empty() ? "" : ", ") +
+               (e.IsUnix() ? EndpointText(e) : ListenAddressText(options.bind, static_cast<quint16>(e.port)));
+    err << "vireo-dbgp: cannot listen on " << asked << ": " << error << std::endl;
     return kCliUsageError;
   }
   session.OnFinished([&app](int status) { app.exit(status); });

@@ -18,6 +18,7 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
 #include "transport/DbgpListener.h"
+#include "transport/ProxyRegistration.h"
 #include "transport/ScriptRun.h"
 
 class TCliSession final : public QObject, private IUserMessages {
@@ -26,8 +27,10 @@ class TCliSession final : public QObject, private IUserMessages {
               QObject* parent = nullptr);
   ~TCliSession() override;
 
-  // Opens the listener and prints "Listening on ADDR:PORT"; then starts the
-  // script of --run, if any, whose end ends the session with its status.
+  // Opens the listener and prints "Listening on ADDR:PORT"; registers with
+  // the proxy of --proxy, if any (and prints how that went, later); then
+  // starts the script of --run, if any, whose end ends the session with
+  // its status.
   bool Start(std::string* error);
   quint16 Port() const { return listener_.Port(); }
 
@@ -85,6 +88,8 @@ class TCliSession final : public QObject, private IUserMessages {
   std::ostream& out_;
   std::ostream& err_;
   TDbgpListener listener_;
+  // Stopped as the session ends, with the program.
+  TProxyRegistration registration_;
   TDbgpConnection* active_ = nullptr;
   TKeptBreakpoints breakpoints_;
 
@@ -103,10 +108,6 @@ class TCliSession final : public QObject, private IUserMessages {
   int script_status_ = 0;
   bool waiting_for_script_ = false;
 };
-
-// "ADDR:PORT" as printed for the listener: an IPv6 address in brackets, and
-// for the "any" addresses which families they take.
-std::string ListenAddressText(const QHostAddress& address, quint16 port);
 
 // The whole program: options, listener, event loop. Returns the exit status.
 int RunVireoDbgp(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -54,6 +54,15 @@ int ReadLimit(const TIniFile& ini, const std::string& key, int fallback) {
   return value > 0 && value < 2048 ? value : fallback;
 }
 
+// A single port reads as it always did, hexadecimal included ("$2328" is
+// 9000) and the default for what is no number; a list of ports or a socket
+// is kept as written, to be checked where the listener opens.
+std::string ReadListenPort(const TIniFile& ini, const std::string& fallback) {
+  const std::string text = ini.ReadString(kMisc, "listen_port", "");
+  if (text.find(',') != std::string::npos || text.find("unix:") != std::string::npos) return text;
+  return std::to_string(ConfigIntValue(text, std::stoi(fallback)));
+}
+
 void WriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value) {
   ini.WriteString(section, key, value ? "1" : "0");
 }
@@ -179,7 +188,8 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.use_source = ReadBool(ini, kMisc, "use_source", defaults.use_source);
   config.start_closed = ReadBool(ini, kMisc, "start_closed", defaults.start_closed);
   config.break_first_line = ReadBool(ini, kMisc, "break_first_line", defaults.break_first_line);
-  config.listen_port = ReadInt(ini, kMisc, "listen_port", defaults.listen_port);
+  config.listen_port = ReadListenPort(ini, defaults.listen_port);
+  config.listen_address = ini.ReadString(kMisc, "listen_address", defaults.listen_address);
   config.max_depth = ReadInt(ini, kFeatures, "max_depth", defaults.max_depth);
   config.max_children = ReadInt(ini, kFeatures, "max_children", defaults.max_children);
   config.local_setup = ReadBool(ini, kMisc, "local_setup", defaults.local_setup);
@@ -192,6 +202,9 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   if (config.php_command.empty()) config.php_command = defaults.php_command;
   config.run_arguments = ini.ReadString(kMisc, "run_arguments", defaults.run_arguments);
   config.run_directory = ini.ReadString(kMisc, "run_directory", defaults.run_directory);
+  config.proxy_host = ini.ReadString(kMisc, "proxy_host", defaults.proxy_host);
+  config.proxy_port = ReadInt(ini, kMisc, "proxy_port", defaults.proxy_port);
+  config.proxy_idekey = ini.ReadString(kMisc, "proxy_idekey", defaults.proxy_idekey);
   return problem;
 }
 
@@ -225,6 +238,9 @@ void WriteSettings(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   ini.WriteString(kMisc, "php_command", conf.php_command);
   ini.WriteString(kMisc, "run_arguments", conf.run_arguments);
   ini.WriteString(kMisc, "run_directory", conf.run_directory);
+  ini.WriteString(kMisc, "proxy_host", conf.proxy_host);
+  WriteInt(ini, kMisc, "proxy_port", conf.proxy_port);
+  ini.WriteString(kMisc, "proxy_idekey", conf.proxy_idekey);
 
   WriteInt(ini, kFeatures, "max_depth", conf.max_depth);
   WriteInt(ini, kFeatures, "max_children", conf.max_children);

@@ -19,7 +19,13 @@ struct TVireoNppPluginConfig {
   bool break_first_line = false;
   int max_depth = 3;
   int max_children = 15;
-  int listen_port = 9003;
+  // Where engines connect: one TCP port, several ("9003,9000") or a Unix
+  // socket ("unix:/run/user/1000/xdebug.sock"), as ParseListenEndpoints
+  // reads it. Like listen_address, read but never written, so what is set
+  // by hand stays.
+  std::string listen_port = "9003";
+  // The address the TCP ports are bound to; empty: every IPv4 address.
+  std::string listen_address;
   int max_data = 512;
   // Ask each engine for a copy of the script's output (stdout, stderr) after
   // init. Read from [Misc] like listen_port and never written, so the value
@@ -36,6 +42,11 @@ struct TVireoNppPluginConfig {
   std::string php_command = "php";
   std::string run_arguments;
   std::string run_directory;
+  // A DBGp proxy the listener registers with under the IDE key (empty
+  // host: none).
+  std::string proxy_host;
+  int proxy_port = 9001;
+  std::string proxy_idekey;
 };
 
 // The settings file inside the configuration directory.

@@ -54,6 +54,12 @@ void TDebugSession::ToggleListener() {
   std::string error;
   if (listener_.Open(error)) {
     views_.ShowListenerCaption(ListenerCaption(true));
+    // What could not be opened does not close the rest: engines reach the
+    // others.
+    if (!error.empty())
+      messages_.ShowMessage(error +
+                            "\n\nThe debugger listens on the others. Close the program that uses the port, or "
+                            "change listen_port in vireo.ini, then turn the listener off and on.");
     return;
   }
   // The button keeps naming the action that would work next: opening.

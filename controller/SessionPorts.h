@@ -106,8 +106,9 @@ class IListenerSwitch {
  public:
   virtual ~IListenerSwitch() = default;
   virtual bool IsListening() const = 0;
-  // On failure returns false and sets error to a text that names the
-  // address, the port and the system's reason.
+  // Opens every port and socket it is given. Returns false when none
+  // opened; error then names, for each that did not open, the address, the
+  // port and the system's reason (also when others did open).
   virtual bool Open(std::string& error) = 0;
   virtual void Close() = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -57,7 +58,7 @@ TDebuggerWindow::TDebuggerWindow(TNppPlugin* NppParent, IDebuggerPlugin& plugin)
   views_ = std::make_unique<TDebuggerWindowViews>(*this);
   Listener = new TDbgpListener(*messages_, this);
   Listener->setObjectName("listener");
-  listener_ = std::make_unique<TDebuggerWindowListener>(*Listener);
+  listener_ = std::make_unique<TDebuggerWindowListener>(*Listener, *messages_, [this] { ShowListenerState(); });
   session_ = std::make_unique<TDebugSession>(plugin, *editor_, *views_, *listener_, *messages_);
   store_ = std::make_unique<TSessionStore>(plugin.Host().GetPluginsConfigDir().toStdString(), *messages_);
   CreateControls();
@@ -92,6 +93,10 @@ void TDebuggerWindow::CreateControls() {
   EngineList->setEditable(false);
   EngineList->addItem(kDisconnectedItem);
   EngineList->setToolTip(kDisconnectedItem);
+  ListenerState = new QLabel(this);
+  ListenerState->setObjectName("listenerState");
+  ListenerState->setGeometry(495, 0, 400, 21);
+  ShowListenerState();
 
   connect(StepIntoButton, &QToolButton::clicked, this, [this] { StepInto(); });
   connect(StepOverButton, &QToolButton::clicked, this, [this] { StepOver(); });
@@ -166,10 +171,29 @@ void TDebuggerWindow::ShowRawConsole() {
   RawForm->activateWindow();
 }
 
-void TDebuggerWindow::SetListenPort(uint16_t port) { listener_->port = port; }
+void TDebuggerWindow::SetListenPort(uint16_t port) { listener_->endpoints = {{{}, port}}; }
+
+void TDebuggerWindow::SetListenEndpoints(const QHostAddress& address, const std::vector<TListenEndpoint>& endpoints) {
+  listener_->address = address;
+  listener_->endpoints = endpoints;
+}
+
+void TDebuggerWindow::SetProxy(const TProxySettings& proxy) { listener_->proxy = proxy; }
+
+TProxyState TDebuggerWindow::ProxyState() const { return listener_->registration.State(); }
+
+void TDebuggerWindow::ShowListenerState() {
+  if (!ListenerState) return;
+  const QString text = QString::fromStdString(listener_->StateText());
+  ListenerState->setText(text);
+  ListenerState->setToolTip(text);
+}
 
 uint16_t TDebuggerWindow::ListenPort() const {
-  return Listener->IsListening() ? Listener->Port() : listener_->port;
+  if (Listener->IsListening()) return Listener->Port();
+  for (const TListenEndpoint& e : listener_->endpoints)
+    if (!e.IsUnix()) return static_cast<uint16_t>(e.port);
+  return 0;
 }
 
 bool TDebuggerWindow::IsListening() const { return Listener->IsListening(); }

@@ -10,12 +10,19 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include <QHostAddress>
+
+#include "config/ListenEndpoints.h"
 #include "host/NppDockingForm.h"
 #include "protocol/DbgpTypes.h"
+#include "transport/ProxyRegistration.h"
 #include "controller/DebuggerPlugin.h"
 #include "windows/DebugFormOwner.h"
 
 class QComboBox;
+class QLabel;
 class QMainWindow;
 class QToolButton;
 class QPushButton;
@@ -96,8 +103,16 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   // --- the listener ---
   // The port the listener opens on; 0 lets the system choose one.
   void SetListenPort(uint16_t port);
-  // The port set, or while listening the port bound.
+  // The address and the TCP ports and Unix sockets to open at once.
+  void SetListenEndpoints(const QHostAddress& address, const std::vector<TListenEndpoint>& endpoints);
+  // The DBGp proxy registered with while listening (none when not given).
+  void SetProxy(const TProxySettings& proxy);
+  TProxyState ProxyState() const;
+  // The first TCP port set, or while listening the first one bound (0:
+  // none).
   uint16_t ListenPort() const;
+  // The label beside the engine list: what is open, and the proxy's state.
+  void ShowListenerState();
   bool IsListening() const;
 
   // The value tip through the session (TDebugSession::ShowValueTip).
@@ -124,6 +139,7 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   QPushButton* ListenerButton = nullptr;
   QPushButton* RawConsoleButton = nullptr;
   QComboBox* EngineList = nullptr;
+  QLabel* ListenerState = nullptr;
   TDbgpListener* Listener = nullptr;
 
   // --- tool windows, owned by this window ---

@@ -27,6 +27,8 @@ void TDebuggerWindowViews::ShowToolbar(const TToolbarState& toolbar) {
 
 void TDebuggerWindowViews::ShowListenerCaption(const std::string& caption) {
   form_.ListenerButton->setText(QString::fromStdString(caption));
+  // The caption changes as the listener opens or closes.
+  form_.ShowListenerState();
 }
 
 void TDebuggerWindowViews::ShowConnections(const std::vector<std::string>& items, int selected) {
@@ -120,8 +122,43 @@ void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
   VireoMessageBox(form_.Handle(), utf16.c_str(), u"Vireo", MB_OK | MB_ICONWARNING);
 }
 
+TDebuggerWindowListener::TDebuggerWindowListener(TDbgpListener& listener, IUserMessages& messages,
+                                                 std::function<void()> shown)
+    : listener_(listener) {
+  registration.OnChange(shown);
+  registration.OnProblem([&messages](const std::string& text) { messages.ShowMessage(text); });
+}
+
 bool TDebuggerWindowListener::IsListening() const { return listener_.IsListening(); }
 
-bool TDebuggerWindowListener::Open(std::string& error) { return listener_.Listen(QHostAddress::AnyIPv4, port, &error); }
+bool TDebuggerWindowListener::Open(std::string& error) {
+  std::vector<std::string> errors;
+  const bool open = listener_.Listen(address, endpoints, errors);
+  error.clear();
+  for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + e;
+  if (!open || !proxy.Given()) return open;
+  // The proxy passes engines on over TCP, to the port it is told.
+  if (listener_.Port() == 0) {
+    error += (error.empty() ? "" : "\n") + std::string("The DBGp proxy ") + proxy.host + ":" +
+             std::to_string(proxy.port) +
+             " can only pass engines on to a TCP port, and listen_port names none: add one (such as "
+             "9003) to listen_port in vireo.ini.";
+    return open;
+  }
+  registration.Register(proxy, listener_.Port());
+  return open;
+}
 
-void TDebuggerWindowListener::Close() { listener_.Close(); }
+void TDebuggerWindowListener::Close() {
+  registration.Unregister();
+  listener_.Close();
+}
+
+std::string TDebuggerWindowListener::StateText() const {
+  std::string text;
+  for (const std::string& where : listener_.ListeningOn()) text += (text.empty() ? "Listening on " : ", ") + where;
+  if (text.empty()) text = "Not listening";
+  const std::string proxyState = registration.StateText();
+  if (!proxyState.empty() && listener_.IsListening()) text += "; " + proxyState;
+  return text;
+}

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include <QHostAddress>
+
+#include "config/ListenEndpoints.h"
 #include "protocol/DbgpPlatform.h"
 #include "controller/SessionPorts.h"
+#include "transport/ProxyRegistration.h"
 
 class TDbgpListener;
 class TDebuggerWindow;
@@ -48,15 +54,24 @@ class TDebuggerWindowMessages : public IUserMessages {
   TDebuggerWindow& form_;
 };
 
-// The listening socket on all IPv4 addresses (engines connect from other
-// machines) and the configured port.
+// The listening sockets on the configured address (by default every IPv4
+// address: engines connect from other machines) and ports, and the
+// registration with a DBGp proxy while they are open.
 class TDebuggerWindowListener : public IListenerSwitch {
  public:
-  explicit TDebuggerWindowListener(TDbgpListener& listener) : listener_(listener) {}
+  // shown: what is open and the proxy's state changed.
+  TDebuggerWindowListener(TDbgpListener& listener, IUserMessages& messages, std::function<void()> shown);
   bool IsListening() const override;
   bool Open(std::string& error) override;
   void Close() override;
-  uint16_t port = 9003;
+  // "Listening on 0.0.0.0:9003, unix:/run/user/1000/xdebug.sock; proxy
+  // 10.0.0.5:9001: registered as ALICE", or "Not listening".
+  std::string StateText() const;
+
+  QHostAddress address = QHostAddress(QHostAddress::AnyIPv4);
+  std::vector<TListenEndpoint> endpoints = {{{}, 9003}};
+  TProxySettings proxy;
+  TProxyRegistration registration;
 
  private:
   TDbgpListener& listener_;

@@ -53,11 +53,13 @@ bool SameWrittenSettings(const TVireoNppPluginConfig& a, const TVireoNppPluginCo
   return a.refresh_local == b.refresh_local && a.refresh_global == b.refresh_global &&
          a.use_source == b.use_source && a.local_setup == b.local_setup &&
          a.start_closed == b.start_closed && a.break_first_line == b.break_first_line &&
-         a.max_depth == b.max_depth && a.max_children == b.max_children && a.max_data == b.max_data;
+         a.max_depth == b.max_depth && a.max_children == b.max_children && a.max_data == b.max_data &&
+         a.proxy_host == b.proxy_host && a.proxy_port == b.proxy_port && a.proxy_idekey == b.proxy_idekey;
 }
 
 bool SameUnwrittenSettings(const TVireoNppPluginConfig& a, const TVireoNppPluginConfig& b) {
-  return a.listen_port == b.listen_port && a.max_packet_mb == b.max_packet_mb &&
+  return a.listen_port == b.listen_port && a.listen_address == b.listen_address &&
+         a.max_packet_mb == b.max_packet_mb &&
          a.source_copies_mb == b.source_copies_mb;
 }
 

@@ -60,6 +60,10 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   PhpCommandEdit = Named<QLineEdit>("PhpCommandEdit", DebugFileGroup);
   ArgumentsEdit = Named<QLineEdit>("ArgumentsEdit", DebugFileGroup);
   DirectoryEdit = Named<QLineEdit>("DirectoryEdit", DebugFileGroup);
+  ProxyGroup = Named<QGroupBox>("proxy", QStringLiteral("DBGp Proxy"), this);
+  ProxyHostEdit = Named<QLineEdit>("proxyHost", ProxyGroup);
+  ProxyPortBox = Named<TBoundedSpinBox>("proxyPort", 1, 65535, ProxyGroup);
+  ProxyKeyEdit = Named<QLineEdit>("proxyIdekey", ProxyGroup);
   OkButton = Named<QPushButton>("ok", QStringLiteral("Ok"), this);
   CancelButton = Named<QPushButton>("CancelButton", QStringLiteral("Cancel"), this);
 
@@ -99,6 +103,16 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   run->addRow(QStringLiteral("Script arguments:"), ArgumentsEdit);
   run->addRow(QStringLiteral("Working directory:"), DirectoryEdit);
 
+  ProxyHostEdit->setPlaceholderText(QStringLiteral("none"));
+  ProxyHostEdit->setToolTip(QStringLiteral("The machine the team's DBGp proxy runs on; empty: no proxy"));
+  ProxyPortBox->setToolTip(QStringLiteral("The proxy's port for debuggers (its IDE port, 9001 unless set)"));
+  ProxyKeyEdit->setToolTip(QStringLiteral("Your IDE key: the proxy passes engines with this key "
+                                          "(xdebug.idekey, XDEBUG_SESSION=KEY) on to this debugger"));
+  auto* proxy = new QFormLayout(ProxyGroup);
+  proxy->addRow(QStringLiteral("Proxy host:"), ProxyHostEdit);
+  proxy->addRow(QStringLiteral("Proxy port:"), ProxyPortBox);
+  proxy->addRow(QStringLiteral("IDE key:"), ProxyKeyEdit);
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(OkButton);
   buttons->addWidget(CancelButton);
@@ -107,6 +121,7 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   layout->addWidget(MappingGroup);
   layout->addWidget(MiscGroup);
   layout->addWidget(DebugFileGroup);
+  layout->addWidget(ProxyGroup);
   layout->addLayout(buttons);
 
   connect(AddRowButton, &QPushButton::clicked, this, &TConfigForm::AddRow);
@@ -143,6 +158,9 @@ void TConfigForm::ShowSettings() {
   PhpCommandEdit->setText(QString::fromStdString(config.php_command));
   ArgumentsEdit->setText(QString::fromStdString(config.run_arguments));
   DirectoryEdit->setText(QString::fromStdString(config.run_directory));
+  ProxyHostEdit->setText(QString::fromStdString(config.proxy_host));
+  ProxyPortBox->setValue(config.proxy_port);
+  ProxyKeyEdit->setText(QString::fromStdString(config.proxy_idekey));
   DefaultCloseAction = TCloseAction::caFree;
 }
 
@@ -169,7 +187,7 @@ TVireoNppPluginConfig TConfigForm::ConfigFromControls() {
     for (int c = 0; c < MapColumns; ++c) row.push_back(CellText(*MapGrid, r, c).toStdString());
     conf.maps.push_back(row);
   }
-  for (TBoundedSpinBox* spin : {MaxDepthBox, MaxChildrenBox, MaxDataBox}) spin->interpretText();
+  for (TBoundedSpinBox* spin : {MaxDepthBox, MaxChildrenBox, MaxDataBox, ProxyPortBox}) spin->interpretText();
   conf.refresh_local = RefreshLocalBox->isChecked();
   conf.refresh_global = RefreshGlobalBox->isChecked();
   conf.use_source = UseSourceBox->isChecked();
@@ -183,6 +201,11 @@ TVireoNppPluginConfig TConfigForm::ConfigFromControls() {
   conf.php_command = PhpCommandEdit->text().trimmed().isEmpty() ? "php" : PhpCommandEdit->text().toStdString();
   conf.run_arguments = ArgumentsEdit->text().toStdString();
   conf.run_directory = DirectoryEdit->text().toStdString();
+  // The proxy splits its commands at blanks, so blanks around are no part
+  // of a host or key.
+  conf.proxy_host = ProxyHostEdit->text().trimmed().toStdString();
+  conf.proxy_port = ProxyPortBox->value();
+  conf.proxy_idekey = ProxyKeyEdit->text().trimmed().toStdString();
   return conf;
 }
 

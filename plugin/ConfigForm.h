@@ -1,6 +1,7 @@
 // The configuration dialog: the path-mapping rows in a grid, the six
 // switches and the three limits of the settings file (everything but the
-// listening port), and how "Debug Current File" starts PHP. Ok writes the
+// listening port and address), how "Debug Current File" starts PHP, and the
+// DBGp proxy to register with. Ok writes the
 // file; Cancel, Escape and the close box store nothing.
 #pragma once
 
@@ -52,6 +53,10 @@ class TConfigForm : public TNppForm {
   QLineEdit* PhpCommandEdit;
   QLineEdit* ArgumentsEdit;
   QLineEdit* DirectoryEdit;
+  QGroupBox* ProxyGroup;
+  QLineEdit* ProxyHostEdit;
+  TBoundedSpinBox* ProxyPortBox;
+  QLineEdit* ProxyKeyEdit;
   QPushButton* OkButton;
   QPushButton* CancelButton;
 

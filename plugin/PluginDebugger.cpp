@@ -15,6 +15,13 @@
 namespace {
 constexpr int SCMOD_CTRL = 2;
 constexpr int MaxPort = 65535;
+
+TProxySettings ProxySettingsOf(const TVireoNppPluginConfig& config) {
+  // A port out of range names no proxy; the registration then says it
+  // cannot reach one.
+  const bool port = config.proxy_port > 0 && config.proxy_port <= MaxPort;
+  return {config.proxy_host, static_cast<uint16_t>(port ? config.proxy_port : 0), config.proxy_idekey};
+}
 }  // namespace
 
 TDebuggerWindow* TVireoNppPlugin::Debugger() const { return IsCompatible ? DebuggerWindow.data() : nullptr; }
@@ -34,15 +41,27 @@ void TVireoNppPlugin::FuncDebugger() {
   DebuggerWindow->RestoreLayout();
   // A port edited by hand into the file may be no port at all; cut to 16
   // bits it would open some other port behind the user's back.
-  if (config.listen_port < 0 || config.listen_port > MaxPort) {
-    Warn(QStringLiteral("The listening port %1 in vireo.ini is not a TCP port (0 to 65535), so the "
-                        "debugger does not listen.\r\nSet listen_port in section [Misc] of %2 and "
-                        "start vireo-host again.")
-             .arg(config.listen_port)
-             .arg(QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string())));
+  const QString file = QString::fromStdString(ConfigFileName(GetPluginsConfigDir().toStdString()).string());
+  std::vector<TListenEndpoint> endpoints;
+  std::string why;
+  if (!ParseListenEndpoints(config.listen_port, endpoints, why)) {
+    Warn(QStringLiteral("The listening port %1 in vireo.ini cannot be used: %2, so the debugger does not "
+                        "listen.\r\nSet listen_port in section [Misc] of %3 (a TCP port such as 9003, several "
+                        "as 9003,9000, or unix:PATH) and start vireo-host again.")
+             .arg(QString::fromStdString(config.listen_port), QString::fromStdString(why), file));
     return;
   }
-  DebuggerWindow->SetListenPort(static_cast<uint16_t>(config.listen_port));
+  QHostAddress address(QHostAddress::AnyIPv4);
+  if (!config.listen_address.empty() && !address.setAddress(QString::fromStdString(config.listen_address))) {
+    Warn(QStringLiteral("The listening address \"%1\" in vireo.ini is no IP address, so the debugger does not "
+                        "listen.\r\nSet listen_address in section [Misc] of %2 to one of this machine's "
+                        "addresses (127.0.0.1 for this machine only), or leave it empty for every address, and "
+                        "start vireo-host again.")
+             .arg(QString::fromStdString(config.listen_address), file));
+    return;
+  }
+  DebuggerWindow->SetListenEndpoints(address, endpoints);
+  DebuggerWindow->SetProxy(ProxySettingsOf(config));
   if (!config.start_closed) DebuggerWindow->ToggleListener();
 }
 
@@ -167,7 +186,10 @@ void TVireoNppPlugin::HideDebugger() {
 }
 
 void TVireoNppPlugin::ConfigChanged() {
-  if (DebuggerWindow) DebuggerWindow->UpdateConfig();
+  if (!DebuggerWindow) return;
+  // A new proxy is registered with the next time the listener opens.
+  DebuggerWindow->SetProxy(ProxySettingsOf(config));
+  DebuggerWindow->UpdateConfig();
 }
 
 void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {

@@ -2,17 +2,31 @@
 
 #include <algorithm>
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "transport/DbgpQtTransport.h"
 #include "transport/ListenerConnection.h"
+#include "transport/UnixSocketFile.h"
+
+std::string ListenAddressText(const QHostAddress& address, quint16 port) {
+  const std::string p = std::to_string(port);
+  // Qt spells the dual-stack address 0.0.0.0, which would tell the user that
+  // IPv6 engines cannot connect; and "::" alone reads as both.
+  if (address == QHostAddress(QHostAddress::Any)) return "[::]:" + p + " (every IPv4 and IPv6 address)";
+  if (address == QHostAddress(QHostAddress::AnyIPv6)) return "[::]:" + p + " (IPv6 only)";
+  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+  const std::string host = address.toString().toStdString();
+  return (v6 ? "[" + host + "]" : host) + ":" + p;
+}
+
 
 TDbgpListener::TDbgpListener(IUserMessages& messages, QObject* parent)
     : QObject(parent),
       messages_(messages),
-      reaper_(new TConnectionReaper(this)) {
-  connect(&server_, &QTcpServer::newConnection, this, [this] { AcceptPending(); });
-}
+      reaper_(new TConnectionReaper(this)) {}
 
 TDbgpListener::~TDbgpListener() {
   Close();
@@ -22,17 +36,51 @@ TDbgpListener::~TDbgpListener() {
 }
 
 bool TDbgpListener::Listen(const QHostAddress& address, quint16 port, std::string* error) {
-  if (server_.isListening()) server_.close();
-  if (server_.listen(address, port)) return true;
-  if (error) {
-    *error = "Cannot listen on " + address.toString().toStdString() + " port " +
-             std::to_string(port) + ": " + server_.errorString().toStdString();
+  std::vector<std::string> errors;
+  const bool open = Listen(address, {TListenEndpoint{{}, port}}, errors);
+  if (!open && error) *error = errors.front();
+  return open;
+}
+
+bool TDbgpListener::Listen(const QHostAddress& address, const std::vector<TListenEndpoint>& endpoints,
+                           std::vector<std::string>& errors) {
+  servers_.clear();
+  for (const TListenEndpoint& endpoint : endpoints) {
+    std::string error;
+    if (!ListenOn(address, endpoint, error)) errors.push_back(error);
   }
-  return false;
+  return !servers_.empty();
+}
+
+bool TDbgpListener::ListenOn(const QHostAddress& address, const TListenEndpoint& endpoint, std::string& error) {
+  if (endpoint.IsUnix()) {
+    const int fd = OpenUnixListenSocket(endpoint.unix_path, error);
+    auto server = std::make_unique<QLocalServer>();
+    if (fd < 0 || !server->listen(fd)) {
+      if (fd >= 0) error = server->errorString().toStdString();
+      error = "Cannot listen on the Unix socket " + endpoint.unix_path + ": " + error;
+      return false;
+    }
+    QLocalServer& s = *server;
+    connect(&s, &QLocalServer::newConnection, this, [this, &s] { AcceptPending(s); });
+    servers_.push_back(std::move(server));
+    return true;
+  }
+  auto server = std::make_unique<QTcpServer>();
+  if (!server->listen(address, static_cast<quint16>(endpoint.port))) {
+    error = "Cannot listen on " + address.toString().toStdString() + " port " + std::to_string(endpoint.port) +
+            ": " + server->errorString().toStdString();
+    return false;
+  }
+  QTcpServer& s = *server;
+  connect(&s, &QTcpServer::newConnection, this, [this, &s] { AcceptPending(s); });
+  servers_.push_back(std::move(server));
+  return true;
 }
 
 void TDbgpListener::Close() {
-  server_.close();
+  // A local server removes its socket file as it closes.
+  servers_.clear();
   std::vector<std::unique_ptr<TListenerConnection>> dropped;
   dropped.swap(connections_);
   for (auto& c : dropped) {
@@ -45,9 +93,30 @@ void TDbgpListener::Close() {
   reaper_->FreeIdle();
 }
 
-bool TDbgpListener::IsListening() const { return server_.isListening(); }
+bool TDbgpListener::IsListening() const { return !servers_.empty(); }
 
-quint16 TDbgpListener::Port() const { return server_.serverPort(); }
+QHostAddress TDbgpListener::Address() const {
+  for (const auto& server : servers_)
+    if (auto* tcp = qobject_cast<QTcpServer*>(server.get())) return tcp->serverAddress();
+  return {};
+}
+
+quint16 TDbgpListener::Port() const {
+  for (const auto& server : servers_)
+    if (auto* tcp = qobject_cast<QTcpServer*>(server.get())) return tcp->serverPort();
+  return 0;
+}
+
+std::vector<std::string> TDbgpListener::ListeningOn() const {
+  std::vector<std::string> out;
+  for (const auto& server : servers_) {
+    if (auto* tcp = qobject_cast<QTcpServer*>(server.get()))
+      out.push_back(ListenAddressText(tcp->serverAddress(), tcp->serverPort()));
+    else
+      out.push_back("unix:" + static_cast<QLocalServer*>(server.get())->fullServerName().toStdString());
+  }
+  return out;
+}
 
 std::vector<TDbgpConnection*> TDbgpListener::Connections() const {
   std::vector<TDbgpConnection*> out;
@@ -56,27 +125,52 @@ std::vector<TDbgpConnection*> TDbgpListener::Connections() const {
   return out;
 }
 
-void TDbgpListener::AcceptPending() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) Accept(socket);
+void TDbgpListener::AcceptPending(QTcpServer& server) {
+  while (QTcpSocket* raw = server.nextPendingConnection()) {
+    // The server made itself the socket's parent; the connection owns it now.
+    raw->setParent(nullptr);
+    std::unique_ptr<QIODevice> socket(raw);
+    Accept(std::move(socket), std::make_unique<TDbgpConnection>(std::make_unique<TDbgpQtTransport>(raw), messages_));
+  }
 }
 
-void TDbgpListener::Accept(QTcpSocket* raw) {
-  // The server made itself the socket's parent; the connection owns it now.
-  raw->setParent(nullptr);
-  std::unique_ptr<QTcpSocket> socket(raw);
-  auto dbgp = std::make_unique<TDbgpConnection>(std::make_unique<TDbgpQtTransport>(raw),
-                                               messages_);
+void TDbgpListener::AcceptPending(QLocalServer& server) {
+  while (QLocalSocket* raw = server.nextPendingConnection()) {
+    raw->setParent(nullptr);
+    std::unique_ptr<QIODevice> socket(raw);
+    Accept(std::move(socket), std::make_unique<TDbgpConnection>(std::make_unique<TDbgpQtTransport>(raw), messages_));
+  }
+}
+
+void TDbgpListener::Accept(std::unique_ptr<QIODevice> socket, std::unique_ptr<TDbgpConnection> dbgp) {
+  QIODevice* raw = socket.get();
   connections_.push_back(std::make_unique<TListenerConnection>(std::move(socket), std::move(dbgp)));
   TListenerConnection& c = *connections_.back();
 
   // channelReadyRead, unlike readyRead, is emitted again while a slot of it
   // is still running. A handler that waits inside its read (a modal
   // message) must see the reads that arrive meanwhile.
-  c.links = {
-      connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); }),
-      connect(raw, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }),
-      connect(raw, &QAbstractSocket::errorOccurred, this,
-              [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); })};
+  if (auto* tcp = qobject_cast<QTcpSocket*>(raw)) {
+    c.links.push_back(connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); }));
+    c.links.push_back(connect(tcp, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }));
+    c.links.push_back(connect(tcp, &QAbstractSocket::errorOccurred, this,
+                              [this, &c](QAbstractSocket::SocketError error) { SocketError(c, error); }));
+  } else {
+    auto* local = static_cast<QLocalSocket*>(raw);
+    // A local socket signals readyRead only, which Qt does not emit again
+    // while a slot of it runs (a modal message): what came meanwhile is
+    // read on the next turn, so that no packet waits for another to come.
+    c.links.push_back(connect(local, &QIODevice::readyRead, this, [this, &c, local] {
+      SocketRead(c);
+      if (!c.ended && local->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(local, [local] { emit local->readyRead(); }, Qt::QueuedConnection);
+    }));
+    c.links.push_back(connect(local, &QLocalSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }));
+    // Its codes are QAbstractSocket's (PeerClosedError is RemoteHostClosedError).
+    c.links.push_back(connect(local, &QLocalSocket::errorOccurred, this, [this, &c](QLocalSocket::LocalSocketError error) {
+      SocketError(c, static_cast<QAbstractSocket::SocketError>(error));
+    }));
+  }
 
   TSlotGuard guard(c);
   Run(FOnConnectionMade, c);

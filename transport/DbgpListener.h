@@ -10,12 +10,14 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
+#include "config/ListenEndpoints.h"
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
 
-class QTcpSocket;
+class QIODevice;
+class QLocalServer;
+class QTcpServer;
 struct TListenerConnection;
 class TConnectionReaper;
 
@@ -56,20 +58,31 @@ class TDbgpListener : public QObject {
   TDbgpListener(const TDbgpListener&) = delete;
   TDbgpListener& operator=(const TDbgpListener&) = delete;
 
-  // Opens the listener (after closing the listening socket if it was open;
-  // connections stay). On failure returns false and sets *error (when given)
-  // to a text that names the address, the port and the system's reason.
+  // Opens the listener on one TCP port (after closing the listening sockets
+  // that were open; connections stay). On failure returns false and sets
+  // *error (when given) to a text that names the address, the port and the
+  // system's reason.
   bool Listen(const QHostAddress& address, quint16 port, std::string* error);
-  // The address the listener is bound to (QHostAddress::Any: every IPv4 and
-  // IPv6 address).
-  QHostAddress Address() const { return server_.serverAddress(); }
-  // Stops listening, closes every connection and frees those not in use now
-  // (the others as soon as they are idle); no disconnect is reported. The
-  // caller must drop its pointers to the connections.
+  // The same for each TCP port (on address) and Unix socket at once. True
+  // when at least one opened; errors gets one text for each that did not,
+  // and the others stay open.
+  bool Listen(const QHostAddress& address, const std::vector<TListenEndpoint>& endpoints,
+              std::vector<std::string>& errors);
+  // The address the TCP ports are bound to (QHostAddress::Any: every IPv4
+  // and IPv6 address).
+  QHostAddress Address() const;
+  // Stops listening (a Unix socket's file goes too), closes every
+  // connection and frees those not in use now (the others as soon as they
+  // are idle); no disconnect is reported. The caller must drop its pointers
+  // to the connections.
   void Close();
   bool IsListening() const;
-  // The bound port; after Listen(address, 0, ...) the one the system chose.
+  // The first bound TCP port (0 when none is open); after a listen on port
+  // 0 the one the system chose.
   quint16 Port() const;
+  // What is open, in the order given: "ADDR:PORT" (as ListenAddressText) and
+  // "unix:PATH".
+  std::vector<std::string> ListeningOn() const;
   // The connections that have not ended, in order of acceptance.
   std::vector<TDbgpConnection*> Connections() const;
 
@@ -96,8 +109,12 @@ class TDbgpListener : public QObject {
   void OnApplicationError(TApplicationErrorEvent cb) { FOnApplicationError = std::move(cb); }
 
  private:
-  void AcceptPending();
-  void Accept(QTcpSocket* socket);
+  bool ListenOn(const QHostAddress& address, const TListenEndpoint& endpoint, std::string& error);
+  void AcceptPending(QTcpServer& server);
+  void AcceptPending(QLocalServer& server);
+  // Takes the connection into the list and reports it; the links carry the
+  // socket's signals.
+  void Accept(std::unique_ptr<QIODevice> socket, std::unique_ptr<TDbgpConnection> dbgp);
   void SocketRead(TListenerConnection& c);
   void SocketDisconnected(TListenerConnection& c);
   void SocketError(TListenerConnection& c, QAbstractSocket::SocketError error);
@@ -114,7 +131,12 @@ class TDbgpListener : public QObject {
   TSocketEvent FOnDisconnected;
   TSocketErrorEvent FOnSocketError;
   TApplicationErrorEvent FOnApplicationError;
-  QTcpServer server_;
+  // In the order the endpoints were given, TCP and Unix alike.
+  std::vector<std::unique_ptr<QObject>> servers_;
   std::vector<std::unique_ptr<TListenerConnection>> connections_;
   TConnectionReaper* reaper_;
 };
+
+// "ADDR:PORT" as shown for a listener: an IPv6 address in brackets, and
+// for the "any" addresses which families they take.
+std::string ListenAddressText(const QHostAddress& address, quint16 port);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QTcpSocket>
 
 std::string DottedAddress(const QHostAddress& address) {
@@ -12,32 +13,38 @@ std::string DottedAddress(const QHostAddress& address) {
 }
 
 TDbgpQtTransport::TDbgpQtTransport(QTcpSocket* socket)
-    : socket_(socket), peer_(DottedAddress(socket->peerAddress())) {}
+    : device_(socket), tcp_(socket), peer_(DottedAddress(socket->peerAddress())) {}
+
+TDbgpQtTransport::TDbgpQtTransport(QLocalSocket* socket)
+    : device_(socket), local_(socket), peer_("127.0.0.1") {}
 
 void TDbgpQtTransport::ReceiveAvailable(std::string& buffer) {
   // A closed device refuses reads with a warning; an unconnected one that is
   // still open keeps the bytes that came before the peer's close.
-  if (!socket_->isOpen() || socket_->bytesAvailable() <= 0) return;
-  const QByteArray data = socket_->readAll();
+  if (!device_->isOpen() || device_->bytesAvailable() <= 0) return;
+  const QByteArray data = device_->readAll();
   buffer.append(data.constData(), static_cast<size_t>(data.size()));
 }
 
 void TDbgpQtTransport::Send(std::string_view bytes) {
   if (!Connected()) return;
   while (!bytes.empty()) {
-    const qint64 written = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    const qint64 written = device_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     // The socket failed; its error signal reaches the listener, which ends
     // the connection.
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-  socket_->flush();
+  if (tcp_)
+    tcp_->flush();
+  else
+    local_->flush();
 }
 
 bool TDbgpQtTransport::Connected() const {
-  return socket_->state() == QAbstractSocket::ConnectedState;
+  return tcp_ ? tcp_->state() == QAbstractSocket::ConnectedState : local_->state() == QLocalSocket::ConnectedState;
 }
 
 std::string TDbgpQtTransport::PeerAddress() const { return peer_; }
 
-void TDbgpQtTransport::Close() { socket_->close(); }
+void TDbgpQtTransport::Close() { device_->close(); }

@@ -1,4 +1,5 @@
-// The byte stream of one accepted engine connection, over a QTcpSocket.
+// The byte stream of one accepted engine connection, over a QTcpSocket or
+// a QLocalSocket (a Unix socket).
 #pragma once
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "protocol/DbgpPlatform.h"
 
 class QHostAddress;
+class QIODevice;
+class QLocalSocket;
 class QTcpSocket;
 
 class TDbgpQtTransport final : public IDbgpTransport {
@@ -14,6 +17,10 @@ class TDbgpQtTransport final : public IDbgpTransport {
   // Does not own the socket: the listener does, and keeps it alive for as
   // long as the connection object that holds this transport.
   explicit TDbgpQtTransport(QTcpSocket* socket);
+  // Only a program of this machine reaches a Unix socket, so its engine's
+  // address is 127.0.0.1, and path mapping treats it as the local engine
+  // it is.
+  explicit TDbgpQtTransport(QLocalSocket* socket);
 
   void ReceiveAvailable(std::string& buffer) override;
   // Qt buffers what the socket cannot take at once and writes the rest as
@@ -26,10 +33,13 @@ class TDbgpQtTransport final : public IDbgpTransport {
   // A local close; the listener reports the disconnect that follows.
   void Close() override;
 
-  QTcpSocket* Socket() const { return socket_; }
+  // The TCP socket, or null for a Unix socket's connection.
+  QTcpSocket* Socket() const { return tcp_; }
 
  private:
-  QTcpSocket* socket_;
+  QIODevice* device_;
+  QTcpSocket* tcp_ = nullptr;
+  QLocalSocket* local_ = nullptr;
   std::string peer_;
 };
 

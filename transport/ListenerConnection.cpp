@@ -1,7 +1,7 @@
 #include "transport/ListenerConnection.h"
 
 #include <QCoreApplication>
-#include <QTcpSocket>
+#include <QIODevice>
 
 #include "protocol/DbgpConnection.h"
 
@@ -14,7 +14,7 @@ constexpr int kBusyRetryMs = 20;
 
 }  // namespace
 
-TListenerConnection::TListenerConnection(std::unique_ptr<QTcpSocket> socket_,
+TListenerConnection::TListenerConnection(std::unique_ptr<QIODevice> socket_,
                                          std::unique_ptr<TDbgpConnection> dbgp_)
     : socket(std::move(socket_)), dbgp(std::move(dbgp_)) {}
 

@@ -8,11 +8,11 @@
 #include <QObject>
 #include <QTimer>
 
-class QTcpSocket;
+class QIODevice;
 class TDbgpConnection;
 
 struct TListenerConnection {
-  TListenerConnection(std::unique_ptr<QTcpSocket> socket, std::unique_ptr<TDbgpConnection> dbgp);
+  TListenerConnection(std::unique_ptr<QIODevice> socket, std::unique_ptr<TDbgpConnection> dbgp);
   // Cuts the listener's signal links, frees the connection object (which
   // closes the socket), then the socket.
   ~TListenerConnection();
@@ -26,7 +26,8 @@ struct TListenerConnection {
   // may watch the socket too).
   void Unlink();
 
-  std::unique_ptr<QTcpSocket> socket;
+  // A QTcpSocket, or a QLocalSocket for a Unix socket's engine.
+  std::unique_ptr<QIODevice> socket;
   std::unique_ptr<TDbgpConnection> dbgp;
   std::vector<QMetaObject::Connection> links;
   int slot_depth = 0;

@@ -74,6 +74,46 @@ class CliEngineTest : public CliSessionFixture {
   std::vector<std::unique_ptr<QProcess>> engines;
 };
 
+// Xdebug 3 on two TCP ports (as users who run Xdebug 2's 9000 beside 9003)
+// and on a Unix socket, all listened on at once.
+TEST_F(CliEngineTest, EnginesReachEveryPortAndTheSocket) {
+  const std::string socket = dir.path().toStdString() + "/xdebug.sock";
+  session.reset();
+  out.str("");
+  TCliOptions o;
+  o.endpoints = {{{}, 0}, {{}, 0}, {socket, 0}};
+  Start(o);
+  const std::string printed = out.str();
+  ASSERT_NE(printed.find(", unix:" + socket + "\n"), std::string::npos) << printed;
+  std::vector<quint16> ports;
+  for (size_t at = 0; (at = printed.find("127.0.0.1:", at)) != std::string::npos; at += 10)
+    ports.push_back(static_cast<quint16>(std::stoi(printed.substr(at + 10))));
+  ASSERT_EQ(ports.size(), 2u) << printed;
+  const QStringList hosts = {"127.0.0.1", "127.0.0.1", QString::fromStdString("unix://" + socket)};
+  for (int i = 0; i < 3; ++i) {
+    engines.push_back(std::make_unique<QProcess>());
+    engines.back()->start("php", {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
+                                  "-dxdebug.client_host=" + hosts[i],
+                                  "-dxdebug.client_port=" + QString::number(i < 2 ? ports[static_cast<size_t>(i)] : 9),
+                                  QString::fromStdString(script)});
+    ASSERT_TRUE(engines.back()->waitForStarted(30000));
+    // One at a time, so that each accept is the engine just started.
+    const size_t accepts = engines.size();
+    QDeadlineTimer deadline(30000);
+    auto count = [this] {
+      size_t n = 0;
+      const std::string text = out.str();
+      for (size_t at = 0; (at = text.find("Accept: 127.0.0.1", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    while (count() < accepts && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(count(), accepts) << "engine " << i << " did not reach " << hosts[i].toStdString() << "\n" << out.str();
+  }
+  // Each is let go and runs to its end.
+  session->InputClosed();
+  for (auto& php : engines) EXPECT_TRUE(Exited(*php));
+}
+
 TEST_F(CliEngineTest, OneSessionAsAUserTypesIt) {
   session->Feed(".break " + script + " 12\n");
   ASSERT_TRUE(Printed("breakpoint: kept for the next engine: " + script + ":12\n"));

@@ -8,7 +8,7 @@ TEST(CliOptions, DefaultsAreThoseOfThePlugin) {
   TCliOptions o;
   std::string error;
   ASSERT_EQ(ParseCliOptions({}, o, error), TCliParse::Run);
-  EXPECT_EQ(o.port, 9003);
+  EXPECT_EQ(o.endpoints, (std::vector<TListenEndpoint>{{{}, 9003}}));
   EXPECT_EQ(o.bind, QHostAddress(QHostAddress::Any));
   EXPECT_TRUE(o.maps.empty());
   EXPECT_TRUE(o.local_setup);
@@ -47,7 +47,7 @@ TEST(CliOptions, EveryOptionInBothForms) {
                             o, error),
             TCliParse::Run)
       << error;
-  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.endpoints, (std::vector<TListenEndpoint>{{{}, 0}}));
   EXPECT_EQ(o.bind, QHostAddress("127.0.0.1"));
   ASSERT_EQ(o.maps.size(), 2u);
   EXPECT_EQ(o.maps[0], (TMapRow{"10.0.0.5", "KEY", "file:///var/www/", "/home/me/www/"}));
@@ -66,7 +66,7 @@ TEST(CliOptions, EverythingAfterTheRunScriptIsTheScripts) {
                             error),
             TCliParse::Run)
       << error;
-  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.endpoints, (std::vector<TListenEndpoint>{{{}, 0}}));
   EXPECT_EQ(o.php_command, "php -n");
   EXPECT_EQ(o.run_script, "app.php");
   EXPECT_EQ(o.run_arguments, (std::vector<std::string>{"--port", "1", "--help", "Ann B"}));

@@ -421,7 +421,7 @@ TEST(CliExitStatus, PortInUseIsRefused) {
 
   TCliOptions o;
   o.bind = QHostAddress(QHostAddress::LocalHost);
-  o.port = ntohs(addr.sin_port);
+  o.endpoints = {{{}, ntohs(addr.sin_port)}};
   std::ostringstream out, err;
   TCliSession session(o, out, err);
   std::string error;

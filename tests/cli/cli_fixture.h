@@ -16,7 +16,8 @@ class CliSessionFixture : public testing::Test {
  protected:
   void Start(TCliOptions o = {}) {
     o.bind = QHostAddress(QHostAddress::LocalHost);
-    o.port = 0;
+    // A test that names no ports of its own gets a free one.
+    if (o.endpoints == TCliOptions{}.endpoints) o.endpoints = {{{}, 0}};
     o.trace = true;
     session = std::make_unique<TCliSession>(o, out, err);
     session->OnFinished([this](int status) { finished = status; });

@@ -30,9 +30,11 @@ TVireoNppPluginConfig Sentinel() {
   c.maps = {{"sentinel", "", "", ""}};
   c.refresh_global = c.use_source = c.start_closed = c.break_first_line = true;
   c.refresh_local = c.local_setup = c.copy_output = false;
-  c.max_depth = c.max_children = c.listen_port = c.max_data = -7;
+  c.max_depth = c.max_children = c.max_data = c.proxy_port = -7;
+  c.listen_port = c.listen_address = "sentinel";
   c.max_packet_mb = c.source_copies_mb = -7;
   c.php_command = c.run_arguments = c.run_directory = "sentinel";
+  c.proxy_host = c.proxy_idekey = "sentinel";
   return c;
 }
 
@@ -45,7 +47,8 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_FALSE(c.break_first_line);
   EXPECT_EQ(c.max_depth, 3);
   EXPECT_EQ(c.max_children, 15);
-  EXPECT_EQ(c.listen_port, 9003);
+  EXPECT_EQ(c.listen_port, "9003");
+  EXPECT_EQ(c.listen_address, "");
   EXPECT_EQ(c.max_data, 512);
   EXPECT_TRUE(c.copy_output);
   EXPECT_EQ(c.max_packet_mb, 256);
@@ -53,6 +56,9 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_EQ(c.php_command, "php");
   EXPECT_EQ(c.run_arguments, "");
   EXPECT_EQ(c.run_directory, "");
+  EXPECT_EQ(c.proxy_host, "");
+  EXPECT_EQ(c.proxy_port, 9001);
+  EXPECT_EQ(c.proxy_idekey, "");
 }
 
 TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
@@ -96,7 +102,7 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "break_first_line") return c.break_first_line;
   if (key == "max_depth") return c.max_depth;
   if (key == "max_children") return c.max_children;
-  if (key == "listen_port") return c.listen_port;
+  if (key == "proxy_port") return c.proxy_port;
   if (key == "max_data") return c.max_data;
   if (key == "copy_output") return c.copy_output;
   if (key == "max_packet_mb") return c.max_packet_mb;
@@ -156,9 +162,8 @@ const ValueCase kValueCases[] = {
     {"Features", "max_data", "2147483648", 512},
     {"Features", "max_data", "-2147483649", 512},
     {"Features", "max_data", "99999999999999999999", 512},
-    {"Misc", "listen_port", "9000", 9000},
-    {"Misc", "listen_port", "$2328", 9000},
-    {"Misc", "listen_port", "port", 9003},
+    {"Misc", "proxy_port", "9011", 9011},
+    {"Misc", "proxy_port", "none", 9001},
     // Size limits in MiB: positive and below 2 GiB, else the default.
     {"Misc", "max_packet_mb", "16", 16},
     {"Misc", "max_packet_mb", "2047", 2047},
@@ -169,7 +174,7 @@ const ValueCase kValueCases[] = {
     {"Misc", "source_copies_mb", "none", 64},
     // A key in another section than its own is not read.
     {"Misc", "max_depth", "9", 3},
-    {"Features", "listen_port", "9000", 9003},
+    {"Features", "proxy_port", "9000", 9001},
 };
 
 class HandSetValue : public VireoConfigTest, public ::testing::WithParamInterface<ValueCase> {};
@@ -183,6 +188,48 @@ TEST_P(HandSetValue, ReadsAs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HandSetValue, ::testing::ValuesIn(kValueCases));
+
+// The listener's texts: a single port reads as it always did (a file from
+// before lists of ports means the same port), a list or a socket as written.
+struct TextCase {
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* expected;
+};
+
+std::string TextFieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
+  if (key == "listen_port") return c.listen_port;
+  if (key == "listen_address") return c.listen_address;
+  if (key == "proxy_host") return c.proxy_host;
+  if (key == "proxy_idekey") return c.proxy_idekey;
+  ADD_FAILURE() << "no text field " << key;
+  return {};
+}
+
+const TextCase kTextCases[] = {
+    {"Misc", "listen_port", "9000", "9000"},
+    {"Misc", "listen_port", "$2328", "9000"},
+    {"Misc", "listen_port", "port", "9003"},
+    {"Misc", "listen_port", "", "9003"},
+    {"Misc", "listen_port", "-5", "-5"},
+    {"Misc", "listen_port", "9003,9000", "9003,9000"},
+    {"Misc", "listen_port", "unix:/run/user/1000/xdebug.sock", "unix:/run/user/1000/xdebug.sock"},
+    {"Features", "listen_port", "9000", "9003"},
+    {"Misc", "listen_address", "127.0.0.1", "127.0.0.1"},
+    {"Misc", "proxy_host", "proxy.example.com", "proxy.example.com"},
+    {"Misc", "proxy_idekey", "ALICE", "ALICE"},
+};
+
+class HandSetText : public VireoConfigTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(HandSetText, ReadsAs) {
+  const TextCase& c = GetParam();
+  WriteText(Ini(), std::string("[") + c.section + "]\n" + c.key + "=" + c.value + "\n");
+  EXPECT_EQ(TextFieldOf(Read(), c.key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HandSetText, ::testing::ValuesIn(kTextCases));
 
 // --- mapping rows ------------------------------------------------------------
 
@@ -214,6 +261,9 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
             "php_command=php\n"
             "run_arguments=\n"
             "run_directory=\n"
+            "proxy_host=\n"
+            "proxy_port=9001\n"
+            "proxy_idekey=\n"
             "\n"
             "[Features]\n"
             "max_depth=3\n"
@@ -275,7 +325,11 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.max_depth = 0;
   conf.max_children = -1;
   conf.max_data = 2147483647;
-  conf.listen_port = 1234;
+  conf.listen_port = "1234";
+  conf.listen_address = "127.0.0.1";
+  conf.proxy_host = "10.0.0.5";
+  conf.proxy_port = 9011;
+  conf.proxy_idekey = "ALICE";
   conf.php_command = "/opt/php 8/bin/php -n";
   conf.run_arguments = "--name \"Björn B\" 2";
   conf.run_directory = "/home/me/my app";
@@ -292,15 +346,23 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
             "php_command=/opt/php 8/bin/php -n\n"
             "run_arguments=--name \"Björn B\" 2\n"
             "run_directory=/home/me/my app\n"
+            "proxy_host=10.0.0.5\n"
+            "proxy_port=9011\n"
+            "proxy_idekey=ALICE\n"
             "\n"
             "[Features]\n"
             "max_depth=0\n"
             "max_children=-1\n"
             "max_data=2147483647\n");
   TVireoNppPluginConfig expected = conf;
-  expected.listen_port = 9003;
+  expected.listen_port = "9003";
+  expected.listen_address = "";
+  EXPECT_EQ(config.listen_port, expected.listen_port);
+  EXPECT_EQ(config.listen_address, expected.listen_address);
+  EXPECT_EQ(config.proxy_host, conf.proxy_host);
+  EXPECT_EQ(config.proxy_idekey, conf.proxy_idekey);
   for (const char* key : {"refresh_local", "refresh_global", "use_source", "local_setup", "start_closed",
-                          "break_first_line", "max_depth", "max_children", "listen_port", "max_data"}) {
+                          "break_first_line", "max_depth", "max_children", "proxy_port", "max_data"}) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
   EXPECT_EQ(config.php_command, conf.php_command);
@@ -354,10 +416,10 @@ TEST_F(VireoConfigTest, HandSetOutputSwitchSurvivesSaveAndIsInConfig) {
 TEST_F(VireoConfigTest, HandSetPortSurvivesSaveAndIsInConfig) {
   WriteText(Ini(), "; my settings\n[Misc]\nlisten_port=9000\nuse_source=1\n[Other]\nmine=kept\n");
   TVireoNppPluginConfig conf;
-  conf.listen_port = 9003;
+  conf.listen_port = "9003";
   TVireoNppPluginConfig config;
   WriteSettings(dir, conf, config);
-  EXPECT_EQ(config.listen_port, 9000);
+  EXPECT_EQ(config.listen_port, "9000");
   EXPECT_FALSE(config.use_source);
   const std::string text = ReadText(Ini());
   EXPECT_NE(text.find("; my settings\n[Misc]\nlisten_port=9000\nuse_source=0\n"), std::string::npos) << text;

@@ -231,7 +231,7 @@ TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
   for (const char* line : {"Map0=;;file:///var/www/;/home/me/www/\n", "listen_port=9000\n", "use_source=1\n",
                            "local_setup=1\n", "max_depth=5\n", "max_children=15\n", "max_data=512\n"})
     EXPECT_TRUE(ini.contains(line)) << line << " in\n" << ini.toStdString();
-  EXPECT_EQ(settings.config.listen_port, 9000);
+  EXPECT_EQ(settings.config.listen_port, "9000");
   EXPECT_TRUE(settings.config.use_source);
 }
 

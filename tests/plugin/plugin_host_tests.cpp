@@ -150,6 +150,48 @@ TEST_F(VireoInHost, StartClosedLeavesTheListenerOff) {
   EXPECT_FALSE(Accepts(port));
 }
 
+// Two ports at once on the address set, both shown beside the engine list;
+// a third that is taken is named in a message while the others stay open.
+TEST_F(VireoInHost, EveryPortListedIsOpenAndShownAndATakenOneReported) {
+  const uint16_t first = FreePort();
+  const uint16_t second = FreePort();
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  WriteIni("[Misc]\nlisten_address=127.0.0.1\nlisten_port=" + QByteArray::number(first) + "," +
+           QByteArray::number(taken.serverPort()) + ", " + QByteArray::number(second) + "\n");
+  Start();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Choose(0);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
+  EXPECT_TRUE(box.text.contains("port " + QString::number(taken.serverPort()))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("listens on the others")) << box.text.toStdString();
+  EXPECT_TRUE(Accepts(first));
+  EXPECT_TRUE(Accepts(second));
+  auto* state = DebuggerWindow()->findChild<QLabel*>("listenerState");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->text().toStdString(), "Listening on 127.0.0.1:" + std::to_string(first) + ", 127.0.0.1:" +
+                                             std::to_string(second));
+  // The address restricts: the ports are not open on another one of this
+  // machine's loopback addresses.
+  QTcpSocket other;
+  other.connectToHost(QHostAddress("127.0.0.2"), first);
+  EXPECT_FALSE(other.waitForConnected(2000));
+}
+
+TEST_F(VireoInHost, AnAddressThatIsNoAddressIsRefusedWithAMessage) {
+  const uint16_t port = FreePort();
+  WriteIni(PortIni(port, "listen_address=my-laptop\n"));
+  Start();
+  TBoxSeen box;
+  AnswerNextBox(box);
+  Choose(0);
+  ASSERT_TRUE(WaitFor([&] { return box.seen; })) << "no message box came";
+  EXPECT_TRUE(box.text.contains("\"my-laptop\"")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains("listen_address")) << box.text.toStdString();
+  EXPECT_FALSE(Accepts(port));
+}
+
 TEST_F(VireoInHost, APortThatIsNoPortIsRefusedWithAMessage) {
   WriteIni("[Misc]\nlisten_port=70000\n");
   Start();
