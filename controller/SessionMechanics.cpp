@@ -38,7 +38,8 @@ void ReadThenShowLog(TDbgpConnection& sock, const std::function<void(const std::
 
 void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output) {
   sock.EnableExtendedProperties();
-  sock.SetFeature("resolved_breakpoints", "1");
+  sock.TurnOnFeature("notify_ok");
+  sock.TurnOnFeature("resolved_breakpoints");
   SendFeatureLimits(sock, config);
   if (copy_output) sock.CopyOutputStreams();
 }

@@ -12,8 +12,10 @@
 class TDbgpConnection;
 
 // What every front end asks of an engine once its init has come, in this
-// order: every name and value exact (extended properties, first), where
-// breakpoints really are (resolved breakpoints), the limits of what it sends
+// order: every name and value exact (extended properties, first), what the
+// engine says unasked (notifications: warnings, xdebug_notify()) and where
+// breakpoints really are (resolved breakpoints), each where the engine has
+// it, the limits of what it sends
 // (from config), and, with copy_output, a copy of the script's output.
 void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, bool copy_output);
 // The limits of what the engine sends: max_depth, max_children as the size

@@ -77,14 +77,16 @@ class CliSessionTest : public CliSessionFixture {
     EXPECT_TRUE(Printed("init: file=" + file));
     // What every engine is asked for after its init; the tests below count
     // the commands that follow.
-    EXPECT_TRUE(Got(*engine, 7));
+    EXPECT_TRUE(Got(*engine, 10));
     const std::vector<std::string> first(engine->commands.begin(),
-                                         engine->commands.begin() + std::min<size_t>(7, engine->commands.size()));
+                                         engine->commands.begin() + std::min<size_t>(10, engine->commands.size()));
     EXPECT_EQ(first, (std::vector<std::string>{"feature_set -i 1 -n extended_properties -v 1",
-                                               "feature_set -i 2 -n resolved_breakpoints -v 1",
-                                               "feature_set -i 3 -n max_depth -v 3", "feature_set -i 4 -n max_children -v 15",
-                                               "feature_set -i 5 -n max_data -v 512", "stdout -i 6 -c 1",
-                                               "stderr -i 7 -c 1"}));
+                                               "feature_get -i 2 -n notify_ok", "feature_set -i 3 -n notify_ok -v 1",
+                                               "feature_get -i 4 -n resolved_breakpoints",
+                                               "feature_set -i 5 -n resolved_breakpoints -v 1",
+                                               "feature_set -i 6 -n max_depth -v 3", "feature_set -i 7 -n max_children -v 15",
+                                               "feature_set -i 8 -n max_data -v 512", "stdout -i 9 -c 1",
+                                               "stderr -i 10 -c 1"}));
     engine->commands.erase(engine->commands.begin(), engine->commands.begin() + static_cast<long>(first.size()));
     return engine;
   }
@@ -107,10 +109,12 @@ TEST_F(CliSessionTest, PrintsListenAcceptTraceAndLogOfEachRead) {
             std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("idekey=\"KEY\"/>\nSend: feature_set -i 1 -n extended_properties -v 1\n"
-                           "Send: feature_set -i 2 -n resolved_breakpoints -v 1\n"
-                           "Send: feature_set -i 3 -n max_depth -v 3\nSend: feature_set -i 4 -n max_children -v 15\n"
-                           "Send: feature_set -i 5 -n max_data -v 512\n"
-                           "Send: stdout -i 6 -c 1\nSend: stderr -i 7 -c 1\n----\n"),
+                           "Send: feature_get -i 2 -n notify_ok\nSend: feature_set -i 3 -n notify_ok -v 1\n"
+                           "Send: feature_get -i 4 -n resolved_breakpoints\n"
+                           "Send: feature_set -i 5 -n resolved_breakpoints -v 1\n"
+                           "Send: feature_set -i 6 -n max_depth -v 3\nSend: feature_set -i 7 -n max_children -v 15\n"
+                           "Send: feature_set -i 8 -n max_data -v 512\n"
+                           "Send: stdout -i 9 -c 1\nSend: stderr -i 10 -c 1\n----\n"),
             std::string::npos)
       << out.str();
   EXPECT_NE(session->Active(), nullptr);
@@ -141,9 +145,9 @@ TEST_F(CliSessionTest, DotCommandsCallTheClient) {
   session->Feed("text 1 2\n.eval $a + 1\n.feature max_depth 3\n.step_into\n.stack\n");
   ASSERT_TRUE(Got(*engine, 5));
   EXPECT_EQ(engine->commands,
-            (std::vector<std::string>{"context_get -i 8 -c 1 -d 2", "eval -i 9 -- JGEgKyAx",
-                                      "feature_set -i 10 -n max_depth -v 3", "step_into -i 11",
-                                      "stack_get -i 12"}));
+            (std::vector<std::string>{"context_get -i 11 -c 1 -d 2", "eval -i 12 -- JGEgKyAx",
+                                      "feature_set -i 13 -n max_depth -v 3", "step_into -i 14",
+                                      "stack_get -i 15"}));
   EXPECT_EQ(session->Active()->state, TDbgpState::dsRunning);
 }
 
@@ -178,18 +182,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // local_setup is on by default: the engine sees this machine's paths.
         BreakCase{"LocalSetup", {}, ".break /srv/my dir/a b.php 7",
-                  "breakpoint_set -i 8 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
+                  "breakpoint_set -i 11 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
         BreakCase{"RelativePath", {}, ".break examples/a.php 3",
-                  "breakpoint_set -i 8 -t line -f file:///examples/a.php -n 3"},
+                  "breakpoint_set -i 11 -t line -f file:///examples/a.php -n 3"},
         BreakCase{"MapRow",
                   {"--no-local-setup", "--map", ";KEY;file:///var/www/;/home/me/www/"},
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 8 -t line -f file:///var/www/lib/a.php -n 12"},
+                  "breakpoint_set -i 11 -t line -f file:///var/www/lib/a.php -n 12"},
         BreakCase{"RowOfOtherKey",
                   {"--no-local-setup", "--map", ";OTHER;file:///var/www/;/home/me/www/"},
                   // The row is skipped; an engine on this machine gets the path itself.
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 8 -t line -f file:///home/me/www/lib/a.php -n 12"}),
+                  "breakpoint_set -i 11 -t line -f file:///home/me/www/lib/a.php -n 12"}),
     [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST_F(CliSessionTest, UseSourceOptionReachesTheConnection) {
@@ -219,7 +223,7 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
   session->Feed(".get $a\n.breakpoints\n");
   EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 2));
-  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 9");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 12");
 }
 
 // An engine may nest a value 100,000 levels deep: the trace prints the
@@ -233,8 +237,8 @@ TEST_F(CliSessionTest, TraceOfAHundredThousandLevelsPrintsTheKeptOnesAndTheCut) 
   for (int i = 0; i < kDeep; ++i) nested += "<property name=\"n\" fullname=\"$n\" type=\"array\" children=\"1\">";
   nested += "<property name=\"leaf\" fullname=\"$leaf\" type=\"int\">1</property>";
   for (int i = 0; i < kDeep; ++i) nested += "</property>";
-  engine->SendXml("<response command=\"context_get\" transaction_id=\"9\" context=\"0\">" + nested + "</response>");
-  engine->SendXml("<response command=\"breakpoint_list\" transaction_id=\"10\"/>");
+  engine->SendXml("<response command=\"context_get\" transaction_id=\"12\" context=\"0\">" + nested + "</response>");
+  engine->SendXml("<response command=\"breakpoint_list\" transaction_id=\"13\"/>");
   ASSERT_TRUE(Printed("breakpoints: 0")) << "the session did not go on after the deep tree";
   const std::string text = out.str();
   const size_t note = text.find(kDeeperLevelsNote);
@@ -325,14 +329,14 @@ TEST_F(CliSessionTest, SourceWritesTheCopyOnceWithoutAskingAgain) {
   std::filesystem::remove(copy, ignored);
   session->Feed(".source " + uri + "\n");
   ASSERT_TRUE(Got(*engine, 1));
-  EXPECT_EQ(engine->commands[0], "source -i 8 -f " + uri);
-  engine->SendXml("<response command=\"source\" transaction_id=\"8\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
+  EXPECT_EQ(engine->commands[0], "source -i 11 -f " + uri);
+  engine->SendXml("<response command=\"source\" transaction_id=\"11\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
   ASSERT_TRUE(Printed("PD9waHAK]]></response>\n")) << out.str();
   ASSERT_TRUE(Until([&] { return out.str().ends_with("----\n"); }));
   session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*engine, 2));
   // The answer is the copy; it needs no second request.
-  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 9");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 12");
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<?php\n");
 }
@@ -349,7 +353,7 @@ TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
   ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
   session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands[0], "breakpoint_list -i 8");
+  EXPECT_EQ(first->commands[0], "breakpoint_list -i 11");
   EXPECT_EQ(finished, -1);
 }
 
@@ -361,11 +365,11 @@ TEST_F(CliSessionTest, EndOfInputDetachesTheEnginesAndEnds) {
   session->InputClosed();
   EXPECT_EQ(finished, 0) << "nobody is left to type for the engines";
   ASSERT_TRUE(Got(*second, 2));
-  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 8", "detach -i 9"}));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 11", "detach -i 12"}));
   ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 8"}));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 11"}));
   // What was sent is still shown.
-  EXPECT_NE(out.str().find("Send: run -i 8\nSend: detach -i 9\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Send: run -i 11\nSend: detach -i 12\n"), std::string::npos) << out.str();
 }
 
 TEST_F(CliSessionTest, EndOfInputWithoutEnginesEnds) {
@@ -387,13 +391,13 @@ TEST_F(CliSessionTest, QuitEndsAtOnceAndBadLinesOnlyComplain) {
 TEST_F(CliSessionTest, EngineErrorsArePrintedAsMessages) {
   Start();
   auto engine = Engine();
-  engine->SendXml("<response command=\"property_get\" transaction_id=\"10\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
+  engine->SendXml("<response command=\"property_get\" transaction_id=\"13\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
   EXPECT_TRUE(Printed("message: DBGP Error: Response type: response Command: property_get Error code: 300 "
                       "Error:  Error message: can not get property\n"))
       << out.str();
   // A packet that cannot be handled reaches the application error handler;
   // its log is shown all the same and the connection goes on.
-  engine->SendXml("<response command=\"stack_get\" transaction_id=\"11\"><stack level=\"x\" lineno=\"1\"/></response>");
+  engine->SendXml("<response command=\"stack_get\" transaction_id=\"14\"><stack level=\"x\" lineno=\"1\"/></response>");
   EXPECT_TRUE(Printed("<stack level=\"x\" lineno=\"1\"/></response>\n----\nmessage: ")) << out.str();
   engine->SendXml("<stream type=\"stdout\" encoding=\"base64\"><![CDATA[SGkKXA==]]></stream>");
   EXPECT_TRUE(Printed("stream stdout: Hi\\n\\\\\n")) << out.str();
@@ -439,8 +443,8 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
   EXPECT_TRUE(Printed("breakpoint: kept for the next engine: /tmp/a.php:3\n")) << out.str();
   auto first = Engine();
   ASSERT_TRUE(Got(*first, 2));
-  EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 8 -t line -f file:///tmp/a.php -n 3",
-                                                       "breakpoint_list -i 9"}));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 11 -t line -f file:///tmp/a.php -n 3",
+                                                       "breakpoint_list -i 12"}));
   // The engine's list names the id, and the line the engine moved it to.
   first->SendXml(R"(<response command="breakpoint_list" transaction_id="6"><breakpoint type="line" )"
                  R"(filename="file:///tmp/a.php" lineno="4" state="enabled" hit_count="0" hit_value="0" )"
@@ -453,9 +457,9 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
 
   auto second = Engine();
   ASSERT_TRUE(Got(*second, 3));
-  EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 8 -t line -f file:///tmp/a.php -n 3",
-                                                        "breakpoint_set -i 9 -t line -f file:///tmp/b.php -n 9",
-                                                        "breakpoint_list -i 10"}));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 11 -t line -f file:///tmp/a.php -n 3",
+                                                        "breakpoint_set -i 12 -t line -f file:///tmp/b.php -n 9",
+                                                        "breakpoint_list -i 13"}));
   second->SendXml(R"(<response command="breakpoint_list" transaction_id="7">)"
                   R"(<breakpoint type="line" filename="file:///tmp/a.php" lineno="3" state="enabled" id="8001"/>)"
                   R"(<breakpoint type="line" filename="file:///tmp/b.php" lineno="9" state="enabled" id="8002"/>)"
@@ -470,15 +474,15 @@ TEST_F(CliSessionTest, BreakSaysWhereAndAStoppedEngineIsLetGo) {
   EXPECT_TRUE(Printed("stack: none, the script has not stopped yet (.run or .step_into first)\n")) << out.str();
   session->Feed(".run\n");
   ASSERT_TRUE(Got(*engine, 1));
-  engine->SendXml(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command="run" transaction_id="5" )"
+  engine->SendXml(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command="run" transaction_id="11" )"
                   R"(status="break"><xdebug:message filename="file:///tmp/my%20dir/a.php" lineno="12"/></response>)");
   EXPECT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/my dir/a.php:12\n")) << out.str();
   session->Feed(".stop\n");
   ASSERT_TRUE(Got(*engine, 2));
-  engine->SendXml(R"(<response command="stop" transaction_id="6" status="stopped"/>)");
+  engine->SendXml(R"(<response command="stop" transaction_id="12" status="stopped"/>)");
   EXPECT_TRUE(Printed("break: stopped=1 state=dsStopped\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 3));
-  EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 8", "stop -i 9", "run -i 10"}));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 11", "stop -i 12", "run -i 13"}));
 }
 
 TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {
@@ -514,9 +518,9 @@ TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {
   EXPECT_TRUE(Printed("page 2 of $a: array (5)\n  $a[4] [int] = 5\n")) << out.str();
   session->Feed(".set $n 3 + 4\n");
   EXPECT_TRUE(Printed("set: $n = int: 7\n")) << out.str();
-  EXPECT_EQ(engine->commands, (std::vector<std::string>{"property_get -i 8 -n $a", "property_get -i 9 -n $a -p 2",
-                                                        "property_set -i 10 -n $n -l 5 -- MyArIDQ",
-                                                        "property_get -i 11 -n $n"}));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"property_get -i 11 -n $a", "property_get -i 12 -n $a -p 2",
+                                                        "property_set -i 13 -n $n -l 5 -- MyArIDQ",
+                                                        "property_get -i 14 -n $n"}));
 }
 
 }  // namespace

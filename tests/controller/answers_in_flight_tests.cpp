@@ -16,7 +16,7 @@ class AnswersInFlightTest : public ControllerTest {
  protected:
   AnswersInFlightTest() : engine(Connect()) {
     engine.Send(InitXml("/tmp/a.php"));
-    engine.Send(StatusXml("run", 5, "break"));
+    engine.Send(StatusXml("run", LastId(engine, "run"), "break"));
     engine.Take();
   }
 

@@ -19,7 +19,7 @@ class BreakpointMarkerTest : public ControllerTest {
   FakeEngine& AtBreak() {
     FakeEngine& e = Connect();
     e.Send(InitXml("/tmp/A.php"));
-    e.Send(StatusXml("run", 5, "break"));
+    e.Send(StatusXml("run", LastId(e, "run"), "break"));
     e.Take();
     return e;
   }

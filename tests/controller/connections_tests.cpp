@@ -32,10 +32,10 @@ TEST_F(ConnectionsTest, BackgroundEngineDoesNotDriveTheWindowsButStillEnds) {
   b.Take();
   editor.current = "/tmp/b.php";
   editor.MarkerAdd(2, kCurrentLineMarker);
-  a.Send(StatusXml("run", 5, "break"));
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
   EXPECT_EQ(a.Take(), Cmds{}) << "a background break waits until the user chooses that engine";
   EXPECT_EQ(session.state(), TDbgpState::dsRunning);
-  a.Send(StatusXml("run", 6, "stopping"));
+  a.Send(StatusXml("run", LastId(a, "run"), "stopping"));
   EXPECT_EQ(a.Take(), (Cmds{"run"}));
   EXPECT_EQ(editor.Lines("/tmp/b.php", kCurrentLineMarker), (std::vector<int>{2}))
       << "the active engine's current line stays";
@@ -45,7 +45,7 @@ TEST_F(ConnectionsTest, BackgroundEngineDoesNotDriveTheWindowsButStillEnds) {
 TEST_F(ConnectionsTest, ChoosingAnEngineAsksItAgainAndItemZeroDetachesWithoutClosing) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php", "KA"));
-  a.Send(StatusXml("run", 5, "break"));
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
   FakeEngine& b = Connect();
   b.Send(InitXml("/tmp/b.php", "KB"));
   a.Take();
@@ -188,7 +188,7 @@ TEST_F(ConnectionsTest, TurningOffClosesTheActiveEngineAndRetiresEveryItem) {
 TEST_F(ConnectionsTest, EngineGoneDuringTheWatchRequestsShowsNothingOfThem) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php"));
-  a.Send(StatusXml("run", 5, "break"));
+  a.Send(StatusXml("run", LastId(a, "run"), "break"));
   a.Take();
   views.watches_exist = true;
   TPropertyItem w1, w2;

@@ -129,7 +129,7 @@ TEST_F(DocumentMarkersTest, ListRepliesAndStopsInOtherDocumentsAddNoSecondMarker
   session.DocumentShown();
   FakeEngine& e = Connect();
   e.Send(InitXml(kA));
-  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
   e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"20\">"
          "<breakpoint type=\"line\" filename=\"file:///tmp/A.php\" lineno=\"3\" state=\"enabled\" id=\"1\"/>"

@@ -90,7 +90,8 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     // Off by hand: no copy of the script's output is asked for.
     plugin.config.copy_output = !first_line;
     FakeEngine& e = Started();
-    Cmds expected{"feature_set -n extended_properties -v 1", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 4",
+    Cmds expected{"feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
+                  "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 4",
                   "feature_set -n max_children -v 20", "feature_set -n max_data -v 1024"};
     if (!first_line) expected.insert(expected.end(), {"stdout -c 1", "stderr -c 1"});
     expected.insert(expected.end(), {"breakpoint_list", first_line ? "step_into" : "run"});
@@ -118,6 +119,26 @@ TEST_F(SessionOrderTest, HighMaxChildrenIsAskedForInPagesOfEqualSize) {
   EXPECT_NE(std::find(sent.begin(), sent.end(), "feature_set -n max_children -v 100"), sent.end());
 }
 
+// An engine that knows neither notifications nor resolved breakpoints
+// refuses them, and the session goes on as with any other engine.
+TEST_F(SessionOrderTest, AnEngineWithoutNotificationsRefusesThemSilently) {
+  FakeEngine& e = Started();
+  for (const std::string& line : e.transport->Lines()) {
+    if (line.find("notify_ok") == std::string::npos && line.find("resolved_breakpoints") == std::string::npos) continue;
+    const std::string command = line.substr(0, line.find(' '));
+    const size_t id = line.find(" -i ") + 4;
+    e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"" + command + "\" transaction_id=\"" +
+           line.substr(id, line.find(' ', id) - id) +
+           "\"><error code=\"3\"><message><![CDATA[invalid or missing options]]></message></error></response>");
+  }
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+  EXPECT_FALSE(e.sock->FeatureSupported("notify_ok"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
+  e.Take();
+  EXPECT_EQ(session.state(), TDbgpState::dsBreak);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(SessionOrderTest, OutputOfEveryEngineIsShownAndClearedAtTheNextInit) {
   FakeEngine& first = Started();
   first.Send(R"(<stream type="stdout" encoding="base64"><![CDATA[aMOpbGxvCg==]]></stream>)");
@@ -143,10 +164,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 11u);
-  EXPECT_EQ(sent[7], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[8], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[9], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 14u);
+  EXPECT_EQ(sent[10], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[11], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[12], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }
@@ -174,7 +195,7 @@ TEST_F(SessionOrderTest, BreakRequestsStackListContextsAndWatchesAsConfigured) {
       w.name = w.fullname = "$x";
       session.WatchesChange({w});
     };
-    e.Send(StatusXml("run", 5, "break"));
+    e.Send(StatusXml("run", LastId(e, "run"), "break"));
     const int watch_id = LastId(e, "property_get");
     EXPECT_EQ(e.Take(), r.expected);
     if (r.watches)
@@ -200,7 +221,7 @@ TEST_F(SessionOrderTest, StackMovesEditorAndKeepsTheFileBreakpointMarkers) {
   session.ToggleBreakpoint(a.path(), 9);
   session.ToggleBreakpoint("/tmp/elsewhere.php", 2);
   FakeEngine& e = Started();
-  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Send(StackXml(6, a.path(), 3));
   EXPECT_EQ(editor.current, a.path());
   EXPECT_EQ(editor.caret, 3);
@@ -213,7 +234,7 @@ TEST_F(SessionOrderTest, StackMovesEditorAndKeepsTheFileBreakpointMarkers) {
 
 TEST_F(SessionOrderTest, MissingTopFileAsksForTheStackOnceMore) {
   FakeEngine& e = Started();
-  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
   e.Send(StackXml(6, "/tmp/vireo_no_such_file.php", 3));
   EXPECT_EQ(e.Take(), (Cmds{"stack_get"}));
@@ -225,7 +246,7 @@ TEST_F(SessionOrderTest, MissingTopFileAsksForTheStackOnceMore) {
 
 TEST_F(SessionOrderTest, StackWithoutFramesEmptiesTheStackWindowAndSetsDwell) {
   FakeEngine& e = Started();
-  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
   views.stack = {TStackItem{}};
   // A reply that holds no frame element (the reader drops one without any child).
@@ -243,7 +264,7 @@ TEST_F(SessionOrderTest, StoppingEngineGetsRunAndLosesTheCurrentLineMarker) {
     editor.current = "/tmp/x.php";
     editor.MarkerAdd(3, kCurrentLineMarker);
     e.Take();
-    e.Send(StatusXml("run", 5, status));
+    e.Send(StatusXml("run", LastId(e, "run"), status));
     EXPECT_EQ(e.Take(), (Cmds{"run"}));
     EXPECT_TRUE(editor.Lines("/tmp/x.php", kCurrentLineMarker).empty());
   }
@@ -253,7 +274,7 @@ TEST_F(SessionOrderTest, SteppingGoesToTheActiveEngineOnlyWhenThereIsOne) {
   session.DoResume(TRun::StepOver);  // nothing to send to, nothing changes
   EXPECT_EQ(session.state(), TDbgpState::dsStopped);
   FakeEngine& e = Started();
-  e.Send(StatusXml("run", 5, "break"));
+  e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
   const std::pair<TRun, std::string> rows[] = {
       {TRun::StepInto, "step_into"}, {TRun::StepOver, "step_over"}, {TRun::StepOut, "step_out"},
