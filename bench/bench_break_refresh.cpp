@@ -16,32 +16,18 @@
 #include <QTreeView>
 
 #include <memory>
-#include <regex>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "BenchDebugger.h"
 #include "XdebugPackets.h"
-#include "config/VireoConfig.h"
-#include "host/NppMessages.h"
-#include "host/nppplugin.h"
-#include "hostapp/EditorViews.h"
-#include "hostapp/HostOptions.h"
-#include "hostapp/MainWindow.h"
-#include "debugger/DebuggerWindow.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugStackForm.h"
 #include "windows/DebugVarForms.h"
 #include "windows/DebugWatchForms.h"
 
 namespace {
-
-class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
- public:
-  TVireoNppPluginConfig config;
-  TVireoNppPluginConfig& Config() override { return config; }
-  void ChangeMenu(TVireoMenuState) override {}
-  void FuncEval() override {}
-  TNppPlugin& Host() override { return *this; }
-};
 
 std::string ReadCaptured(const char* name) {
   QFile f(QString::fromLatin1(VIREO_CAPTURED_DIR "/") + name);
@@ -50,6 +36,30 @@ std::string ReadCaptured(const char* name) {
   // The wire form: length, NUL, XML, NUL.
   const qsizetype nul = bytes.indexOf('\0');
   return bytes.mid(nul + 1, bytes.size() - nul - 2).toStdString();
+}
+
+// An answer with its transaction id left out: the packet is framed around
+// each command's id without searching the (megabytes of) XML again.
+struct TAnswer {
+  std::string head, tail;  // before and after the id's digits
+  explicit TAnswer(const std::string& xml = {}) {
+    const char* const key = "transaction_id=\"";
+    const size_t at = xml.find(key);
+    if (at == std::string::npos) {
+      head = xml;
+      return;
+    }
+    const size_t digits = at + std::strlen(key);
+    head = xml.substr(0, digits);
+    tail = xml.substr(xml.find('"', digits));
+  }
+};
+
+// The text with the first from replaced by to.
+std::string ReplaceFirst(std::string text, std::string_view from, std::string_view to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 // Answers each command at once, with the packet for its name and the
@@ -68,16 +78,28 @@ class InstantEngine {
       const std::string cmd = line.substr(0, line.find(' '));
       const size_t i = line.find(" -i ");
       const std::string id = line.substr(i + 4, line.find(' ', i + 4) - i - 4);
-      std::string xml;
-      if (cmd == "stack_get") xml = stack;
-      else if (cmd == "breakpoint_list") xml = breakpoints;
-      else if (cmd == "context_get") xml = line.find("-c 1") != std::string::npos ? context1 : context0;
-      else if (cmd == "property_get") xml = property;
+      const TAnswer* answer = nullptr;
+      if (cmd == "stack_get") answer = &stack;
+      else if (cmd == "breakpoint_list") answer = &breakpoints;
+      else if (cmd == "context_get") answer = line.find("-c 1") != std::string::npos ? &context1 : &context0;
+      else if (cmd == "property_get") answer = &property;
       else continue;  // run, feature_set: no answer needed here
       ++answered;
-      Send(std::regex_replace(xml, std::regex("transaction_id=\"[0-9]+\"", std::regex::optimize),
-                              "transaction_id=\"" + id + "\"", std::regex_constants::format_first_only));
+      Send(*answer, id);
     }
+  }
+  // Length, NUL, XML, NUL, as FramePacket frames it, written in one go.
+  void Send(const TAnswer& answer, const std::string& id) {
+    const size_t length = answer.head.size() + id.size() + answer.tail.size();
+    std::string packet;
+    packet.reserve(length + 12);
+    packet += std::to_string(length);
+    packet += '\0';
+    packet += answer.head;
+    packet += id;
+    packet += answer.tail;
+    packet += '\0';
+    socket.write(packet.data(), static_cast<qint64>(packet.size()));
   }
   void Send(const std::string& xml) {
     const std::string packet = FramePacket(std::string_view(xml));
@@ -85,7 +107,8 @@ class InstantEngine {
   }
   QTcpSocket socket;
   std::string pending;
-  std::string stack, breakpoints, context0, context1, property, brk;
+  TAnswer stack, breakpoints, context0, context1, property;
+  std::string brk;
   int answered = 0;
 };
 
@@ -97,39 +120,30 @@ void BM_BreakRefresh(benchmark::State& state) {
     f.open(QIODevice::WriteOnly);
     for (int i = 0; i < 40; ++i) f.write("<?php echo 1;\n");
   }
-  THostOptions options;
-  options.Files = {script};
-  options.ConfigDir = dir.filePath("config");
-  MainWindow host(options);
-  host.Start();
-  host.resize(1100, 700);
-  host.show();
-  BenchPlugin plugin;
-  plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
-  plugin.config.refresh_local = plugin.config.refresh_global = true;
-  auto* form = new TDebuggerWindow(&plugin, plugin);
-  form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
-  form->SetListenPort(0);
-  form->ToggleListener();
+  BenchDebugger debugger(script, dir.filePath("config"));
+  debugger.plugin.config.refresh_local = debugger.plugin.config.refresh_global = true;
+  TDebuggerWindow* form = &debugger.Open();
   TPropertyItems watches(5);
   for (int i = 0; i < 5; ++i) watches[i].name = watches[i].fullname = "$w" + std::to_string(i);
   form->WatchForm->watches = watches;
 
   InstantEngine engine;
   const std::string file = "file://" + script.toStdString();
-  engine.stack = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"1\">"
-                 "<stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"" + file + "\" lineno=\"31\"></stack></response>";
-  engine.breakpoints = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"1\">";
+  engine.stack = TAnswer("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"1\">"
+                 "<stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"" + file + "\" lineno=\"31\"></stack></response>");
+  std::string breakpoints = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_list\" transaction_id=\"1\">";
   for (int line : {5, 12, 31})
-    engine.breakpoints += "<breakpoint type=\"line\" filename=\"" + file + "\" lineno=\"" + std::to_string(line) +
+    breakpoints += "<breakpoint type=\"line\" filename=\"" + file + "\" lineno=\"" + std::to_string(line) +
                           "\" state=\"enabled\" hit_count=\"1\" hit_value=\"0\" id=\"" + std::to_string(line) + "\"/>";
-  engine.breakpoints += "</response>";
+  breakpoints += "</response>";
+  engine.breakpoints = TAnswer(breakpoints);
   const std::string small = ReadCaptured("rt_context_get_small.dbgp");
-  engine.context0 = state.range(0) == 0 ? small : "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n" + LargeContextGetXml(20000);
-  engine.context1 = std::regex_replace(engine.context0, std::regex("context=\"0\""), "context=\"1\"",
-                                       std::regex_constants::format_first_only);
-  engine.property = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"1\">"
-                    "<property name=\"$w\" fullname=\"$w\" type=\"int\"><![CDATA[42]]></property></response>";
+  const std::string context0 =
+      state.range(0) == 0 ? small : "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n" + LargeContextGetXml(20000);
+  engine.context0 = TAnswer(context0);
+  engine.context1 = TAnswer(ReplaceFirst(context0, "context=\"0\"", "context=\"1\""));
+  engine.property = TAnswer("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"1\">"
+                    "<property name=\"$w\" fullname=\"$w\" type=\"int\"><![CDATA[42]]></property></response>");
   engine.brk = ReadCaptured("std_run.dbgp");
   if (small.empty() || engine.brk.empty()) {
     state.SkipWithError("captured packets not found in " VIREO_CAPTURED_DIR);
@@ -163,8 +177,6 @@ void BM_BreakRefresh(benchmark::State& state) {
     }
   }
   engine.socket.disconnectFromHost();
-  delete form;
-  host.Shutdown();
 }
 BENCHMARK(BM_BreakRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,0 +1,64 @@
+// The debugger window as the benchmarks drive it: docked in a vireo-host
+// main window (its real editor, shown), with a plugin whose settings the
+// benchmark sets before it opens the window.
+#pragma once
+
+#include <QString>
+
+#include "config/VireoConfig.h"
+#include "controller/DebuggerPlugin.h"
+#include "debugger/DebuggerWindow.h"
+#include "host/NppMessages.h"
+#include "host/nppplugin.h"
+#include "hostapp/EditorView.h"
+#include "hostapp/EditorViews.h"
+#include "hostapp/HostOptions.h"
+#include "hostapp/MainWindow.h"
+
+class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
+ public:
+  TVireoNppPluginConfig config;
+  TVireoNppPluginConfig& Config() override { return config; }
+  void ChangeMenu(TVireoMenuState) override {}
+  void FuncEval() override {}
+  TNppPlugin& Host() override { return *this; }
+};
+
+class BenchDebugger {
+ public:
+  // vireo-host with file open, its settings in config_dir.
+  BenchDebugger(const QString& file, const QString& config_dir) : host(Options(file, config_dir)) {
+    host.Start();
+    host.resize(1100, 700);
+    host.show();
+    plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
+  }
+  ~BenchDebugger() {
+    delete form;
+    host.Shutdown();
+  }
+  BenchDebugger(const BenchDebugger&) = delete;
+  BenchDebugger& operator=(const BenchDebugger&) = delete;
+
+  // Docks the debugger window with plugin.config as set now, listening on
+  // a free port of 127.0.0.1.
+  TDebuggerWindow& Open() {
+    form = new TDebuggerWindow(&plugin, plugin);
+    form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
+    form->SetListenPort(0);
+    form->ToggleListener();
+    return *form;
+  }
+
+  MainWindow host;
+  BenchPlugin plugin;
+  TDebuggerWindow* form = nullptr;
+
+ private:
+  static THostOptions Options(const QString& file, const QString& config_dir) {
+    THostOptions options;
+    options.Files = {file};
+    options.ConfigDir = config_dir;
+    return options;
+  }
+};
