@@ -1,6 +1,8 @@
 #include "cli/TracePrinter.h"
 
-std::string TraceValue(const TPropertyItem& item) { return TraceEscape(item.data) + PropertyCutText(item); }
+std::string TraceValue(const TPropertyItem& item) {
+  return TraceEscape(PropertyShownData(item)) + PropertyCutText(item);
+}
 
 std::string TraceMore(const TPropertyItem& item, int loaded) {
   const int more = PropertyChildTotal(item) - loaded;
@@ -11,6 +13,17 @@ std::string TraceMore(const TPropertyItem& item, int loaded) {
   return line;
 }
 
+std::string TraceName(const TPropertyItem& item) {
+  if (item.fullname.empty()) return PropertyShownName(item.name);
+  // The engine's full name of an inherited private member ends in its
+  // *Class*name, which reads as "name (Class)" there as well.
+  const std::string_view full = item.fullname;
+  const std::string_view name = item.name;
+  if (name.empty() || name[0] != '*' || full.size() < name.size() || full.substr(full.size() - name.size()) != name)
+    return item.fullname;
+  return std::string(full.substr(0, full.size() - name.size())) + PropertyShownName(name);
+}
+
 namespace {
 
 // One line per property of list and of every list below it, in pre-order,
@@ -19,8 +32,10 @@ namespace {
 void AddProperties(const TPropertyItems& list, int level, TTraceLines& lines) {
   const std::string indent(2 * level, ' ');
   for (const TPropertyItem& item : list) {
-    const TPropertyText& shown = item.fullname.empty() ? item.name : item.fullname;
-    std::string line = indent + shown + " [" + PropertyTypeText(item) + "] = " + TraceValue(item);
+    std::string line = indent + TraceName(item) + " [" + PropertyTypeText(item);
+    const std::string facets = PropertyFacetText(item.facets);
+    if (!facets.empty()) line += ", " + facets;
+    line += "] = " + TraceValue(item);
     if (item.deeper_cut) line += std::string(" (") + kDeeperLevelsNote + ")";
     lines.push_back(std::move(line));
     AddTraceChildren(item, level + 1, lines);

@@ -15,6 +15,9 @@ using TTraceLines = std::vector<std::string>;
 std::string TraceEscape(std::string_view data);
 // The value escaped; a value the engine cut says so and how much is shown.
 std::string TraceValue(const TPropertyItem& item);
+// The property's full name, or its name where it has none; an inherited
+// private member's *Class*name as "name (Class)".
+std::string TraceName(const TPropertyItem& item);
 // "… N more (page P)" for children the engine has not sent yet, of which
 // loaded are there; empty when there are none.
 std::string TraceMore(const TPropertyItem& item, int loaded);

@@ -46,15 +46,6 @@ bool IsField(TNode kind) { return kind == TNode::Name || kind == TNode::Fullname
 
 bool IsOne(const char* v) { return v[0] == '1' && v[1] == '\0'; }
 
-// Whether a facet list ("static public") holds "static"; inline, since
-// every member of an object has one. A compare stops at the first byte that
-// differs, so none is read past the end.
-bool HasStatic(const char* v) {
-  for (; *v; ++v)
-    if (v[0] == 's' && v[1] == 't' && v[2] == 'a' && v[3] == 't' && v[4] == 'i' && v[5] == 'c') return true;
-  return false;
-}
-
 // Text of the packet as the tree keeps it: a view, or a Base64 view decoded
 // when first read.
 TPropertyText KeptText(const char* v, bool base64) {
@@ -97,7 +88,7 @@ bool TakeField(const pugi::xml_node& field, TPropertyText& text) {
 
 // Reads one attribute into the item; the first letter picks the few names
 // to compare, since a large answer has several attributes per property.
-void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base64, bool& is_static) {
+void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base64) {
   switch (n[0]) {
     case 'n':
       if (Is(n, "name")) item.name = TPropertyText::Borrowed(v);
@@ -105,7 +96,7 @@ void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base
       break;
     case 'f':
       if (Is(n, "fullname")) item.fullname = TPropertyText::Borrowed(v);
-      else if (Is(n, "facet")) is_static = HasStatic(v);
+      else if (Is(n, "facet")) item.facets = PropertyFacets(v);
       break;
     case 't':
       if (Is(n, "type")) item.datatype = TPropertyText::Borrowed(v);
@@ -340,12 +331,11 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
     // attribute always has a name, and asking the handle whether it is
     // empty would be one more call per attribute.
     bool base64 = false;
-    bool is_static = false;
     for (pugi::xml_attribute a = node.first_attribute();; a = a.next_attribute()) {
       const char* n = a.name();
       if (n[0] == '\0') break;
       PrefetchAhead(n);
-      ReadAttribute(n, a.value(), item, base64, is_static);
+      ReadAttribute(n, a.value(), item, base64);
     }
 
     // Attributes are views of their text: these ask it decode nothing.
@@ -381,7 +371,7 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
         if (parent->datatype == "array")
           item.fullname = parent->fullname + "[\"" + QuotedKey(item.name) + "\"]";
         else if (parent->datatype == "object")
-          item.fullname = parent->fullname + (is_static ? "::" : "->") + item.name;
+          item.fullname = parent->fullname + (item.facets.is_static ? "::" : "->") + item.name;
       } else if (!parent && IsVariablePath(asked_name)) {
         item.fullname = TPropertyText(asked_name);
       }

@@ -31,7 +31,7 @@ constexpr size_t kTipValueBytes = 120;
 // The value as the tip shows it; a value shown in part, by the engine or
 // here, ends in the mark with its whole size.
 std::string TipValue(const TPropertyItem& item) {
-  const std::string_view d = item.data;
+  const std::string_view d = PropertyShownData(item);
   if (d.size() <= kTipValueBytes) return std::string(d) + PropertyCutText(item);
   return std::string(Utf8Head(d, kTipValueBytes)) +
          PropertyCutNote(item.size.empty() ? std::to_string(d.size()) : item.size.str());

@@ -1,5 +1,7 @@
 #include "protocol/DbgpTypes.h"
 
+#include <algorithm>
+
 #include "protocol/DbgpInternal.h"
 
 const char* DbgpStateName(TDbgpState s) {
@@ -59,4 +61,65 @@ bool PropertyTruncated(const TPropertyItem& item) {
 
 std::string PropertyCutText(const TPropertyItem& item) {
   return PropertyTruncated(item) ? PropertyCutNote(item.size) : std::string();
+}
+
+namespace {
+
+bool HasWord(std::string_view words, std::string_view word) {
+  size_t pos = 0;
+  while (pos < words.size()) {
+    const size_t end = std::min(words.find(' ', pos), words.size());
+    if (words.substr(pos, end - pos) == word) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+TFacets PropertyFacets(std::string_view facet) {
+  TFacets f;
+  if (facet.empty()) return f;
+  if (HasWord(facet, "private")) f.visibility = TVisibility::Private;
+  else if (HasWord(facet, "protected")) f.visibility = TVisibility::Protected;
+  else if (HasWord(facet, "public")) f.visibility = TVisibility::Public;
+  f.is_static = HasWord(facet, "static");
+  f.constant = HasWord(facet, "constant");
+  f.return_value = HasWord(facet, "return_value");
+  return f;
+}
+
+std::string PropertyFacetText(const TFacets& facets) {
+  std::string out;
+  const auto add = [&out](const char* word) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  };
+  switch (facets.visibility) {
+    case TVisibility::Public: add("public"); break;
+    case TVisibility::Protected: add("protected"); break;
+    case TVisibility::Private: add("private"); break;
+    case TVisibility::None: break;
+  }
+  if (facets.is_static) add("static");
+  if (facets.constant) add("constant");
+  if (facets.return_value) add("return value");
+  return out;
+}
+
+std::string PropertyShownName(std::string_view name) {
+  // *Class*name: a class name holds no '*', and both parts are there.
+  if (name.size() < 4 || name[0] != '*') return std::string(name);
+  const size_t close = name.find('*', 1);
+  if (close == std::string_view::npos || close == 1 || close + 1 == name.size()) return std::string(name);
+  return std::string(name.substr(close + 1)) + " (" + std::string(name.substr(1, close - 1)) + ")";
+}
+
+std::string_view PropertyShownData(const TPropertyItem& item) {
+  const std::string_view data = item.data;
+  if (item.datatype == "bool") {
+    if (data == "1") return "true";
+    if (data == "0") return "false";
+  }
+  return data;
 }

@@ -3,10 +3,12 @@
 // property records, TPropertyText.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The mapping rows a connection is configured with travel with these records.
@@ -38,6 +40,23 @@ struct TInit {
   std::string server;  // proxied address, or the peer address
 };
 
+// A member's visibility and kind, from the words of the engine's facet
+// ("static public", "constant", "readonly return_value virtual").
+enum class TVisibility : uint8_t { None, Public, Protected, Private };
+struct TFacets {
+  TVisibility visibility = TVisibility::None;
+  bool is_static = false;
+  bool constant = false;
+  // The value the function just stepped out of returned (the engine's
+  // $__RETURN_VALUE): read-only, no variable of the script.
+  bool return_value = false;
+  bool operator==(const TFacets&) const = default;
+};
+TFacets PropertyFacets(std::string_view facet);
+// The facet's words a user reads beside the type ("private static"); empty
+// for a member without visibility or kind.
+std::string PropertyFacetText(const TFacets& facets);
+
 struct TPropertyItem;
 class TPropertyItems;
 // A child list belongs to the item that points to it and is released only by
@@ -60,6 +79,8 @@ struct TPropertyItem {
   // The engine sent children below this property, deeper than a tree is
   // kept (kMaxPropertyDepth); they were not read.
   bool deeper_cut = false;
+  // Read from the facet attribute; it fits beside the flags above.
+  TFacets facets;
   TPropertyText size;
   TPropertyText page;
   TPropertyText pagesize;
@@ -105,6 +126,14 @@ bool PropertyTruncated(const TPropertyItem& item);
 // The type as a user reads it: an array with its count ("array (42)"), an
 // object by its class name, anything else by the engine's type.
 std::string PropertyTypeText(const TPropertyItem& item);
+
+// The name as a user reads it: an inherited private member, which the
+// engine names *Class*name, as "name (Class)"; anything else as it is.
+std::string PropertyShownName(std::string_view name);
+// The value as a user reads it: a boolean as true or false, anything else
+// as the engine sent it.
+std::string_view PropertyShownData(const TPropertyItem& item);
+
 // After a value shown in part: "… (cut, SIZE bytes in all)".
 std::string PropertyCutNote(const std::string& size);
 // The same after a value the engine cut (PropertyTruncated); empty for a

@@ -44,8 +44,11 @@ TDebugInspectorForm::TDebugInspectorForm(TNppForm* AOwner) : TNppDockingForm(AOw
   ValueText = new QPlainTextEdit(this);
   ValueText->setObjectName(QStringLiteral("value"));
   ValueText->setReadOnly(true);
-  ValueText->setLineWrapMode(QPlainTextEdit::NoWrap);
-  ValueText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A long line is read whole without scrolling sideways: it wraps at the
+  // window's edge, inside a word too (a long token has no space to break at).
+  ValueText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  ValueText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  ValueText->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   ValueText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(HexBox);

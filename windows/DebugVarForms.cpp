@@ -18,6 +18,7 @@
 #include "protocol/DbgpConnection.h"
 #include "windows/CellTexts.h"
 #include "windows/DebugInspectorForm.h"
+#include "windows/FacetIcons.h"
 
 namespace {
 
@@ -108,12 +109,19 @@ QVariant TDebugVarModel::data(const QModelIndex& index, int role) const {
       if (index.column() == 2 && n->item.datatype == "array" && !n->item.numchildren.empty())
         return QStringLiteral("array (%1)").arg(Text(n->item.numchildren));
       return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), index.column()));
+    case Qt::DecorationRole:
+      if (index.column() == 0 && !n->more) return FacetIcon(n->item.facets);
+      return {};
     case Qt::ForegroundRole:
       if (FStale) return QBrush(Qt::gray);
       if (n->changed) return QBrush(Qt::red);
       return {};
     case Qt::ToolTipRole:
       if (n->more) return QStringLiteral("Open or double-click to load the next page from the engine");
+      // The name with what the picture beside it stands for.
+      if (index.column() == 0 && n->item.facets != TFacets())
+        return Text(TVarTree::CellText(*n, FTree.IsTopLevel(*n), 0)) + QStringLiteral(" \u2014 ") +
+               QString::fromStdString(PropertyFacetText(n->item.facets));
       if (n->item.truncated && index.column() == 1)
         return QStringLiteral("Cut by the engine: %1 bytes in all; the inspector and Copy fetch the whole value")
             .arg(Text(n->item.size));
@@ -138,7 +146,8 @@ bool TDebugVarModel::hasChildren(const QModelIndex& parent) const {
 Qt::ItemFlags TDebugVarModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractItemModel::flags(index);
   const TVarNode* n = NodeOf(index);
-  if (n != nullptr && index.column() == 1 && !n->more && !n->item.fullname.empty() &&
+  // A function's returned value is the engine's to keep: no variable to set.
+  if (n != nullptr && index.column() == 1 && !n->more && !n->item.fullname.empty() && !n->item.facets.return_value &&
       n->item.datatype != "array" && n->item.datatype != "object")
     f |= Qt::ItemIsEditable;
   return f;

@@ -228,7 +228,10 @@ bool TVarTree::Utf16Less(std::string_view a, std::string_view b) {
 
 std::string_view TVarTree::CellText(const TVarNode& node, bool topLevel, int column) {
   switch (column) {
-    case 0: return topLevel ? node.item.fullname : node.item.name;
+    // The engine names a returned value $__RETURN_VALUE, which no script has.
+    case 0:
+      if (node.item.facets.return_value) return kReturnValueName;
+      return topLevel ? node.item.fullname : node.item.name;
     case 1: return node.item.data;
     case 2: return node.more ? std::string_view() : node.item.datatype;
     default: return {};
@@ -321,7 +324,7 @@ const TNodeCompareData* TVarTree::FindCompareData(const TVarNode& node, size_t i
 std::string_view TVarTree::ShownValueInto(const TPropertyItem& item) {
   const std::string_view object = item.classname;
   if (item.datatype == "object") return current_.Add(object);
-  const std::string_view d = item.data;
+  const std::string_view d = PropertyShownData(item);
   const size_t cut = PropertyTruncated(item) ? kCutMark.size() : 0;
   size_t lines = 0;
   if (!d.empty()) {
@@ -419,8 +422,11 @@ TVarNode& TVarTree::NewNode(TVarNode& parent, const TPropertyItem& item) {
     *to[i] = {p, from[i].size()};
     p += from[i].size();
   }
+  // An inherited private member's name, *Class*name, reads as "name (Class)".
+  if (!item.name.empty() && item.name.view()[0] == '*') v.name = current_.Add(PropertyShownName(item.name));
   v.constant = item.constant;
   v.haschildren = item.haschildren;
+  v.facets = item.facets;
   v.data = ShownValueInto(item);
   v.truncated = PropertyTruncated(item);
   v.deeper_cut = item.deeper_cut;

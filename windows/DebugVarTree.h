@@ -17,11 +17,14 @@
 // Ends a value the engine cut (max_data), and begins the row for the
 // children not loaded yet.
 inline constexpr std::string_view kCutMark = "\u2026";
+// The name a function's returned value shows under.
+inline constexpr std::string_view kReturnValueName = "(return value)";
 
 // The fields of a property that a node keeps (all but the children link),
 // as views into the tree's node store. `data` is the shown value. The
 // fields every refresh reads come first.
 struct TVarItem {
+  // As a user reads it (PropertyShownName).
   std::string_view name;
   std::string_view fullname;
   std::string_view data;
@@ -35,6 +38,8 @@ struct TVarItem {
   std::string_view key;
   bool constant = false;
   bool haschildren = false;
+  // Visibility and kind of a member (the engine's facet).
+  TFacets facets;
   // The engine sent only part of the value (max_data); data ends in "…".
   bool truncated = false;
   // Levels below this one were sent but not kept (kMaxPropertyDepth).

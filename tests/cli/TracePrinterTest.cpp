@@ -133,4 +133,31 @@ TEST(TraceRecords, StreamEscapesData) {
   EXPECT_EQ(TraceStream("stderr", ""), "stream stderr: ");
 }
 
+TEST(TraceRecords, MembersSayTheirVisibilityAndInheritedPrivatesTheirClass) {
+  const auto member = [](std::string name, std::string fullname, std::string type, std::string data,
+                         const char* facet) {
+    TPropertyItem p = Prop(std::move(name), std::move(fullname), std::move(type), std::move(data));
+    p.facets = PropertyFacets(facet);
+    return p;
+  };
+  TPropertyItems members{member("count", "$o::count", "int", "2", "static public"),
+                         member("*Base*secret", "$o->*Base*secret", "string", "s", "private"),
+                         member("*Base*bare", "", "string", "b", "private"),
+                         member("on", "$o->on", "bool", "1", "protected"),
+                         member("off", "$o->off", "bool", "0", "")};
+  TPropertyItems top{Prop("$o", "$o", "object", "", &members), member("$__RETURN_VALUE", "$__RETURN_VALUE", "int", "42",
+                                                                       "readonly return_value virtual")};
+  top[0].classname = "Child";
+  EXPECT_EQ(TraceVars(0, top), (TTraceLines{
+                                   "context 0:",
+                                   "  $o [Child] = ",
+                                   "    $o::count [int, public static] = 2",
+                                   "    $o->secret (Base) [string, private] = s",
+                                   "    bare (Base) [string, private] = b",
+                                   "    $o->on [bool, protected] = true",
+                                   "    $o->off [bool] = false",
+                                   "  $__RETURN_VALUE [int, return value] = 42",
+                               }));
+}
+
 }  // namespace

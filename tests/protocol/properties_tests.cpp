@@ -545,3 +545,102 @@ TEST(PropertyPagesTest, NextPageOfChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// The members of an object of class Child, which extends Base, as Xdebug 3.2
+// lists them: static ones first, inherited private ones as *Base*name.
+constexpr const char* kChildObject =
+    R"(<property name="$o" fullname="$o" type="object" classname="Child" children="1" numchildren="6">)"
+    R"(<property name="count" fullname="$o::count" facet="static public" type="int"><![CDATA[2]]></property>)"
+    R"(<property name="*Base*hidden" fullname="$o::*Base*hidden" facet="static private" type="int"><![CDATA[5]]></property>)"
+    R"(<property name="*Base*secret" fullname="$o-&gt;*Base*secret" facet="private" type="string" size="1" encoding="base64"><![CDATA[cw==]]></property>)"
+    R"(<property name="prot" fullname="$o-&gt;prot" facet="protected" type="string" size="1" encoding="base64"><![CDATA[cA==]]></property>)"
+    R"(<property name="pub" fullname="$o-&gt;pub" facet="public" type="bool"><![CDATA[1]]></property>)"
+    R"(<property name="own" facet="private" type="bool"><![CDATA[0]]></property>)"
+    R"(</property>)"
+    R"(<property name="$__RETURN_VALUE" fullname="$__RETURN_VALUE" type="int" facet="readonly return_value virtual"><![CDATA[42]]></property>)"
+    R"(<property name="GREETING" fullname="GREETING" type="string" facet="constant">hello</property>)";
+
+TEST_F(PropertiesTest, FacetsTellVisibilityAndKindApart) {
+  Parse(kChildObject);
+  ASSERT_EQ(list.size(), 3u);
+  using V = TVisibility;
+  const struct {
+    size_t child;
+    V visibility;
+    bool is_static;
+    const char* words;
+  } members[] = {
+      {0, V::Public, true, "public static"},     {1, V::Private, true, "private static"},
+      {2, V::Private, false, "private"},        {3, V::Protected, false, "protected"},
+      {4, V::Public, false, "public"},          {5, V::Private, false, "private"},
+  };
+  for (const auto& m : members) {
+    const TPropertyItem& item = Child(list[0], m.child);
+    SCOPED_TRACE(item.name.str());
+    EXPECT_EQ(item.facets.visibility, m.visibility);
+    EXPECT_EQ(item.facets.is_static, m.is_static);
+    EXPECT_EQ(PropertyFacetText(item.facets), m.words);
+  }
+  // A member without a full name is looked up by the operator of its kind.
+  EXPECT_EQ(Child(list[0], 5).fullname, "$o->own");
+  EXPECT_EQ(list[0].facets, TFacets());
+  EXPECT_TRUE(list[1].facets.return_value);
+  EXPECT_EQ(PropertyFacetText(list[1].facets), "return value");
+  EXPECT_TRUE(list[2].facets.constant);
+  EXPECT_EQ(list[2].facets.visibility, V::None);
+}
+
+TEST(PropertyShownTextTest, InheritedPrivateNamesAndBooleans) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } names[] = {
+      {"*Base*secret", "secret (Base)"},
+      {"*App\\Model\\Base*id", "id (App\\Model\\Base)"},
+      {"secret", "secret"},
+      {"$x", "$x"},
+      // Nothing that only looks like it in part.
+      {"*", "*"},
+      {"**x", "**x"},
+      {"*Base*", "*Base*"},
+      {"*Base", "*Base"},
+      {"a*Base*b", "a*Base*b"},
+  };
+  for (const auto& n : names) EXPECT_EQ(PropertyShownName(n.name), n.shown) << n.name;
+
+  const struct {
+    const char* type;
+    const char* data;
+    const char* shown;
+  } values[] = {
+      {"bool", "1", "true"}, {"bool", "0", "false"}, {"bool", "", ""},
+      {"int", "1", "1"},     {"string", "0", "0"},   {"bool", "yes", "yes"},
+  };
+  for (const auto& v : values) {
+    TPropertyItem item;
+    item.datatype = v.type;
+    item.data = v.data;
+    EXPECT_EQ(PropertyShownData(item), v.shown) << v.type << " " << v.data;
+  }
+}
+
+TEST(PropertyShownTextTest, FacetWordsAreReadWholeInAnyOrder) {
+  const struct {
+    const char* facet;
+    const char* words;
+  } cases[] = {
+      {"", ""},
+      {"public static", "public static"},
+      {"static protected", "protected static"},
+      {"readonly return_value virtual", "return value"},
+      {"constant", "constant"},
+      // Words are whole: no visibility inside another word.
+      {"publicity staticky", ""},
+      {"  private  ", "private"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PropertyFacetText(PropertyFacets(c.facet)), c.words) << c.facet;
+}
+
+}  // namespace

@@ -354,3 +354,58 @@ TEST_F(VarDeeperCutTest, ANodeCutBelowSaysSoInItsValue) {
 }
 
 }  // namespace
+
+namespace {
+
+class VarFacetTest : public vartest::VarWindowTest<TDebugVarForm> {
+ protected:
+  static TPropertyItem Member(const std::string& name, const std::string& type, const std::string& data,
+                              const char* facet) {
+    TPropertyItem p = Prop(name, "$o->" + name, type, data);
+    p.facets = PropertyFacets(facet);
+    return p;
+  }
+  // The icon of a row as the tree paints it, as an image to compare.
+  QImage Icon(const QModelIndex& row) const {
+    const QIcon icon = row.data(Qt::DecorationRole).value<QIcon>();
+    return icon.isNull() ? QImage() : icon.pixmap(12, 12).toImage();
+  }
+};
+
+TEST_F(VarFacetTest, MembersShowTheirVisibilityInheritedPrivatesTheirClassAndBooleansAWord) {
+  TPropertyItem ret = Prop("$__RETURN_VALUE", "$__RETURN_VALUE", "int", "42");
+  ret.facets = PropertyFacets("readonly return_value virtual");
+  Show({Parent(Prop("$o", "$o", "object", "", "Child"),
+               {Member("count", "int", "2", "static public"), Member("*Base*hidden", "int", "5", "static private"),
+                Member("*Base*secret", "string", "s", "private"), Member("prot", "string", "p", "protected"),
+                Member("pub", "bool", "1", "public"), Member("own", "bool", "0", "private")}),
+        ret, Prop("$flag", "$flag", "bool", "1")});
+  const QModelIndex o = Find({"$o"});
+  view()->expand(o);
+  EXPECT_EQ(Column(o, 0), QStringList({"count", "hidden (Base)", "secret (Base)", "prot", "pub", "own"}));
+  EXPECT_EQ(Column(o, 1), QStringList({"2", "5", "s", "p", "true", "false"}));
+  EXPECT_EQ(Column({}, 0), QStringList({"$o", "(return value)", "$flag"}));
+  EXPECT_EQ(Column({}, 1), QStringList({"Child", "42", "true"}));
+
+  // Each kind has a picture of its own, and its tooltip says what it stands for.
+  const auto member = [&](int row) { return model()->index(row, 0, o); };
+  const QImage shown[] = {Icon(member(0)), Icon(member(1)), Icon(member(2)), Icon(member(3)), Icon(member(4)),
+                          Icon(Find({"(return value)"}))};
+  for (const QImage& image : shown) EXPECT_FALSE(image.isNull());
+  EXPECT_EQ(Icon(member(2)), Icon(member(5))) << "both private";
+  for (size_t a = 0; a < std::size(shown); ++a)
+    for (size_t b = a + 1; b < std::size(shown); ++b) EXPECT_NE(shown[a], shown[b]) << a << " and " << b;
+  EXPECT_TRUE(Icon(Find({"$flag"})).isNull()) << "a local variable has no visibility";
+  EXPECT_TRUE(Icon(o.siblingAtColumn(1)).isNull()) << "only the name column";
+  EXPECT_EQ(member(1).data(Qt::ToolTipRole).toString(), "hidden (Base) \u2014 private static");
+  EXPECT_EQ(member(3).data(Qt::ToolTipRole).toString(), "prot \u2014 protected");
+  EXPECT_FALSE(Find({"$flag"}).data(Qt::ToolTipRole).isValid());
+
+  // A value the function returned is no variable the user could set.
+  EXPECT_FALSE(model()->flags(Find({"(return value)"}).siblingAtColumn(1)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model()->flags(Find({"$flag"}).siblingAtColumn(1)) & Qt::ItemIsEditable);
+  EXPECT_EQ(Find({"$flag"}).siblingAtColumn(1).data(Qt::EditRole).toString(), "true")
+      << "an edit starts from the word, which the engine takes as the value";
+}
+
+}  // namespace

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -259,6 +262,25 @@ TEST(EditWatchFormTest, FixedHeightWideningEditButtonsAtTheRightOkDefault) {
   dialog.show();
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(InspectorTest, ALongLineWrapsAtTheWindowsEdgeAlsoWithoutSpaces) {
+  TNppForm owner(static_cast<TNppForm*>(nullptr));
+  TDebugInspectorForm inspector(&owner);
+  inspector.resize(300, 200);
+  inspector.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+  auto* memo = inspector.findChild<QPlainTextEdit*>("value");
+  ASSERT_TRUE(memo);
+  for (const QString& line : {QString(2000, QLatin1Char('x')), QStringLiteral("word ").repeated(400)}) {
+    inspector.SetData(line);
+    QCoreApplication::processEvents();
+    const QTextBlock block = memo->document()->firstBlock();
+    EXPECT_EQ(memo->document()->blockCount(), 1) << "one line of the value";
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 5) << "shown on several lines of the window";
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to sideways";
+  }
 }
 
 TEST(InspectorTest, ShowsLinesAndOnlyAPlaceholderWhileHexIsTicked) {
