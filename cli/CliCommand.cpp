@@ -51,6 +51,7 @@ constexpr TPlainCommand kPlainCommands[] = {
     {".stop", TCliCommandKind::Stop},
     {".stack", TCliCommandKind::Stack},
     {".breakpoints", TCliCommandKind::Breakpoints},
+    {".contexts", TCliCommandKind::Contexts},
     {".quit", TCliCommandKind::Quit},
 };
 

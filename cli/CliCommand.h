@@ -14,6 +14,7 @@ enum class TCliCommandKind {
   Stack,
   Context,
   Breakpoints,
+  Contexts,
   Break,
   Eval,
   Get,

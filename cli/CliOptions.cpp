@@ -130,6 +130,8 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       local_setup_given = true;
     } else if (name == "--no-output") {
       options.copy_output = false;
+    } else if (name == "--return-value") {
+      options.return_value = true;
     } else if (name == "--use-source") {
       options.use_source = true;
     } else if (name == "--trace") {
@@ -155,19 +157,20 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
 const char* CliUsage() {
   return "usage: vireo-dbgp [--port N[,N|,unix:PATH]...] [--bind ADDR] [--proxy HOST:PORT --idekey KEY]\n"
          "                  [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
-         "                  [--no-local-setup | --local-setup] [--use-source] [--no-output]\n"
+         "                  [--no-local-setup | --local-setup] [--use-source] [--no-output] [--return-value]\n"
          "                  [--trace] [--php COMMAND] [--run FILE.php [ARGS...]]\n"
          "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
          "lets the system choose; --port 9003,9000,unix:/run/user/1000/xdebug.sock\n"
          "listens on each at once). With --proxy it registers with that DBGp proxy\n"
          "under KEY while it listens. Lines on standard input go to the newest engine as\n"
          "they are; lines that begin with a dot are commands:\n"
-         "  .run .step_into .step_over .step_out .stop .stack .breakpoints .quit\n"
+         "  .run .step_into .step_over .step_out .stop .stack .breakpoints .contexts .quit\n"
          "  .context N [DEPTH]  .break FILE LINE  .eval EXPR  .get EXPR\n"
          "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
          "--map turns local_setup off unless --local-setup is given too. Breakpoints\n"
          "are kept and set again in each engine that connects. The script's output\n"
-         "is copied to stream records unless --no-output is given.\n"
+         "is copied to stream records unless --no-output is given. With --return-value\n"
+         "a step out stops at the function's end, its value first in .context 0.\n"
          "--run starts FILE.php with ARGS under PHP with Xdebug (--php, default php)\n"
          "against this listener, in the current folder, and ends when it ends, with\n"
          "its exit status.\n";

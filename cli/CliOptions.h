@@ -25,6 +25,9 @@ struct TCliOptions {
   bool trace = false;
   // Ask each engine for a copy of the script's output (stream records).
   bool copy_output = true;
+  // After a step out the engine stops at the function's end with the value
+  // it returns (breakpoint_include_return_value).
+  bool return_value = false;
   // --run: the script started under Xdebug against the listener, its
   // arguments, and the PHP program (with options of its own) to run it.
   std::string run_script;

@@ -166,7 +166,9 @@ void TCliSession::EngineReady(TDbgpConnection& sock) {
   // As the debugger window starts it, with the default limits: with
   // resolved breakpoints the engine's list tells where a breakpoint really
   // is, which is what .break reports.
-  StartEngine(sock, TVireoNppPluginConfig(), options_.copy_output);
+  TVireoNppPluginConfig config;
+  config.return_value = options_.return_value;
+  StartEngine(sock, config, options_.copy_output);
   breakpoints_.NewEngine();
   if (breakpoints_.All().empty()) return;
   for (const TKeptBreakpoint& bp : breakpoints_.All()) SendBreakpoint(sock, bp);
@@ -358,6 +360,9 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
       }
       break;
     case K::Breakpoints: sock.GetBreakpoints(); break;
+    case K::Contexts:
+      sock.GetContextNames([this](TDbgpConnection&, const TContextNames& names) { Print(TraceContextNames(names)); });
+      break;
     case K::Break: {
       // The engine knows nothing of our working directory.
       const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number};

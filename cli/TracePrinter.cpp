@@ -106,6 +106,12 @@ TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints) {
   return lines;
 }
 
+TTraceLines TraceContextNames(const TContextNames& names) {
+  TTraceLines lines{"contexts: " + std::to_string(names.size())};
+  for (const TContextName& n : names) lines.push_back("  " + std::to_string(n.id) + " " + TraceEscape(n.name));
+  return lines;
+}
+
 std::string TraceStream(const std::string& type, const std::string& data) {
   return "stream " + type + ": " + TraceEscape(data);
 }

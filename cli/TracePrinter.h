@@ -31,4 +31,6 @@ TTraceLines TraceStack(const TStackList& stack);
 // context -1 is an eval result.
 TTraceLines TraceVars(int context, const TPropertyItems& list);
 TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints);
+// "contexts: N" and a line per context, "  ID NAME".
+TTraceLines TraceContextNames(const TContextNames& names);
 std::string TraceStream(const std::string& type, const std::string& data);

@@ -188,6 +188,7 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.use_source = ReadBool(ini, kMisc, "use_source", defaults.use_source);
   config.start_closed = ReadBool(ini, kMisc, "start_closed", defaults.start_closed);
   config.break_first_line = ReadBool(ini, kMisc, "break_first_line", defaults.break_first_line);
+  config.return_value = ReadBool(ini, kMisc, "return_value", defaults.return_value);
   config.listen_port = ReadListenPort(ini, defaults.listen_port);
   config.listen_address = ini.ReadString(kMisc, "listen_address", defaults.listen_address);
   config.max_depth = ReadInt(ini, kFeatures, "max_depth", defaults.max_depth);
@@ -234,6 +235,7 @@ void WriteSettings(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   WriteBool(ini, kMisc, "use_source", conf.use_source);
   WriteBool(ini, kMisc, "start_closed", conf.start_closed);
   WriteBool(ini, kMisc, "break_first_line", conf.break_first_line);
+  WriteBool(ini, kMisc, "return_value", conf.return_value);
   WriteBool(ini, kMisc, "local_setup", conf.local_setup);
   ini.WriteString(kMisc, "php_command", conf.php_command);
   ini.WriteString(kMisc, "run_arguments", conf.run_arguments);

@@ -17,6 +17,9 @@ struct TVireoNppPluginConfig {
   bool local_setup = true;
   bool start_closed = false;
   bool break_first_line = false;
+  // After a step out, the value the function returned as the first row of
+  // the local context, where the engine can (breakpoint_include_return_value).
+  bool return_value = false;
   int max_depth = 3;
   int max_children = 15;
   // Where engines connect: one TCP port, several ("9003,9000") or a Unix

@@ -99,12 +99,18 @@ class TDebugSession {
   // engine's default (the top frame).
   void HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);
   void ContextRefresh(int context);
+  // The window of a context beyond the local and global ones was shown or
+  // hidden: a shown one is asked for at every stop, and at once when what
+  // it shows is not of this stop.
+  void ContextShown(int context, bool shown);
+  // The contexts the active engine named.
+  const TContextNames& ContextNames() const;
   void StackGetContext(int depth);
   // The frame whose local variables the local context shows and asks at:
   // 0 after every break, else the one the user chose since.
   int SelectedFrame() const { return selected_frame_; }
   // What the context window (0 local, 1 global) says about its variables.
-  const TContextState& ContextState(int context) const { return contexts_[context == 0 ? 0 : 1].shown; }
+  const TContextState& ContextState(int context) const;
   void WatchesChange(const TPropertyItems& watches);
   void UpdateConfig();
   // The value tip for expression: show gets "EXPR = Getting..." at once,
@@ -215,5 +221,13 @@ class TDebugSession {
     bool stale = false;   // the engine has moved on since the answer
     TContextState shown;  // what the window was told last
   };
-  TContextView contexts_[2];
+  // By context id: 0 and 1 always, the others the engine named.
+  std::map<int, TContextView> contexts_{{0, {}}, {1, {}}};
+  // The contexts beyond 0 and 1 whose windows show.
+  std::set<int> shown_contexts_;
+  // Per engine: the contexts it named.
+  std::map<TEngineKey, TContextNames> context_names_;
+  void ContextNamesArrived(TDbgpConnection& s, const TContextNames& names);
+  // Whether the active engine named the context (0 and 1 always count).
+  bool KnownContext(int context) const;
 };

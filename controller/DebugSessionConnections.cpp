@@ -32,6 +32,7 @@ void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
   run_to_.erase(&s);
   removed_while_running_.erase(&s);
   last_resume_.erase(&s);
+  context_names_.erase(&s);
   SetActiveConnection(nullptr);
   RemoveConnection(s);
 }
@@ -77,6 +78,7 @@ void TDebugSession::ListenerClosed() {
   run_to_.clear();
   removed_while_running_.clear();
   last_resume_.clear();
+  context_names_.clear();
   items_.assign(1, nullptr);
   SelectConnection(0);
 }
@@ -126,6 +128,7 @@ void TDebugSession::SetActiveConnection(TDbgpConnection* s) {
     views_.ClearStack();
     views_.ClearContexts();
     ForgetContexts();
+    views_.ShowContextNames({});
     ClearCurrentLine();
     arrow_ = {};
     line_shifts_.clear();
@@ -140,6 +143,7 @@ void TDebugSession::SetActiveConnection(TDbgpConnection* s) {
   sock_ = s;
   ConfigureConnection(*s);
   Bind(*s);
+  views_.ShowContextNames(ContextNames());
   SetState(s->state);
   // The hit counts shown are the active engine's.
   ShowBreakpoints();

@@ -38,8 +38,45 @@ TContextCB TDebugSession::ContextAtThisStop() {
       [this](TDbgpConnection& c, int context, int depth, const TPropertyItems& v) { HandleContext(c, context, depth, v); });
 }
 
+const TContextState& TDebugSession::ContextState(int context) const {
+  static const TContextState none;
+  auto it = contexts_.find(context);
+  return it == contexts_.end() ? none : it->second.shown;
+}
+
+const TContextNames& TDebugSession::ContextNames() const {
+  static const TContextNames none;
+  auto it = sock_ ? context_names_.find(sock_) : context_names_.end();
+  return it == context_names_.end() ? none : it->second;
+}
+
+bool TDebugSession::KnownContext(int context) const {
+  if (context == 0 || context == 1) return true;
+  const TContextNames& names = ContextNames();
+  return std::any_of(names.begin(), names.end(), [context](const TContextName& n) { return n.id == context; });
+}
+
+void TDebugSession::ContextNamesArrived(TDbgpConnection& s, const TContextNames& names) {
+  context_names_[&s] = names;
+  if (IsActive(s)) views_.ShowContextNames(names);
+}
+
+void TDebugSession::ContextShown(int context, bool shown) {
+  if (context < 2) return;
+  if (!shown) {
+    shown_contexts_.erase(context);
+    return;
+  }
+  shown_contexts_.insert(context);
+  if (!sock_ || state_ != TDbgpState::dsBreak || !KnownContext(context)) return;
+  auto view = contexts_.find(context);
+  // What it shows is of this stop already.
+  if (view != contexts_.end() && view->second.filled && !view->second.stale) return;
+  sock_->GetContext(context, ContextAtThisStop());
+}
+
 void TDebugSession::HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars) {
-  if (!IsActive(s) || (context != 0 && context != 1)) return;
+  if (!IsActive(s) || !KnownContext(context)) return;
   const int frame = std::max(depth, 0);
   // The answer for a frame chosen before another choice at this stop would
   // show variables under the wrong frame.
@@ -55,8 +92,7 @@ void TDebugSession::HandleContext(TDbgpConnection& s, int context, int depth, co
 void TDebugSession::ContextsGoStale() {
   // The frame 0 of the next stop is the one the user sees first.
   selected_frame_ = 0;
-  for (int context = 0; context < 2; ++context) {
-    TContextView& view = contexts_[context];
+  for (auto& [context, view] : contexts_) {
     if (!view.filled) continue;
     view.stale = true;
     ShowContextState(context);
@@ -80,8 +116,8 @@ void TDebugSession::ShowContextState(int context) {
 void TDebugSession::ForgetContexts() {
   selected_frame_ = 0;
   stack_.clear();
-  for (int context = 0; context < 2; ++context) {
-    contexts_[context] = TContextView();
+  for (auto& [context, view] : contexts_) {
+    view = TContextView();
     views_.ShowContextState(context, {});
   }
 }

@@ -37,6 +37,8 @@ void TDebugSession::HandleInit(TDbgpConnection& s, const TInit& init) {
   // The output of a script started here is read from its process.
   const bool own_output = !plugin_.ReadsOutputOf(init.appid);
   StartEngine(s, plugin_.Config(), own_output && plugin_.Config().copy_output);
+  // Every context it has gets a window; the local and global ones are there.
+  s.GetContextNames(replies_.Guard([this](TDbgpConnection& c, const TContextNames& names) { ContextNamesArrived(c, names); }));
   if (own_output) views_.ClearOutput();
   AddConnection(s);
   FollowMarkersOfOpenFiles();
@@ -113,6 +115,8 @@ void TDebugSession::RefreshAtBreak(TDbgpConnection& s) {
   const TVireoNppPluginConfig& config = plugin_.Config();
   if (config.refresh_local) s.GetContext(0, ContextAtThisStop());
   if (config.refresh_global) s.GetContext(1, ContextAtThisStop());
+  for (const int context : shown_contexts_)
+    if (KnownContext(context)) s.GetContext(context, ContextAtThisStop());
   if (views_.HasWatches()) views_.AnnounceWatches();
 }
 

@@ -41,6 +41,10 @@ void StartEngine(TDbgpConnection& sock, const TVireoNppPluginConfig& config, boo
   sock.TurnOnFeature("notify_ok");
   sock.TurnOnFeature("resolved_breakpoints");
   SendFeatureLimits(sock, config);
+  // The engine then stops once more after a step out, at the function's
+  // end, and names the value it returns first in the local context; an
+  // engine without it refuses in silence and steps out as before.
+  if (config.return_value) sock.TurnOnFeature("breakpoint_include_return_value");
   if (copy_output) sock.CopyOutputStreams();
 }
 

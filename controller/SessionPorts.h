@@ -82,6 +82,10 @@ class ISessionViews {
   // frame), where more of them is asked for too.
   virtual void SetContext(int context, int depth, const TPropertyItems& vars) = 0;
   virtual void ShowContextState(int context, const TContextState& state) = 0;
+  // The contexts the active engine has (empty: none, or no engine): each
+  // beyond the local and global ones gets a window of its own, named as the
+  // engine names it, which tells ContextShown when the user shows it.
+  virtual void ShowContextNames(const TContextNames& names) = 0;
   virtual void ClearContexts() = 0;
   // An eval result; reuses the last result window when the prompt says so.
   virtual void ShowEval(const TPropertyItems& vars) = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -146,6 +147,11 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   TDebugStackForm* StackForm = nullptr;
   TDebugContextForm* LocalContextForm = nullptr;
   TDebugContextForm* GlobalContextForm = nullptr;
+  // The windows of the other contexts engines have named, by context id, in
+  // the contexts' group; made when an engine first names one.
+  std::map<int, TDebugContextForm*> MoreContextForms;
+  // The window of a context: local, global or one of those; null for none.
+  TDebugContextForm* ContextForm(int context) const;
   TDebugEvalForm* EvalForm = nullptr;
   TDebugRawForm* RawForm = nullptr;
   TDebugOutputForm* OutputForm = nullptr;
@@ -167,6 +173,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   // Creates, docks and wires the tool windows.
   void CreateToolWindows();
   void FitDockArea();
+  // A window for each context beyond the local and global ones.
+  void ShowContextNames(const TContextNames& names);
   // Docks A and B as one tabbed group along the bottom of the docking
   // area; returns the group's first dock.
   QDockWidget* TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B);

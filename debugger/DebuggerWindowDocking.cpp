@@ -188,6 +188,39 @@ QDockWidget* TDebuggerWindow::TabDockPair(QMainWindow* area, TNppDockingForm* A,
   return a;
 }
 
+TDebugContextForm* TDebuggerWindow::ContextForm(int context) const {
+  if (context == 0) return LocalContextForm;
+  if (context == 1) return GlobalContextForm;
+  auto it = MoreContextForms.find(context);
+  return it == MoreContextForms.end() ? nullptr : it->second;
+}
+
+void TDebuggerWindow::ShowContextNames(const TContextNames& names) {
+  for (const TContextName& context : names) {
+    if (context.id < 2 || !DockArea) continue;
+    const QString title = QString::fromStdString(context.name.empty() ? "Context " + std::to_string(context.id) : context.name);
+    TDebugContextForm*& form = MoreContextForms[context.id];
+    if (form) {
+      // Another engine may name the same context otherwise.
+      form->setWindowTitle(title);
+      DockOf(form)->setWindowTitle(title);
+      continue;
+    }
+    form = new TDebugContextForm(this, *this);
+    form->setObjectName(QStringLiteral("context%1").arg(context.id));
+    form->setWindowTitle(title);
+    const int id = context.id;
+    form->OnRefresh([this, id](TDebugContextForm&) { session_->ContextRefresh(id); });
+    QDockWidget* dock = DockOf(form);
+    // A tab beside the local and global contexts; its values are asked for
+    // while it is the tab shown.
+    DockArea->tabifyDockWidget(DockOf(GlobalContextForm), dock);
+    connect(dock, &QDockWidget::visibilityChanged, form, [this, id](bool shown) { session_->ContextShown(id, shown); });
+    dock->show();
+    DockOf(LocalContextForm)->raise();
+  }
+}
+
 void TDebuggerWindow::FitDockArea() {
   if (!DockArea || height() <= kSmallestDockedHeight) return;
   DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);

@@ -58,21 +58,25 @@ void TDebuggerWindowViews::SetStack(const TStackList& stack) { form_.StackForm->
 void TDebuggerWindowViews::ClearStack() { form_.StackForm->ClearStack(); }
 
 void TDebuggerWindowViews::SetContext(int context, int depth, const TPropertyItems& vars) {
-  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
+  TDebugContextForm* form = form_.ContextForm(context);
+  if (!form) return;
   // More of a node is asked for in the context and the frame it came from.
   form->SetScope(context, depth);
   form->SetVars(vars);
 }
 
 void TDebuggerWindowViews::ShowContextState(int context, const TContextState& state) {
-  TDebugContextForm* form = context == 0 ? form_.LocalContextForm : form_.GlobalContextForm;
-  form->ShowState(state.frame, state.stale);
+  TDebugContextForm* form = form_.ContextForm(context);
+  if (form) form->ShowState(state.frame, state.stale);
 }
 
 void TDebuggerWindowViews::ClearContexts() {
   form_.LocalContextForm->ClearVars();
   form_.GlobalContextForm->ClearVars();
+  for (const auto& [id, form] : form_.MoreContextForms) form->ClearVars();
 }
+
+void TDebuggerWindowViews::ShowContextNames(const TContextNames& names) { form_.ShowContextNames(names); }
 
 void TDebuggerWindowViews::ShowEval(const TPropertyItems& vars) {
   const bool reuse = form_.EvalForm && form_.EvalForm->ReuseResultBox->isChecked();

@@ -33,6 +33,7 @@ class TDebuggerWindowViews : public ISessionViews {
   void SetContext(int context, int depth, const TPropertyItems& vars) override;
   void ShowContextState(int context, const TContextState& state) override;
   void ClearContexts() override;
+  void ShowContextNames(const TContextNames& names) override;
   void ShowEval(const TPropertyItems& vars) override;
   bool HasWatches() override;
   void AnnounceWatches() override;

@@ -50,6 +50,7 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   UseSourceBox = Named<QCheckBox>("useSource", QStringLiteral("Use SOURCE command for all files and bypass maps"), MiscGroup);
   StartClosedBox = Named<QCheckBox>("startClosed", QStringLiteral("Start with closed socket (firewall conflicts work around)"), MiscGroup);
   BreakFirstLineBox = Named<QCheckBox>("breakFirstLine", QStringLiteral("Break at first line when debugging starts"), MiscGroup);
+  ReturnValueBox = Named<QCheckBox>("returnValue", QStringLiteral("Show the value a function returns after a step out"), MiscGroup);
   MaxDepthLabel = Named<QLabel>("maxDepthLabel", QStringLiteral("Maximum depth of elements:"), MiscGroup);
   MaxDepthBox = Named<TBoundedSpinBox>("maxDepth", 0, 1000, MiscGroup);
   MaxChildrenLabel = Named<QLabel>("maxChildrenLabel", QStringLiteral("Maximum child elements:"), MiscGroup);
@@ -87,7 +88,7 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
 
   auto* misc = new QGridLayout(MiscGroup);
   int row = 0;
-  for (QCheckBox* box : {RefreshLocalBox, RefreshGlobalBox, UseSourceBox, StartClosedBox, BreakFirstLineBox}) misc->addWidget(box, row++, 0, 1, 3);
+  for (QCheckBox* box : {RefreshLocalBox, RefreshGlobalBox, UseSourceBox, StartClosedBox, BreakFirstLineBox, ReturnValueBox}) misc->addWidget(box, row++, 0, 1, 3);
   for (auto [label, spin] : {std::pair{MaxDepthLabel, MaxDepthBox}, {MaxChildrenLabel, MaxChildrenBox}, {MaxDataLabel, MaxDataBox}}) {
     misc->addWidget(label, row, 0);
     misc->addWidget(spin, row++, 1);
@@ -151,6 +152,7 @@ void TConfigForm::ShowSettings() {
   UseSourceBox->setChecked(config.use_source);
   StartClosedBox->setChecked(config.start_closed);
   BreakFirstLineBox->setChecked(config.break_first_line);
+  ReturnValueBox->setChecked(config.return_value);
   LocalSetupBox->setChecked(config.local_setup);
   MaxDepthBox->setValue(config.max_depth);
   MaxChildrenBox->setValue(config.max_children);
@@ -193,6 +195,7 @@ TVireoNppPluginConfig TConfigForm::ConfigFromControls() {
   conf.use_source = UseSourceBox->isChecked();
   conf.start_closed = StartClosedBox->isChecked();
   conf.break_first_line = BreakFirstLineBox->isChecked();
+  conf.return_value = ReturnValueBox->isChecked();
   conf.local_setup = LocalSetupBox->isChecked();
   conf.max_depth = MaxDepthBox->value();
   conf.max_children = MaxChildrenBox->value();

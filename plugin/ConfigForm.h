@@ -43,6 +43,7 @@ class TConfigForm : public TNppForm {
   QCheckBox* UseSourceBox;
   QCheckBox* StartClosedBox;
   QCheckBox* BreakFirstLineBox;
+  QCheckBox* ReturnValueBox;
   QLabel* MaxDepthLabel;
   TBoundedSpinBox* MaxDepthBox;
   QLabel* MaxChildrenLabel;

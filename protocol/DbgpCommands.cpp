@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "protocol/Base64.h"
+#include "mapping/TextUtil.h"
 #include "protocol/DbgpInternal.h"
 #include "protocol/DbgpConnection.h"
 
@@ -102,6 +103,23 @@ void TDbgpConnection::SendContextGet(const std::string& args, int depth, TContex
 }
 
 void TDbgpConnection::GetBreakpoints() { SendCommand("breakpoint_list"); }
+
+void TDbgpConnection::GetContextNames(TContextNamesCB onNames) {
+  SendCommand("context_names", {}, {}, [onNames = std::move(onNames)](TDbgpConnection& sock, const TDbgpReply& reply) {
+    TContextNames names;
+    if (reply.error.empty()) {
+      for (pugi::xml_node node = reply.root.child("context"); node && names.size() < kMaxContexts;
+           node = node.next_sibling("context")) {
+        int id = 0;
+        // An id is what context_get -c takes back: a whole number, once.
+        if (!ToInt(node.attribute("id").value(), id) || id < 0) continue;
+        if (std::any_of(names.begin(), names.end(), [id](const TContextName& n) { return n.id == id; })) continue;
+        names.push_back({id, std::string(Utf8Head(node.attribute("name").value(), kMaxContextNameBytes))});
+      }
+    }
+    if (onNames) onNames(sock, names);
+  });
+}
 
 void TDbgpConnection::SetBreakpoint(const std::string& Filename, int Line) {
   const std::string uri = MapLocalFile(Filename);

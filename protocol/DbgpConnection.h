@@ -107,6 +107,9 @@ class TDbgpConnection : public TPathMapper {
   void GetContext(int Context, TContextCB onContext = {});
   void GetContext(int Context, int Depth, TContextCB onContext = {});
   void GetBreakpoints();
+  // The contexts the engine has (context_names), in its order; an engine
+  // that refuses gives none, without a message.
+  void GetContextNames(TContextNamesCB onNames);
   void SetBreakpoint(const std::string& Filename, int Line);
   // Without a handler the answer goes unused (an error is shown); with one,
   // the handler reads the new id (attribute "id") or the error.

@@ -235,6 +235,18 @@ using TVarsCB =
     std::function<void(TDbgpConnection& Sender, int context, const TPropertyItems& list)>;
 using TContextCB = std::function<void(TDbgpConnection& Sender, int context, int depth,
                                       const TPropertyItems& list)>;
+// A context the engine lists (context_names): its id for context_get -c and
+// its name as the engine gives it ("Locals", "User defined constants").
+struct TContextName {
+  int id = 0;
+  std::string name;
+  bool operator==(const TContextName&) const = default;
+};
+using TContextNames = std::vector<TContextName>;
+// How many contexts, and how long a name, are taken from an engine.
+inline constexpr size_t kMaxContexts = 16;
+inline constexpr size_t kMaxContextNameBytes = 256;
+using TContextNamesCB = std::function<void(TDbgpConnection& Sender, const TContextNames& names)>;
 using TBreakpointsCB =
     std::function<void(TDbgpConnection& Sender, const TBreakpoints& breakpoints)>;
 using TNotifyCB = std::function<void(TDbgpConnection& Sender, const TNotification& notification)>;

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{".stop", K::Stop, "", "", 0, -1},
         CommandCase{".stack", K::Stack, "", "", 0, -1},
         CommandCase{".breakpoints", K::Breakpoints, "", "", 0, -1},
+        CommandCase{".contexts", K::Contexts, "", "", 0, -1},
         CommandCase{".quit", K::Quit, "", "", 0, -1},
         CommandCase{".context 0", K::Context, "", "", 0, -1},
         CommandCase{".context 1 2", K::Context, "", "", 1, 2},

@@ -100,6 +100,7 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "local_setup") return c.local_setup;
   if (key == "start_closed") return c.start_closed;
   if (key == "break_first_line") return c.break_first_line;
+  if (key == "return_value") return c.return_value;
   if (key == "max_depth") return c.max_depth;
   if (key == "max_children") return c.max_children;
   if (key == "proxy_port") return c.proxy_port;
@@ -120,6 +121,8 @@ const ValueCase kValueCases[] = {
     {"Misc", "refresh_global", "1", 1},
     {"Misc", "start_closed", "1", 1},
     {"Misc", "break_first_line", "1", 1},
+    {"Misc", "return_value", "1", 1},
+    {"Misc", "return_value", "true", 0},
     {"Misc", "use_source", "1", 1},
     {"Misc", "use_source", "true", 0},
     {"Misc", "use_source", "yes", 0},
@@ -257,6 +260,7 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
             "use_source=0\n"
             "start_closed=0\n"
             "break_first_line=0\n"
+            "return_value=0\n"
             "local_setup=1\n"
             "php_command=php\n"
             "run_arguments=\n"
@@ -322,6 +326,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.local_setup = false;
   conf.start_closed = true;
   conf.break_first_line = true;
+  conf.return_value = true;
   conf.max_depth = 0;
   conf.max_children = -1;
   conf.max_data = 2147483647;
@@ -342,6 +347,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
             "use_source=1\n"
             "start_closed=1\n"
             "break_first_line=1\n"
+            "return_value=1\n"
             "local_setup=0\n"
             "php_command=/opt/php 8/bin/php -n\n"
             "run_arguments=--name \"Björn B\" 2\n"
@@ -362,7 +368,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   EXPECT_EQ(config.proxy_host, conf.proxy_host);
   EXPECT_EQ(config.proxy_idekey, conf.proxy_idekey);
   for (const char* key : {"refresh_local", "refresh_global", "use_source", "local_setup", "start_closed",
-                          "break_first_line", "max_depth", "max_children", "proxy_port", "max_data"}) {
+                          "break_first_line", "return_value", "max_depth", "max_children", "proxy_port", "max_data"}) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
   EXPECT_EQ(config.php_command, conf.php_command);

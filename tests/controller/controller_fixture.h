@@ -149,6 +149,8 @@ class FakeViews : public ISessionViews {
   std::map<int, TContextState> context_states;
   void ShowContextState(int context, const TContextState& state) override { context_states[context] = state; }
   void ClearContexts() override { contexts.clear(); }
+  void ShowContextNames(const TContextNames& names) override { context_names = names; }
+  TContextNames context_names;
   void ShowEval(const TPropertyItems& vars) override {
     evals.push_back(Names(vars));
     for (const auto& v : vars) {

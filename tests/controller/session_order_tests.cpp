@@ -89,12 +89,17 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     plugin.config.max_data = 1024;
     // Off by hand: no copy of the script's output is asked for.
     plugin.config.copy_output = !first_line;
+    // The return value only where the setting asks for it.
+    plugin.config.return_value = first_line;
     FakeEngine& e = Started();
     Cmds expected{"feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
                   "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 4",
                   "feature_set -n max_children -v 20", "feature_set -n max_data -v 1024"};
+    if (first_line)
+      expected.insert(expected.end(), {"feature_get -n breakpoint_include_return_value",
+                                       "feature_set -n breakpoint_include_return_value -v 1"});
     if (!first_line) expected.insert(expected.end(), {"stdout -c 1", "stderr -c 1"});
-    expected.insert(expected.end(), {"breakpoint_list", first_line ? "step_into" : "run"});
+    expected.insert(expected.end(), {"context_names", "breakpoint_list", first_line ? "step_into" : "run"});
     EXPECT_EQ(e.Take(), expected);
     EXPECT_EQ(session.state(), TDbgpState::dsRunning);
     EXPECT_FALSE(views.toolbar.step);
@@ -164,10 +169,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 14u);
-  EXPECT_EQ(sent[10], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[11], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[12], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 15u);
+  EXPECT_EQ(sent[11], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[12], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[13], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }

@@ -72,7 +72,7 @@ TEST_F(DebuggerWindowTest, WholeScriptedSessionInCommandOrder) {
   EXPECT_EQ(init, (Cmds{"feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
                   "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 3",
                         "feature_set -n max_children -v 15",
-                        "feature_set -n max_data -v 512", "stdout -c 1", "stderr -c 1",
+                        "feature_set -n max_data -v 512", "stdout -c 1", "stderr -c 1", "context_names",
                         "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
                         "breakpoint_list", "run"}));
   EXPECT_EQ(form_->EngineList->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY)");
