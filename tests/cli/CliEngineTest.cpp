@@ -162,4 +162,33 @@ TEST_F(CliEngineTest, OneSessionAsAUserTypesIt) {
   EXPECT_EQ(second.readAllStandardOutput().toStdString(), "first line\nafter 1\n");
 }
 
+// The value a function returned after a step out, and the contexts the
+// engine names with the third one's constants.
+TEST_F(CliEngineTest, ReturnValueAfterAStepOutAndTheEnginesContexts) {
+  session.reset();
+  TCliOptions options;
+  options.return_value = true;
+  Start(options);
+  script = dir.path().toStdString() + "/stop_state.php";
+  ASSERT_TRUE(QFile::copy(VIREO_SOURCE_DIR "/tests/plugin/stop_state.php", QString::fromStdString(script)));
+  session->Feed(".break " + script + " 6\n");
+  QProcess& php = StartEngine();
+  ASSERT_TRUE(Printed("breakpoints: 1\n"));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":6\n"));
+  size_t mark = out.str().size();
+  session->Feed(".step_out\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":10\n", mark));
+  session->Feed(".context 0\n");
+  ASSERT_TRUE(Printed("context 0:\n  $__RETURN_VALUE [int, return value] = 42\n", mark));
+
+  mark = out.str().size();
+  session->Feed(".contexts\n");
+  ASSERT_TRUE(Printed("contexts: 3\n  0 Locals\n  1 Superglobals\n  2 User defined constants\n", mark));
+  session->Feed(".context 2\n");
+  ASSERT_TRUE(Printed("context 2:\n  GREETING [string, constant] = hello\n  LIMIT [int, constant] = 10\n", mark));
+  session->InputClosed();
+  EXPECT_TRUE(Exited(php));
+}
+
 }  // namespace
