@@ -158,6 +158,8 @@ void TDbgpConnection::GetSource(const std::string& filename) {
 }
 
 void TDbgpConnection::SetFeature(const std::string& FeatureName, const std::string& Value) {
+  int depth = 0;
+  if (FeatureName == "max_depth" && ToInt(Value, depth)) max_tree_depth_ = KeptTreeDepth(depth);
   SendCommand("feature_set", "-n " + FeatureName + " -v " + Value);
 }
 

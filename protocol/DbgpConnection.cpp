@@ -254,6 +254,14 @@ void TDbgpConnection::HandlePacket(TPacket& packet) {
   try {
     const std::string_view name = root.name();
     if (name == "init") {
+      // One connection is one session: a second init would make the owner
+      // list the same connection twice, and everything it holds of the
+      // first one would go stale.
+      if (init_handled_)
+        throw EDbgpError("The engine at " + transport_->PeerAddress() +
+                         " sent a second init on its connection; it was ignored and the session goes on "
+                         "with the first. If the script seems to hang, stop it and run it again.");
+      init_handled_ = true;
       ProcessInit();
     } else if (name == "response") {
       last_response_command = root.attribute("command").value();

@@ -134,6 +134,7 @@ class TDbgpConnection : public TPathMapper {
   // or "EXPR = ERROR"; TYPE as the variable trees show it, and VALUE at most
   // 120 bytes, a value shown in part marked with its whole size.
   int GetPropertyText(const std::string& expression, std::function<void(const std::string&)> done);
+  // max_depth also bounds the depth of the trees read from the answers.
   void SetFeature(const std::string& FeatureName, const std::string& Value);
   // Asks the engine for extended properties, the only form in which names
   // with quotes or binary keys and values with NUL bytes arrive exact. For
@@ -254,6 +255,11 @@ class TDbgpConnection : public TPathMapper {
   size_t buffer_start_ = 0;
   int busy_depth_ = 0;
   bool stream_refused_ = false;
+  bool init_handled_ = false;
+  // The levels of a property tree kept from an answer (KeptTreeDepth of the
+  // max_depth set). Deeper levels are cut and marked, so a tree tens of
+  // thousands of levels deep never reaches a window.
+  int max_tree_depth_ = kMaxPropertyDepth;
   TInit FInit;
   size_t source_copy_bytes_ = 0;
   // The handlers of the commands sent with one, by transaction id. Only

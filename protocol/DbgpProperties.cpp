@@ -378,7 +378,7 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
     }
 
     item.children = nullptr;
-    if (item.haschildren && levels.size() >= static_cast<size_t>(kMaxPropertyDepth)) {
+    if (item.haschildren && levels.size() >= static_cast<size_t>(max_tree_depth_)) {
       // The bound on the tree's depth: its children are not read, and the
       // property says so.
       item.deeper_cut = c.type() != pugi::node_null;

@@ -27,6 +27,12 @@ const char* BreakpointTypeName(TBreakpointType t) {
   return "";
 }
 
+int KeptTreeDepth(int max_depth) {
+  constexpr int kMargin = 2;
+  if (max_depth <= 0 || max_depth > kMaxPropertyDepth - kMargin) return kMaxPropertyDepth;
+  return max_depth + kMargin;
+}
+
 int PropertyChildTotal(const TPropertyItem& item) {
   int total = 0;
   if (ToInt(item.numchildren, total) && total >= 0) return total;

@@ -106,6 +106,11 @@ class TPropertyItems : public std::pmr::vector<TPropertyItem> {
 // deep is a few megabytes); every walk of a tree may then go this deep and
 // no deeper, which is far beyond any max_depth a user sets.
 inline constexpr int kMaxPropertyDepth = 256;
+// The levels kept of a tree from an engine that was asked for max_depth:
+// those, and a margin, as an engine may count its levels from the property
+// or from below it; kMaxPropertyDepth for a max_depth that is no positive
+// number, and never more.
+int KeptTreeDepth(int max_depth);
 // Shown on a property whose deeper levels were not read.
 inline constexpr const char* kDeeperLevelsNote = "deeper levels not shown";
 

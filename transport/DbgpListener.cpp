@@ -1,6 +1,7 @@
 #include "transport/DbgpListener.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -172,28 +173,52 @@ void TDbgpListener::Accept(std::unique_ptr<QIODevice> socket, std::unique_ptr<TD
     }));
   }
 
-  TSlotGuard guard(c);
-  Run(FOnConnectionMade, c);
-  if (!c.ended) Run(FOnAccepted, c);
+  {
+    TSlotGuard guard(c);
+    Run(FOnConnectionMade, c);
+    if (!c.ended && !c.end_pending) Run(FOnAccepted, c);
+  }
+  EndWhenIdle(c);
 }
 
 void TDbgpListener::SocketRead(TListenerConnection& c) {
-  if (c.ended) return;
-  TSlotGuard guard(c);
-  Run(FOnDataArrived, c);
+  if (c.ended || c.end_pending) return;
+  {
+    TSlotGuard guard(c);
+    Run(FOnDataArrived, c);
+  }
+  EndWhenIdle(c);
 }
 
 void TDbgpListener::SocketDisconnected(TListenerConnection& c) {
   if (c.ended) return;
+  if (c.slot_depth > 0) {
+    c.end_pending = true;
+    return;
+  }
   TSlotGuard guard(c);
   // What came just before the close is still in the socket's buffer.
   if (c.socket->bytesAvailable() > 0) Run(FOnDataArrived, c);
   EndConnection(c);
 }
 
+void TDbgpListener::EndWhenIdle(TListenerConnection& c) {
+  if (c.ended || !c.end_pending || c.slot_depth > 0) return;
+  c.end_pending = false;
+  if (const auto error = std::exchange(c.pending_error, std::nullopt))
+    SocketError(c, *error);
+  else
+    SocketDisconnected(c);
+}
+
 void TDbgpListener::SocketError(TListenerConnection& c, QAbstractSocket::SocketError error) {
   // The peer's close is the normal end of a session; disconnected follows.
   if (c.ended || error == QAbstractSocket::RemoteHostClosedError) return;
+  if (c.slot_depth > 0) {
+    c.end_pending = true;
+    if (!c.pending_error) c.pending_error = error;
+    return;
+  }
   TSlotGuard guard(c);
   const std::string text = "Socket error " + std::to_string(static_cast<int>(error)) +
                            " on the connection with " + c.dbgp->Transport().PeerAddress() +

@@ -26,8 +26,11 @@ class TConnectionReaper;
 //
 // A connection ends, and OnDisconnected is reported for it exactly once,
 // when the peer closes it, when the program closes it (sock.Transport().Close(),
-// from anywhere, also from inside a handler: the report then comes at that
-// moment), or after a socket error. Bytes that came with the peer's close are
+// from anywhere), or after a socket error. An end that comes while a handler
+// of that connection runs (it closed the connection, or a send inside it
+// failed) is reported once the handler has returned: a handler never finds
+// its connection's end reported half-way through (an init handler would
+// add an engine that is already gone). Bytes that came with the peer's close are
 // handed to OnDataArrived before the disconnect is reported. Close() and the
 // destructor end connections without any report.
 //
@@ -118,6 +121,8 @@ class TDbgpListener : public QObject {
   void SocketRead(TListenerConnection& c);
   void SocketDisconnected(TListenerConnection& c);
   void SocketError(TListenerConnection& c, QAbstractSocket::SocketError error);
+  // Reports an end that came while a handler of c ran, once none runs.
+  void EndWhenIdle(TListenerConnection& c);
   // Takes the connection out of the list and hands it to the reaper, closes
   // it and reports its disconnect.
   void EndConnection(TListenerConnection& c);

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <QAbstractSocket>
 
 #include <QObject>
 #include <QTimer>
@@ -33,6 +36,10 @@ struct TListenerConnection {
   int slot_depth = 0;
   // Its disconnect has been reported, or the listener dropped it silently.
   bool ended = false;
+  // It ended while a handler of it ran; the end is reported once that
+  // handler has returned, with the socket error that ended it, if any.
+  bool end_pending = false;
+  std::optional<QAbstractSocket::SocketError> pending_error;
 };
 
 // Keeps the slot depth of a connection raised for the lifetime of a slot.

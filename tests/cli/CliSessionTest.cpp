@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "cli/CliSession.h"
+#include "config/VireoConfig.h"
 #include "cli_fixture.h"
 #include "support/FakeTransport.h"
 
@@ -227,7 +228,8 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
 }
 
 // An engine may nest a value 100,000 levels deep: the trace prints the
-// levels a tree keeps, says where the rest was cut, and goes on.
+// levels a tree keeps (max_depth and a margin), says where the rest was
+// cut, and goes on.
 TEST_F(CliSessionTest, TraceOfAHundredThousandLevelsPrintsTheKeptOnesAndTheCut) {
   Start();
   auto engine = Engine();
@@ -244,9 +246,10 @@ TEST_F(CliSessionTest, TraceOfAHundredThousandLevelsPrintsTheKeptOnesAndTheCut) 
   const size_t note = text.find(kDeeperLevelsNote);
   ASSERT_NE(note, std::string::npos) << "no cut mark";
   const size_t line = text.rfind('\n', note) + 1;
-  EXPECT_EQ(text.substr(line, text.find('$', line) - line), std::string(2 * kMaxPropertyDepth, ' '))
+  const size_t kept = static_cast<size_t>(KeptTreeDepth(TVireoNppPluginConfig().max_depth));
+  EXPECT_EQ(text.substr(line, text.find('$', line) - line), std::string(2 * kept, ' '))
       << "the mark is not on the deepest level kept";
-  EXPECT_EQ(text.find(std::string(2 * kMaxPropertyDepth + 2, ' ') + "$"), std::string::npos) << "a level below the cut";
+  EXPECT_EQ(text.find(std::string(2 * kept + 2, ' ') + "$"), std::string::npos) << "a level below the cut";
   EXPECT_EQ(text.find("$leaf"), std::string::npos);
 }
 

@@ -107,6 +107,26 @@ TEST_F(InitTest, WithoutCallbackOnlyFieldsChange) {
   EXPECT_TRUE(transport->Lines().empty());
 }
 
+// One connection is one session: an init after the first is refused, and
+// the first stays what the connection is.
+TEST_F(InitTest, ASecondInitIsRefusedWithAMessageAndChangesNothing) {
+  Watch();
+  sock->local_setup = true;
+  Feed(InitPacket("fileuri=\"file:///var/www/index.php\" idekey=\"K\""));
+  sock->state = TDbgpState::dsBreak;
+  transport->Deliver(Packet(Xml(InitPacket("fileuri=\"file:///var/www/other.php\" idekey=\"AGAIN\""))));
+  try {
+    sock->ReadDBGP();
+    ADD_FAILURE() << "the second init was taken";
+  } catch (const EDbgpError& e) {
+    EXPECT_NE(std::string(e.what()).find("second init"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_EQ(Describe(sock->Init()), "file=/var/www/index.php lang=PHP app=4242 key=K server=127.0.0.1");
+  EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+}
+
 // Xdebug 3.2's own init: no idekey, no proxied.
 TEST_F(InitTest, CapturedXdebugInit) {
   Watch();

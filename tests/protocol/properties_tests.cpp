@@ -430,6 +430,40 @@ TEST_F(PropertiesTest, HundredThousandNestedPropertiesThroughTheReader) {
   EXPECT_EQ(Log("Recv: ").size(), 2u);
 }
 
+// The depth the engine was asked for bounds what is kept of its answers,
+// with a margin: an engine told max_depth=3 that nests 30,000 levels gets
+// five, the last marked.
+TEST_F(PropertiesTest, TheAskedMaxDepthBoundsTheTreeWithAMargin) {
+  const struct {
+    const char* max_depth;  // the value sent; null: none
+    size_t kept;            // levels with children kept
+  } cases[] = {
+      {nullptr, kMaxPropertyDepth - 1},
+      {"3", 4},
+      {"1", 2},
+      {"0", kMaxPropertyDepth - 1},
+      {"-4", kMaxPropertyDepth - 1},
+      {"many", kMaxPropertyDepth - 1},
+      {"100000", kMaxPropertyDepth - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_depth ? c.max_depth : "none");
+    NewConnection();
+    if (c.max_depth) sock->SetFeature("max_depth", c.max_depth);
+    size_t depth = 0;
+    bool marked = false;
+    sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& vars) {
+      depth = Depth(vars);
+      const TPropertyItems* level = &vars;
+      while (level->front().children) level = level->front().children;
+      marked = level->front().deeper_cut;
+    });
+    Feed(Response(R"(command="context_get" transaction_id="1" context="0")", Nested(30000)));
+    EXPECT_EQ(depth, c.kept);
+    EXPECT_TRUE(marked) << "the cut is not marked";
+  }
+}
+
 }  // namespace
 
 namespace {

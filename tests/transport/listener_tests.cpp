@@ -164,6 +164,40 @@ TEST_F(ListenerTest, ProgramsOwnCloseIsReportedAsADisconnectOnce) {
   EXPECT_TRUE(*destroyed[0]);
 }
 
+// An end that comes while a handler of the connection runs (it closes the
+// connection, or a send inside it fails) is reported once the handler has
+// returned: the handler finishes with its connection still listed.
+enum class EndInside { HandlerCloses, SocketErrorInside };
+
+class EndInsideHandlerTest : public ListenerTest, public ::testing::WithParamInterface<EndInside> {};
+
+TEST_P(EndInsideHandlerTest, IsReportedOnceTheHandlerHasReturned) {
+  auto client = AcceptClient();
+  std::vector<std::string> seen_inside;
+  size_t listed_inside = 0;
+  onInit = [&](TDbgpConnection& s) {
+    if (GetParam() == EndInside::HandlerCloses) s.Transport().Close();
+    else emit ServerSocket(s)->errorOccurred(QAbstractSocket::NetworkError);
+    seen_inside = EventsOf(0);
+    listed_inside = listener->Connections().size();
+  };
+  client->Write(InitPacket("ENDS"));
+  ASSERT_TRUE(PumpUntil([&] { return Disconnects() == 1; }));
+  EXPECT_EQ(seen_inside, (std::vector<std::string>{"get", "accept", "init ENDS"}));
+  EXPECT_EQ(listed_inside, 1u);
+  EXPECT_EQ(EventsOf(0), (std::vector<std::string>{"get", "accept", "init ENDS", "disconnect 127.0.0.1"}));
+  EXPECT_TRUE(listener->Connections().empty());
+  EXPECT_TRUE(PumpUntil([&] { return *destroyed[0]; }));
+  PumpFor(20);
+  EXPECT_EQ(Disconnects(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndInsideHandlerTest,
+                         ::testing::Values(EndInside::HandlerCloses, EndInside::SocketErrorInside),
+                         [](const auto& info) {
+                           return info.param == EndInside::HandlerCloses ? "HandlerCloses" : "SocketErrorInside";
+                         });
+
 TEST_F(ListenerTest, TwoClientsAtOnceKeepTheirOwnConnections) {
   auto first = AcceptClient();
   auto second = AcceptClient();
@@ -303,8 +337,18 @@ TEST_P(HandlerFailureTest, IsReportedAndTheConnectionGoesOn) {
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_NE(reported[0].find(param.expected), std::string::npos) << reported[0];
 
-  client->Write(InitPacket("GOOD"));
-  ASSERT_TRUE(PumpUntil([&] { return !inits.empty() && inits.back().idekey == "GOOD"; }));
+  if (param.failure == Failure::InitCallbackThrows) {
+    // The failed init was the connection's one init; what follows it is
+    // still handled.
+    std::vector<std::string> streams;
+    sockets[0]->OnDbgpStream([&](TDbgpConnection&, const std::string&, const std::string& data) { streams.push_back(data); });
+    client->Write(Packet(Xml("<stream xmlns=\"urn:debugger_protocol_v1\" type=\"stdout\" encoding=\"base64\">R09PRA==</stream>")));
+    ASSERT_TRUE(PumpUntil([&] { return !streams.empty(); }));
+    EXPECT_EQ(streams, std::vector<std::string>{"GOOD"});
+  } else {
+    client->Write(InitPacket("GOOD"));
+    ASSERT_TRUE(PumpUntil([&] { return !inits.empty() && inits.back().idekey == "GOOD"; }));
+  }
   EXPECT_EQ(listener->Connections().size(), 1u);
   EXPECT_EQ(Disconnects(), 0);
   EXPECT_EQ(reported.size(), 1u);
