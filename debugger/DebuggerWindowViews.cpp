@@ -122,8 +122,24 @@ bool TDebuggerWindowViews::AskEval(std::string& expression) {
 }
 
 void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
-  const std::u16string utf16 = QString::fromStdString(text).toStdU16String();
-  VireoMessageBox(form_.Handle(), utf16.c_str(), u"Vireo", MB_OK | MB_ICONWARNING);
+  if (box_ && box_->isVisible()) {
+    ++more_;
+    box_->setInformativeText(QString::fromStdString(
+        std::to_string(more_) + (more_ == 1 ? " more message" : " more messages") +
+        " came while this one was open; the Output window shows them."));
+    if (form_.OutputForm) form_.OutputForm->AddOutput("Vireo: " + text + "\n");
+    return;
+  }
+  delete box_.data();
+  more_ = 0;
+  // Modal for the user, but shown without a loop of its own: the event
+  // loop that runs on handles the engines' packets as always.
+  box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vireo"), QString::fromStdString(text),
+                         QMessageBox::Ok, &form_);
+  box_->setObjectName(QStringLiteral("engineMessage"));
+  box_->setWindowModality(Qt::ApplicationModal);
+  box_->setAttribute(Qt::WA_DeleteOnClose);
+  box_->show();
 }
 
 TDebuggerWindowListener::TDebuggerWindowListener(TDbgpListener& listener, IUserMessages& messages,

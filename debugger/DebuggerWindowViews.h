@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <QHostAddress>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "config/ListenEndpoints.h"
 #include "protocol/DbgpPlatform.h"
@@ -45,7 +47,11 @@ class TDebuggerWindowViews : public ISessionViews {
   TDebuggerWindow& form_;
 };
 
-// A modal message box owned by the main window.
+// The main window's messages: one box at a time, shown without a nested
+// event loop. Whatever an engine sends may give a message, and a box that
+// waited in its own loop would handle the next packets inside it, each
+// opening another box on top. A message that comes while the box is open
+// goes to the Output window, and the box counts it.
 class TDebuggerWindowMessages : public IUserMessages {
  public:
   explicit TDebuggerWindowMessages(TDebuggerWindow& form) : form_(form) {}
@@ -53,6 +59,8 @@ class TDebuggerWindowMessages : public IUserMessages {
 
  private:
   TDebuggerWindow& form_;
+  QPointer<QMessageBox> box_;
+  int more_ = 0;
 };
 
 // The listening sockets on the configured address (by default every IPv4

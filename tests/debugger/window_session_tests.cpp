@@ -53,6 +53,8 @@ TEST_F(DebuggerWindowTest, PortTakenSaysWhereAndWhyAndStaysOff) {
   std::string text;
   AnswerNextMessageBox(text);
   Click(form_->ListenerButton);
+  // The box is shown without a loop of its own: the click has returned.
+  ASSERT_TRUE(WaitFor([&] { return !text.empty(); }));
   EXPECT_EQ(form_->ListenerButton->text(), "Turn ON");
   EXPECT_FALSE(form_->IsListening());
   EXPECT_NE(text.find(std::to_string(squatter.serverPort())), std::string::npos) << text;
