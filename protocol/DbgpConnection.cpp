@@ -1,6 +1,7 @@
 #include "protocol/DbgpConnection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 
@@ -96,6 +97,8 @@ void TDbgpConnection::ReadDBGP() {
   // once they are.
   std::exception_ptr first;
   std::string errors;
+  const auto start = std::chrono::steady_clock::now();
+  more_to_read_ = false;
   for (;;) {
     try {
       if (!ReadNextPacket()) break;
@@ -103,6 +106,12 @@ void TDbgpConnection::ReadDBGP() {
       if (!first) first = std::current_exception();
       if (!errors.empty()) errors += '\n';
       errors += e.what();
+    }
+    // A flood of packets is handled in slices, so that the user interface
+    // runs between them; the owner reads again for the rest.
+    if (std::chrono::steady_clock::now() - start >= read_slice) {
+      more_to_read_ = !stream_refused_ && PacketBuffered();
+      break;
     }
   }
   if (!first) return;
@@ -123,7 +132,10 @@ bool TDbgpConnection::ReadNextPacket() {
     buffer.erase(0, buffer_start_);
     buffer_start_ = 0;
   }
-  transport_->ReceiveAvailable(buffer);
+  // Whatever has come is taken into the buffer in one go, but only once
+  // the packets already there are handled: a flood then waits in the
+  // transport rather than growing the buffer.
+  if (!PacketBuffered()) transport_->ReceiveAvailable(buffer);
   if (buffer_start_ == buffer.size()) return false;
   ReserveForPacket();
   // Up to the largest packet and its framing, an incomplete packet simply
@@ -187,6 +199,17 @@ bool TDbgpConnection::FirstPacketIncomplete() const {
   size_t length = 0;
   return ParseLength(pending.substr(0, nul), length) && pending.size() < nul + 1 + length + 1 &&
          pending.back() != '\0';
+}
+
+bool TDbgpConnection::PacketBuffered() const {
+  const std::string_view pending = Buffered();
+  const size_t nul = pending.find('\0');
+  if (nul == std::string_view::npos) return false;
+  size_t length = 0;
+  const bool numeric = ParseLength(pending.substr(0, nul), length);
+  if (numeric && nul + 1 + length < pending.size() && pending[nul + 1 + length] == '\0') return true;
+  if (numeric && pending.size() < nul + 1 + length + 1) return false;
+  return pending.find('\0', nul + 1) != std::string_view::npos;
 }
 
 bool TDbgpConnection::CutPacket(TPacket& packet) {

@@ -4,6 +4,7 @@
 // with its command.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,14 +54,18 @@ class TDbgpConnection : public TPathMapper {
   TDbgpConnection(const TDbgpConnection&) = delete;
   TDbgpConnection& operator=(const TDbgpConnection&) = delete;
 
-  // Reads what has arrived and handles every complete packet. May be entered
-  // again from inside a handler (a modal message box runs the event loop);
-  // the nested call consumes the following packets in order.
+  // Reads what has arrived and handles the complete packets, for as long as
+  // read_slice allows: what is left waits for the next call (MoreToRead).
+  // May be entered again from inside a handler (a modal dialog runs the
+  // event loop); the nested call consumes the following packets in order.
   // A packet that cannot be handled costs that packet only: the packets after
   // it are still handled, then EDbgpError (only) is thrown with what failed,
   // one line per packet.
   void ReadDBGP();
 
+  // The last ReadDBGP stopped at the end of its slice with packets left:
+  // the owner reads again once the event loop has run.
+  bool MoreToRead() const { return more_to_read_; }
   const TInit& Init() const { return FInit; }
   // True while a ReadDBGP of this connection is on the stack; the owner
   // must not destroy the connection then.
@@ -153,7 +158,10 @@ class TDbgpConnection : public TPathMapper {
   bool FeatureSupported(const std::string& name) const;
 
   // Asks the engine to copy the script's output to us as stream packets
-  // (stdout, and stderr where the engine supports it).
+  // (stdout, and stderr where the engine supports it). A packet's text
+  // reaches OnDbgpStream whole up to kStreamTextBytes; a longer one as its
+  // head and "… (cut, SIZE bytes in all)".
+  static constexpr size_t kStreamTextBytes = size_t{1} << 20;
   void CopyOutputStreams();
 
   // Fills list from the property elements among the children of element.
@@ -197,15 +205,22 @@ class TDbgpConnection : public TPathMapper {
   // length field above it, closes the connection), and the total bytes of
   // this connection's source copies.
   size_t max_packet_size = kDefaultMaxPacketSize;
+  // How long one ReadDBGP handles packets before it leaves the rest for the
+  // next: short enough that a flood never freezes the user interface.
+  std::chrono::microseconds read_slice = kDefaultReadSlice;
+  static constexpr std::chrono::microseconds kDefaultReadSlice{8000};
   size_t source_copy_limit = kDefaultSourceCopyLimit;
+  // The number of this connection's source copies.
+  size_t source_copy_count_limit = kDefaultSourceCopyCountLimit;
   static constexpr size_t kDefaultMaxPacketSize = size_t{256} << 20;
   static constexpr size_t kDefaultSourceCopyLimit = size_t{64} << 20;
+  static constexpr size_t kDefaultSourceCopyCountLimit = 1000;
 
  protected:
   const std::string& MappingServer() const override { return FInit.server; }
   const std::string& MappingIdeKey() const override { return FInit.idekey; }
   void ShowMappingMessage(const std::string& text) override;
-  void RequestSource(const std::string& uri) override { GetSource(uri); }
+  void RequestSource(const std::string& uri) override;
 
  private:
   struct TPacket {
@@ -222,12 +237,17 @@ class TDbgpConnection : public TPathMapper {
   [[noreturn]] void PacketTooLarge(size_t size, bool exact);
   // The first packet in the buffer has not all arrived yet.
   bool FirstPacketIncomplete() const;
+  // Whether CutPacket would cut a packet from the buffer now.
+  bool PacketBuffered() const;
   // Cuts the next complete packet from the buffer; false when there is none.
   bool CutPacket(TPacket& packet);
   void HandlePacket(TPacket& packet);
   void Dispatch(const pugi::xml_node& root);
   pugi::xml_node Root() const;
   void WriteSourceCopy(const std::string& uri, const std::string& text);
+  // Tells the user once that no more copies are written (limit and the
+  // setting that raises it).
+  void SourceCopyLimitReached(const std::string& uri, const std::string& limit, const char* setting);
 
   void ProcessStatus();
   void SendContextGet(const std::string& args, int depth, TContextCB onContext);
@@ -256,12 +276,14 @@ class TDbgpConnection : public TPathMapper {
   int busy_depth_ = 0;
   bool stream_refused_ = false;
   bool init_handled_ = false;
+  bool more_to_read_ = false;
   // The levels of a property tree kept from an answer (KeptTreeDepth of the
   // max_depth set). Deeper levels are cut and marked, so a tree tens of
   // thousands of levels deep never reaches a window.
   int max_tree_depth_ = kMaxPropertyDepth;
   TInit FInit;
   size_t source_copy_bytes_ = 0;
+  size_t source_copy_count_ = 0;
   // The handlers of the commands sent with one, by transaction id. Only
   // what was sent is kept, and at most kMaxReplyHandlers: an engine that
   // never answers cannot make it grow without end.

@@ -151,6 +151,8 @@ void TDbgpListener::Accept(std::unique_ptr<QIODevice> socket, std::unique_ptr<TD
   // channelReadyRead, unlike readyRead, is emitted again while a slot of it
   // is still running. A handler that waits inside its read (a modal
   // message) must see the reads that arrive meanwhile.
+  c.read_on.setSingleShot(true);
+  connect(&c.read_on, &QTimer::timeout, this, [this, &c] { SocketRead(c); });
   if (auto* tcp = qobject_cast<QTcpSocket*>(raw)) {
     c.links.push_back(connect(raw, &QIODevice::channelReadyRead, this, [this, &c](int) { SocketRead(c); }));
     c.links.push_back(connect(tcp, &QAbstractSocket::disconnected, this, [this, &c] { SocketDisconnected(c); }));
@@ -187,6 +189,7 @@ void TDbgpListener::SocketRead(TListenerConnection& c) {
     TSlotGuard guard(c);
     Run(FOnDataArrived, c);
   }
+  if (c.dbgp->MoreToRead() && !c.ended) c.read_on.start(0);
   EndWhenIdle(c);
 }
 
@@ -197,8 +200,18 @@ void TDbgpListener::SocketDisconnected(TListenerConnection& c) {
     return;
   }
   TSlotGuard guard(c);
-  // What came just before the close is still in the socket's buffer.
-  if (c.socket->bytesAvailable() > 0) Run(FOnDataArrived, c);
+  // What came just before the close is still in the socket's buffer, or
+  // left in the connection's by a read that ended its slice. Each read
+  // takes a slice; one that takes nothing ends the wait.
+  const auto unread = [&c] { return c.dbgp->Buffered().size() + static_cast<size_t>(c.socket->bytesAvailable()); };
+  if (c.socket->bytesAvailable() > 0 || c.dbgp->MoreToRead()) {
+    for (size_t left = unread();;) {
+      Run(FOnDataArrived, c);
+      const size_t now = unread();
+      if (!c.dbgp->MoreToRead() || now >= left) break;
+      left = now;
+    }
+  }
   EndConnection(c);
 }
 

@@ -100,7 +100,9 @@ class TDbgpListener : public QObject {
   void OnConnectionMade(TSocketEvent cb) { FOnConnectionMade = std::move(cb); }
   const TSocketEvent& OnAccepted() const { return FOnAccepted; }
   void OnAccepted(TSocketEvent cb) { FOnAccepted = std::move(cb); }
-  // Data has arrived; the handler reads it with sock.ReadDBGP().
+  // Data has arrived; the handler reads it with sock.ReadDBGP(). When that
+  // read leaves packets for later (sock.MoreToRead()), the handler runs again
+  // on the next turn of the event loop.
   const TSocketEvent& OnDataArrived() const { return FOnDataArrived; }
   void OnDataArrived(TSocketEvent cb) { FOnDataArrived = std::move(cb); }
   const TSocketEvent& OnDisconnected() const { return FOnDisconnected; }

@@ -1,6 +1,7 @@
 #include "transport/DbgpQtTransport.h"
 
-#include <QByteArray>
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QTcpSocket>
@@ -21,9 +22,15 @@ TDbgpQtTransport::TDbgpQtTransport(QLocalSocket* socket)
 void TDbgpQtTransport::ReceiveAvailable(std::string& buffer) {
   // A closed device refuses reads with a warning; an unconnected one that is
   // still open keeps the bytes that came before the peer's close.
-  if (!device_->isOpen() || device_->bytesAvailable() <= 0) return;
-  const QByteArray data = device_->readAll();
-  buffer.append(data.constData(), static_cast<size_t>(data.size()));
+  if (!device_->isOpen()) return;
+  const qint64 available = device_->bytesAvailable();
+  if (available <= 0) return;
+  // Straight from the socket's buffer into the connection's: readAll would
+  // copy every byte once more on the way.
+  const size_t start = buffer.size();
+  buffer.resize(start + static_cast<size_t>(available));
+  const qint64 got = device_->read(buffer.data() + start, available);
+  buffer.resize(start + static_cast<size_t>(std::max<qint64>(got, 0)));
 }
 
 void TDbgpQtTransport::Send(std::string_view bytes) {

@@ -32,6 +32,9 @@ struct TListenerConnection {
   // A QTcpSocket, or a QLocalSocket for a Unix socket's engine.
   std::unique_ptr<QIODevice> socket;
   std::unique_ptr<TDbgpConnection> dbgp;
+  // Reads the rest of a flood on the next turn of the event loop, when a
+  // read stopped at the end of its slice.
+  QTimer read_on;
   std::vector<QMetaObject::Connection> links;
   int slot_depth = 0;
   // Its disconnect has been reported, or the listener dropped it silently.

@@ -49,6 +49,32 @@ TEST_F(ReaderTest, PacketsOfOneReadAreHandledInOrderWithOneRecvLineEach) {
   EXPECT_EQ(sock->xml, nullptr);
 }
 
+// A read handles packets for its slice of time and leaves the rest for the
+// next; the packets waiting in the buffer are handled before the transport
+// is read again, so a flood waits there instead of in the buffer.
+TEST_F(ReaderTest, AReadHandlesItsSliceAndLeavesTheRestForTheNext) {
+  sock->read_slice = std::chrono::microseconds(0);
+  Feed(Sequence());
+  EXPECT_EQ(events, Strings(kSequenceEvents.begin(), kSequenceEvents.begin() + 1));
+  EXPECT_TRUE(sock->MoreToRead());
+  t->Deliver(Packet(kBreakXml));
+  sock->ReadDBGP();
+  EXPECT_EQ(events, Strings(kSequenceEvents.begin(), kSequenceEvents.begin() + 2));
+  EXPECT_EQ(t->pending, Packet(kBreakXml)) << "the transport was read with packets waiting";
+  sock->ReadDBGP();
+  EXPECT_EQ(events, kSequenceEvents);
+  EXPECT_FALSE(sock->MoreToRead()) << "nothing is left, yet a read is asked for";
+  sock->ReadDBGP();
+  EXPECT_EQ(events.size(), 4u);
+  EXPECT_TRUE(t->pending.empty());
+
+  sock->read_slice = TDbgpConnection::kDefaultReadSlice;
+  events.clear();
+  Feed(Sequence());
+  EXPECT_EQ(events, kSequenceEvents);
+  EXPECT_FALSE(sock->MoreToRead());
+}
+
 // Wherever the stream is cut, the same packets are handled the same way.
 TEST_F(ReaderTest, ASplitAtAnyByteGivesTheSameResult) {
   const std::string all = Sequence();

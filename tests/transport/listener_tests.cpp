@@ -83,9 +83,12 @@ TEST_F(ListenerTest, PacketOfSeveralMegabytesArrivesInManyReadsAndIsHandledOnce)
   std::string text(4 << 20, ' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   std::vector<std::string> streams;
+  // A stream's text is passed on up to its bound, with the note of its size.
+  const std::string kept =
+      text.substr(0, TDbgpConnection::kStreamTextBytes) + PropertyCutNote(std::to_string(text.size())) + "\n";
   sockets[0]->OnDbgpStream([&](TDbgpConnection&, const std::string& type, const std::string& data) {
     streams.push_back(type);
-    EXPECT_TRUE(data == text) << "stream data of " << data.size() << " bytes differs";
+    EXPECT_TRUE(data == kept) << "stream data of " << data.size() << " bytes differs";
   });
 
   client->Write(Packet(Xml("<stream xmlns=\"urn:debugger_protocol_v1\" type=\"stdout\" "
@@ -94,6 +97,30 @@ TEST_F(ListenerTest, PacketOfSeveralMegabytesArrivesInManyReadsAndIsHandledOnce)
   ASSERT_TRUE(PumpUntil([&] { return !streams.empty(); }));
   EXPECT_GT(reads, 1);
   EXPECT_EQ(streams, (std::vector<std::string>{"stdout"}));
+}
+
+// A flood that came in one read is handled in slices, with the event loop
+// running between them, and in order.
+TEST_F(ListenerTest, AFloodIsHandledInSlicesWithTheEventLoopBetween) {
+  auto client = AcceptClient();
+  sockets[0]->read_slice = std::chrono::microseconds(0);
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(0);
+  std::vector<std::pair<std::string, int>> streams;
+  sockets[0]->OnDbgpStream([&](TDbgpConnection&, const std::string&, const std::string& data) {
+    streams.emplace_back(data, ticks);
+  });
+  constexpr int kPackets = 200;
+  std::string flood;
+  for (int i = 0; i < kPackets; ++i)
+    flood += Packet(Xml("<stream xmlns=\"urn:debugger_protocol_v1\" type=\"stdout\">" + std::to_string(i) + "</stream>"));
+  client->Write(flood);
+  ASSERT_TRUE(PumpUntil([&] { return streams.size() == kPackets; }));
+  for (int i = 0; i < kPackets; ++i) EXPECT_EQ(streams[static_cast<size_t>(i)].first, std::to_string(i));
+  EXPECT_GE(reads, kPackets);
+  EXPECT_GT(streams.back().second, streams.front().second) << "the event loop never ran during the flood";
 }
 
 // --- sends ----------------------------------------------------------------
