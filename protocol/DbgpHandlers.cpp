@@ -73,8 +73,17 @@ void TDbgpConnection::ProcessEval(const pugi::xml_node& root, const std::string&
 void TDbgpConnection::ProcessStream() {
   const pugi::xml_node root = Root();
   const std::string stream = root.attribute("type").value();
-  std::string data = root.first_child().value();
-  if (std::string_view(root.attribute("encoding").value()) == "base64")
-    data = BytesToText(Base64Decode(data));
+  // A script may print megabytes at once, and every window and trace that
+  // gets the text keeps it: only the head is decoded and passed on, and the
+  // note says how much there was.
+  const std::string_view text = root.first_child().value();
+  const bool base64 = std::string_view(root.attribute("encoding").value()) == "base64";
+  const size_t whole = base64 ? Base64DecodedSize(text.data()) : text.size();
+  std::string data = base64 ? BytesToText(Base64Decode(text.substr(0, (kStreamTextBytes + 2) / 3 * 4)))
+                            : std::string(text.substr(0, kStreamTextBytes));
+  if (whole > kStreamTextBytes || data.size() > kStreamTextBytes) {
+    data.resize(Utf8Head(data, kStreamTextBytes).size());
+    data += PropertyCutNote(std::to_string(whole)) + "\n";
+  }
   if (FOnDbgpStream) FOnDbgpStream(*this, stream, data);
 }

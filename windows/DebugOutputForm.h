@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <QTimer>
+
 #include "host/NppDockingForm.h"
 
 class QPlainTextEdit;
@@ -15,9 +17,21 @@ class TDebugOutputForm : public TNppDockingForm {
   explicit TDebugOutputForm(TNppForm* AOwner);
 
   // Appends text (UTF-8) at the end, as it came: the script's own line
-  // breaks make the lines.
+  // breaks make the lines. The text is shown on the next turn of the event
+  // loop, with whatever else came meanwhile: laid out piece by piece,
+  // thousands of small pieces froze the window. Of what comes between two showings only the
+  // newest kMaxPendingBytes are kept, with a line that says how much was
+  // left out.
   void AddOutput(const std::string& text);
   void ClearOutput();
+  static constexpr size_t kMaxPendingBytes = size_t{1} << 20;
 
   QPlainTextEdit* OutputText = nullptr;
+
+ private:
+  void ShowPending();
+
+  std::string pending_;
+  size_t left_out_ = 0;
+  QTimer show_pending_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Base64.h"
 #include "protocol_fixture.h"
 
 namespace {
@@ -220,6 +221,39 @@ TEST_F(HandlersTest, StreamReachesTheCallbackAsText) {
     EXPECT_EQ(events, Strings{c.event});
   }
   EXPECT_TRUE(messages.texts.empty());
+}
+
+// A stream packet of megabytes reaches the callback as its head and the
+// note with its whole size; one at the bound comes whole.
+TEST_F(HandlersTest, AStreamLongerThanTheBoundReachesTheCallbackAsItsHead) {
+  constexpr size_t kMax = TDbgpConnection::kStreamTextBytes;
+  const std::string note = PropertyCutNote(std::to_string(4 * kMax)) + "\n";
+  const struct {
+    const char* name;
+    std::string text;  // what the script printed
+    bool base64;
+    std::string expected;
+  } cases[] = {
+      {"base64 at the bound", std::string(kMax, 'a'), true, std::string(kMax, 'a')},
+      {"plain at the bound", std::string(kMax, 'p'), false, std::string(kMax, 'p')},
+      {"base64 4 times the bound", std::string(4 * kMax, 'b'), true, std::string(kMax, 'b') + note},
+      {"plain 4 times the bound", std::string(4 * kMax, 'c'), false, std::string(kMax, 'c') + note},
+      // The cut never halves a character: here the first e-acute (two
+      // bytes) would end one byte past the bound, so it is left out.
+      {"a character across the bound", std::string(kMax - 1, 'd') + std::string(3 * kMax + 1, '\xE9'), true,
+       std::string(kMax - 1, 'd') + note},
+  };
+  std::string got;
+  sock->OnDbgpStream([&got](TDbgpConnection&, const std::string&, const std::string& data) { got = data; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    got.clear();
+    const std::string content = c.base64 ? Base64Encode(c.text) : c.text;
+    Feed(Packet(Xml("<stream type=\"stdout\"" + std::string(c.base64 ? " encoding=\"base64\"" : "") + ">" + content +
+                    "</stream>")));
+    EXPECT_EQ(got.size(), c.expected.size());
+    EXPECT_TRUE(got == c.expected) << got.substr(got.size() > 80 ? got.size() - 80 : 0);
+  }
 }
 
 // The engine always sends these parts; without them the reader goes on.
