@@ -198,6 +198,8 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
   config.max_packet_mb = ReadLimit(ini, "max_packet_mb", defaults.max_packet_mb);
   config.source_copies_mb = ReadLimit(ini, "source_copies_mb", defaults.source_copies_mb);
+  const int copies = ReadInt(ini, kMisc, "source_copies_max", defaults.source_copies_max);
+  config.source_copies_max = copies > 0 ? copies : defaults.source_copies_max;
   // An empty command could start nothing; the default stands in for it.
   config.php_command = ini.ReadString(kMisc, "php_command", "");
   if (config.php_command.empty()) config.php_command = defaults.php_command;

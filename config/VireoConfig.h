@@ -35,10 +35,12 @@ struct TVireoNppPluginConfig {
   // set by hand survives a save of the other settings.
   bool copy_output = true;
   // Limits against an engine that sends without end, in MiB: the largest
-  // packet taken, and the total of one connection's source copies. Like
-  // listen_port, read but never written, so a value set by hand stays.
+  // packet taken, and the total of one connection's source copies; and the
+  // number of those copies. Like listen_port, read but never written, so a
+  // value set by hand stays.
   int max_packet_mb = 256;
   int source_copies_mb = 64;
+  int source_copies_max = 1000;
   // "Debug Current File": the PHP program (with any options of its own),
   // the script's arguments as one command-line text, and the folder it runs
   // in (empty: the script's own folder).

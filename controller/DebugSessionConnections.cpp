@@ -116,7 +116,7 @@ void TDebugSession::Bind(TDbgpConnection& s) {
 void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
   const TVireoNppPluginConfig& config = plugin_.Config();
   ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
-  ApplyInputLimits(s, config.max_packet_mb, config.source_copies_mb);
+  ApplyInputLimits(s, config);
 }
 
 void TDebugSession::SetActiveConnection(TDbgpConnection* s) {

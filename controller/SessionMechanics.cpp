@@ -10,11 +10,12 @@ void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_sou
   sock.local_setup = local_setup;
 }
 
-void ApplyInputLimits(TDbgpConnection& sock, int max_packet_mb, int source_copies_mb) {
+void ApplyInputLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config) {
   // 4 GiB at most, so that a hand-edited number cannot wrap the size.
   const auto bytes = [](int mb) { return static_cast<size_t>(std::min(mb, 4096)) << 20; };
-  if (max_packet_mb > 0) sock.max_packet_size = bytes(max_packet_mb);
-  if (source_copies_mb > 0) sock.source_copy_limit = bytes(source_copies_mb);
+  if (config.max_packet_mb > 0) sock.max_packet_size = bytes(config.max_packet_mb);
+  if (config.source_copies_mb > 0) sock.source_copy_limit = bytes(config.source_copies_mb);
+  if (config.source_copies_max > 0) sock.source_copy_count_limit = static_cast<size_t>(config.source_copies_max);
 }
 
 std::vector<std::string> TakeDebugData(TDbgpConnection& sock) {

@@ -33,9 +33,9 @@ int EnginePageSize(int max_children);
 
 void ApplyMappingSettings(TDbgpConnection& sock, const TMaps& maps, bool use_source, bool local_setup);
 // The largest packet and the total of source copies a connection takes, in
-// MiB as the settings give them; a value that is no positive size keeps the
-// connection's default.
-void ApplyInputLimits(TDbgpConnection& sock, int max_packet_mb, int source_copies_mb);
+// MiB as the settings give them, and the number of those copies; a value
+// that is no positive size keeps the connection's default.
+void ApplyInputLimits(TDbgpConnection& sock, const TVireoNppPluginConfig& config);
 // The log lines collected since the last call; the connection's list is
 // empty afterwards.
 std::vector<std::string> TakeDebugData(TDbgpConnection& sock);

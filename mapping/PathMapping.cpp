@@ -100,16 +100,19 @@ std::string TPathMapper::SourceCopyName(const std::string& uri) {
 
 std::string TPathMapper::GetSourceCopyName(const std::string& uri) {
   const std::string name = SourceCopyName(uri);
-  if (std::find(source_files.begin(), source_files.end(), uri) == source_files.end()) {
-    source_files.push_back(uri);
-    RequestSource(uri);
-  }
+  if (NoteSourceFile(uri)) RequestSource(uri);
   return name;
 }
 
+bool TPathMapper::NoteSourceFile(const std::string& uri) {
+  // Each URI has a name of its own (the name encodes it), so the name finds
+  // the URI.
+  if (!uri_of_copy_.try_emplace(SourceCopyName(uri), uri).second) return false;
+  source_files.push_back(uri);
+  return true;
+}
+
 std::string TPathMapper::FindSourceUri(const std::string& f) {
-  for (size_t i = 0; i < source_files.size(); ++i) {
-    if (SourceCopyName(source_files[i]) == f) return source_files[i];
-  }
-  return {};
+  const auto found = uri_of_copy_.find(f);
+  return found == uri_of_copy_.end() ? std::string() : found->second;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapping/MapRows.h"
@@ -15,7 +16,8 @@ class TPathMapper {
   bool local_setup = false;
   // Whether the URI translated last was not a drive-letter URI.
   bool remote_unix = true;
-  // URIs whose source copy has been requested, in request order.
+  // URIs whose source copy has been requested, in request order. Added to
+  // only by NoteSourceFile.
   std::vector<std::string> source_files;
 
   // Engine URI -> local file name (a source copy when nothing else applies).
@@ -27,6 +29,10 @@ class TPathMapper {
   std::string GetSourceCopyName(const std::string& uri);
   // The URI whose source copy is the file f, or empty text.
   std::string FindSourceUri(const std::string& f);
+  // Adds uri to source_files; false when it is there already. An engine
+  // names as many files as it likes (a stack of 50,000 frames): each is
+  // found by a look-up, never by a scan of the others.
+  bool NoteSourceFile(const std::string& uri);
 
   // A "file:///" URI names the path after "file://"; a drive-letter URI
   // (file:///C:/...) names no local file on this machine and gives "".
@@ -50,4 +56,7 @@ class TPathMapper {
 
  private:
   bool RowApplies(const TMapRow& row) const;
+
+  // The URI of each copy name in source_files.
+  std::unordered_map<std::string, std::string> uri_of_copy_;
 };

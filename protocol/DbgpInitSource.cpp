@@ -52,8 +52,7 @@ void TDbgpConnection::ProcessSource(const std::string& uri, const TDbgpReply& re
 
   // A copy asked for directly (not through the mapping) is tracked too, so
   // that it maps back to its URI; asking for it again would be wrong.
-  if (std::find(source_files.begin(), source_files.end(), uri) == source_files.end())
-    source_files.push_back(uri);
+  NoteSourceFile(uri);
   WriteSourceCopy(uri, text);
 }
 
@@ -63,12 +62,13 @@ void TDbgpConnection::WriteSourceCopy(const std::string& uri, const std::string&
   // goes on, their frames have no file).
   if (source_copy_limit_reached_) return;
   if (source_copy_bytes_ + text.size() > source_copy_limit) {
-    source_copy_limit_reached_ = true;
-    messages_.ShowMessage("The source copies of the engine at " + FInit.server + " would exceed " +
-                            std::to_string(source_copy_limit) + " bytes; \"" + uri +
-                            "\" and later files of this connection are not saved. Raise the "
-                            "limit \"source_copies_mb\" in the settings, or map the files to "
-                            "local paths.");
+    SourceCopyLimitReached(uri, std::to_string(source_copy_limit) + " bytes", "source_copies_mb");
+    return;
+  }
+  // Each copy takes a file of the folder, which shares its file system's
+  // inodes with every program of the user: a count bounds them as well.
+  if (source_copy_count_ >= source_copy_count_limit) {
+    SourceCopyLimitReached(uri, std::to_string(source_copy_count_limit) + " files", "source_copies_max");
     return;
   }
   std::string error;
@@ -78,4 +78,24 @@ void TDbgpConnection::WriteSourceCopy(const std::string& uri, const std::string&
     return;
   }
   source_copy_bytes_ += text.size();
+  ++source_copy_count_;
+}
+
+void TDbgpConnection::SourceCopyLimitReached(const std::string& uri, const std::string& limit,
+                                             const char* setting) {
+  source_copy_limit_reached_ = true;
+  messages_.ShowMessage("The source copies of the engine at " + FInit.server + " would exceed " + limit + "; \"" +
+                        uri + "\" and later files of this connection are not saved. Raise the limit \"" + setting +
+                        "\" in the settings, or map the files to local paths.");
+}
+
+void TDbgpConnection::RequestSource(const std::string& uri) {
+  // Past a limit no copy is written: asking the engine would cost it and
+  // us the transfer for nothing.
+  if (source_copy_limit_reached_) return;
+  if (source_files.size() > source_copy_count_limit) {
+    SourceCopyLimitReached(uri, std::to_string(source_copy_count_limit) + " files", "source_copies_max");
+    return;
+  }
+  GetSource(uri);
 }

@@ -32,7 +32,7 @@ TVireoNppPluginConfig Sentinel() {
   c.refresh_local = c.local_setup = c.copy_output = false;
   c.max_depth = c.max_children = c.max_data = c.proxy_port = -7;
   c.listen_port = c.listen_address = "sentinel";
-  c.max_packet_mb = c.source_copies_mb = -7;
+  c.max_packet_mb = c.source_copies_mb = c.source_copies_max = -7;
   c.php_command = c.run_arguments = c.run_directory = "sentinel";
   c.proxy_host = c.proxy_idekey = "sentinel";
   return c;
@@ -53,6 +53,7 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_TRUE(c.copy_output);
   EXPECT_EQ(c.max_packet_mb, 256);
   EXPECT_EQ(c.source_copies_mb, 64);
+  EXPECT_EQ(c.source_copies_max, 1000);
   EXPECT_EQ(c.php_command, "php");
   EXPECT_EQ(c.run_arguments, "");
   EXPECT_EQ(c.run_directory, "");
@@ -108,6 +109,7 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "copy_output") return c.copy_output;
   if (key == "max_packet_mb") return c.max_packet_mb;
   if (key == "source_copies_mb") return c.source_copies_mb;
+  if (key == "source_copies_max") return c.source_copies_max;
   ADD_FAILURE() << "no field " << key;
   return 0;
 }
@@ -175,6 +177,11 @@ const ValueCase kValueCases[] = {
     {"Misc", "max_packet_mb", "-1", 256},
     {"Misc", "source_copies_mb", "0x10", 16},
     {"Misc", "source_copies_mb", "none", 64},
+    // A count of files: any positive number, else the default.
+    {"Misc", "source_copies_max", "50", 50},
+    {"Misc", "source_copies_max", "100000", 100000},
+    {"Misc", "source_copies_max", "0", 1000},
+    {"Misc", "source_copies_max", "-3", 1000},
     // A key in another section than its own is not read.
     {"Misc", "max_depth", "9", 3},
     {"Features", "proxy_port", "9000", 9001},

@@ -298,20 +298,22 @@ TEST_F(ConnectionsTest, ContextRepliesCarryTheDepthTheyWereAskedAt) {
 
 TEST_F(ConnectionsTest, ConnectionTakesTheInputLimitsOfTheSettings) {
   struct TCase {
-    int packet_mb, copies_mb;
-    size_t packet, copies;
+    int packet_mb, copies_mb, copies_max;
+    size_t packet, copies, count;
   };
   const TDbgpConnection defaults(std::make_unique<FakeTransport>(), messages);
   const TCase cases[] = {
-      {1, 2, size_t{1} << 20, size_t{2} << 20},
-      {0, -5, defaults.max_packet_size, defaults.source_copy_limit},
-      {1 << 30, 100000, size_t{4096} << 20, size_t{4096} << 20},
+      {1, 2, 3, size_t{1} << 20, size_t{2} << 20, 3},
+      {0, -5, 0, defaults.max_packet_size, defaults.source_copy_limit, defaults.source_copy_count_limit},
+      {1 << 30, 100000, 1 << 30, size_t{4096} << 20, size_t{4096} << 20, size_t{1} << 30},
   };
   for (const TCase& c : cases) {
     plugin.config.max_packet_mb = c.packet_mb;
     plugin.config.source_copies_mb = c.copies_mb;
+    plugin.config.source_copies_max = c.copies_max;
     FakeEngine& e = Connect();
     EXPECT_EQ(e.sock->max_packet_size, c.packet) << c.packet_mb;
     EXPECT_EQ(e.sock->source_copy_limit, c.copies) << c.copies_mb;
+    EXPECT_EQ(e.sock->source_copy_count_limit, c.count) << c.copies_max;
   }
 }

@@ -409,14 +409,17 @@ TEST_F(SourceTest, NameTooLongForTheFileSystemIsReported) {
 }
 
 // At the connection's limit the user is told once and nothing more is
-// written, not even a copy that would still fit; another connection has its
-// own allowance.
+// written, not even a copy that would still fit, nor asked for; another
+// connection has its own allowance.
 TEST_F(SourceTest, TotalSizeOfCopiesIsLimitedPerConnection) {
   sock->source_copy_limit = 10;
   Feed(SourceResponse(Request("dbgp://a"), "12345678"));
   Feed(SourceResponse(Request("dbgp://b"), "12345"));
-  Feed(SourceResponse(Request("dbgp://c"), "1"));
-  Feed(SourceResponse(Request("dbgp://d"), "123456"));
+  const size_t sent = transport->Lines().size();
+  sock->use_source = true;
+  sock->MapRemoteFile("dbgp://c");
+  sock->MapRemoteFile("dbgp://d");
+  EXPECT_EQ(transport->Lines().size(), sent) << "a copy was asked for past the limit";
   EXPECT_EQ(ReadFileBytes(CopyName("dbgp://a")), "12345678");
   EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://b")).has_value());
   EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://c")).has_value());
@@ -432,6 +435,34 @@ TEST_F(SourceTest, TotalSizeOfCopiesIsLimitedPerConnection) {
   t2->Deliver(Packet(Xml(SourceResponse(id, "123456789"))));
   second->ReadDBGP();
   EXPECT_EQ(ReadFileBytes(CopyName("dbgp://e")), "123456789");
+}
+
+// The number of copies is bounded too (each takes an inode of a file system
+// every program of the user shares): past it the user is told once, and
+// the engine is asked for no more.
+TEST_F(SourceTest, NumberOfCopiesIsLimitedPerConnection) {
+  sock->source_copy_count_limit = 3;
+  for (const char* uri : {"dbgp://1", "dbgp://2", "dbgp://3"}) Feed(SourceResponse(Request(uri), "x"));
+  for (const char* uri : {"dbgp://1", "dbgp://2", "dbgp://3"}) EXPECT_EQ(ReadFileBytes(CopyName(uri)), "x") << uri;
+  EXPECT_TRUE(messages.texts.empty());
+
+  // The files a stack names past the limit are not asked for.
+  const size_t sent = transport->Lines().size();
+  sock->use_source = true;
+  for (const char* uri : {"dbgp://4", "dbgp://5"}) EXPECT_EQ(sock->MapRemoteFile(uri), CopyName(uri));
+  EXPECT_EQ(transport->Lines().size(), sent);
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_NE(messages.texts[0].find("dbgp://4"), std::string::npos) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("3 files"), std::string::npos) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("source_copies_max"), std::string::npos) << messages.texts[0];
+
+  // Nor is a copy asked for directly (as vireo-dbgp's .source does) written.
+  TDbgpConnection& s = *sock;
+  s.GetSource("dbgp://7");
+  const std::string line = transport->Lines().back();
+  Feed(SourceResponse(line.substr(10, line.find(' ', 10) - 10), "x"));
+  EXPECT_FALSE(ReadFileBytes(CopyName("dbgp://7")).has_value());
+  EXPECT_EQ(messages.texts.size(), 1u);
 }
 
 // The folder and the copies go when the program ends normally.
