@@ -1,7 +1,9 @@
 #include "controller/BreakpointList.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <tuple>
+#include <unordered_map>
 
 #include "controller/SessionTables.h"
 
@@ -26,6 +28,16 @@ bool HasPlace(TBreakpointType type) {
   return type == TBreakpointType::btLine || type == TBreakpointType::btConditional;
 }
 
+// Equal for breakpoints at one place (SamePlace), so that a place finds its
+// candidates at once: the line and the file without case for those with a
+// place, the type for the others, which SamePlace then tells apart.
+std::string PlaceKey(const TBreakpoint& bp) {
+  if (!HasPlace(bp.breakpointtype)) return "type " + std::to_string(static_cast<int>(bp.breakpointtype));
+  std::string key = std::to_string(bp.lineno) + " ";
+  for (const char c : bp.filename) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return key;
+}
+
 }  // namespace
 
 bool SameWanted(const TBreakpoint& a, const TBreakpoint& b) { return WantedFields(a) == WantedFields(b); }
@@ -40,8 +52,12 @@ bool SamePlace(const TBreakpoint& bp, const TBreakpoint& listed) {
 }
 
 const TBreakpointEntry* TBreakpointList::Find(int key) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TBreakpointEntry& e) { return e.key == key; });
-  return it == entries_.end() ? nullptr : &*it;
+  // Keys grow with each entry added and removals keep the order, so the
+  // list is sorted by key: an engine's thousands of answers, each naming
+  // its entry, cost a search each instead of a scan.
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const TBreakpointEntry& e, int k) { return e.key < k; });
+  return it == entries_.end() || it->key != key ? nullptr : &*it;
 }
 
 TBreakpointEntry* TBreakpointList::FindMutable(int key) { return const_cast<TBreakpointEntry*>(Find(key)); }
@@ -83,22 +99,37 @@ void TBreakpointList::SetMarker(int key, int marker) {
 }
 
 void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed) {
+  // An engine may list thousands: each is found through an index, by its
+  // id, or by its place among those not named yet (the first in the list's
+  // order either way).
   std::vector<bool> matched(entries_.size(), false);
+  std::unordered_map<std::string, size_t> named;
+  std::unordered_map<std::string, std::vector<size_t>> unnamed_at;  // by PlaceKey
+  for (size_t i = entries_.size(); i-- > 0;) {
+    auto p = entries_[i].engines.find(engine);
+    if (p == entries_[i].engines.end()) continue;
+    if (!p->second.id.empty()) named[p->second.id] = i;
+    else unnamed_at[PlaceKey(p->second.sent)].push_back(i);
+  }
   for (const TBreakpoint& bp : listed) {
     TEngineBreakpoint* part = nullptr;
-    for (size_t i = 0; i < entries_.size() && !part; ++i) {
-      auto p = entries_[i].engines.find(engine);
-      if (p != entries_[i].engines.end() && !p->second.id.empty() && p->second.id == bp.id) {
-        part = &p->second;
-        matched[i] = true;
-      }
+    if (auto n = named.find(bp.id); n != named.end()) {
+      part = &entries_[n->second].engines[engine];
+      matched[n->second] = true;
     }
-    for (size_t i = 0; i < entries_.size() && !part; ++i) {
-      auto p = entries_[i].engines.find(engine);
-      if (p != entries_[i].engines.end() && p->second.id.empty() && SamePlace(p->second.sent, bp)) {
-        part = &p->second;
+    auto u = part ? unnamed_at.end() : unnamed_at.find(PlaceKey(bp));
+    if (u != unnamed_at.end()) {
+      std::vector<size_t>& at = u->second;
+      // Last in the vector is first in the list; one of a kind without a
+      // place is checked field by field.
+      for (size_t k = at.size(); k-- > 0 && !part;) {
+        TEngineBreakpoint& candidate = entries_[at[k]].engines[engine];
+        if (!SamePlace(candidate.sent, bp)) continue;
+        part = &candidate;
         part->id = bp.id;
-        matched[i] = true;
+        matched[at[k]] = true;
+        named.emplace(bp.id, at[k]);
+        at.erase(at.begin() + static_cast<std::ptrdiff_t>(k));
       }
     }
     if (!part) continue;
