@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "host/nppplugin.h"
@@ -123,15 +124,14 @@ bool TDebuggerWindowViews::AskEval(std::string& expression) {
 
 void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
   if (box_ && box_->isVisible()) {
-    ++more_;
-    box_->setInformativeText(QString::fromStdString(
-        std::to_string(more_) + (more_ == 1 ? " more message" : " more messages") +
-        " came while this one was open; the Output window shows them."));
+    // The count is laid out once per turn of the event loop, however many
+    // messages the turn brought.
+    if (more_++ == shown_more_) QTimer::singleShot(0, box_, [this] { ShowCount(); });
     if (form_.OutputForm) form_.OutputForm->AddOutput("Vireo: " + text + "\n");
     return;
   }
   delete box_.data();
-  more_ = 0;
+  more_ = shown_more_ = 0;
   // Modal for the user, but shown without a loop of its own: the event
   // loop that runs on handles the engines' packets as always.
   box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vireo"), QString::fromStdString(text),
@@ -140,6 +140,13 @@ void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
   box_->setWindowModality(Qt::ApplicationModal);
   box_->setAttribute(Qt::WA_DeleteOnClose);
   box_->show();
+}
+
+void TDebuggerWindowMessages::ShowCount() {
+  shown_more_ = more_;
+  box_->setInformativeText(QString::fromStdString(std::to_string(more_) +
+                                                  (more_ == 1 ? " more message" : " more messages") +
+                                                  " came while this one was open; the Output window shows them."));
 }
 
 TDebuggerWindowListener::TDebuggerWindowListener(TDbgpListener& listener, IUserMessages& messages,

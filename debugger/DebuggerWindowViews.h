@@ -58,9 +58,13 @@ class TDebuggerWindowMessages : public IUserMessages {
   void ShowMessage(const std::string& text) override;
 
  private:
+  void ShowCount();
+
   TDebuggerWindow& form_;
   QPointer<QMessageBox> box_;
+  // The messages that came while the box was open, and how many it says.
   int more_ = 0;
+  int shown_more_ = 0;
 };
 
 // The listening sockets on the configured address (by default every IPv4

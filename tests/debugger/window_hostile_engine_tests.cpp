@@ -50,7 +50,6 @@ TEST_F(HostileEngineTest, ThreeThousandErrorsShowOneBoxThatCountsTheRest) {
   });
   watch.start();
   constexpr int kErrors = 3000;
-  std::string all;
   for (int i = 0; i < kErrors; ++i) engine.Send(ErrorAnswer(i));
   const QString last = QStringLiteral("refused %1").arg(kErrors - 1);
   ASSERT_TRUE(WaitFor([&] { return form_->OutputForm->OutputText->toPlainText().contains(last); }));
@@ -59,7 +58,7 @@ TEST_F(HostileEngineTest, ThreeThousandErrorsShowOneBoxThatCountsTheRest) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(most, 1u) << "boxes stacked";
   EXPECT_NE(boxes[0]->text().indexOf(QStringLiteral("refused 0")), -1) << boxes[0]->text().toStdString();
-  EXPECT_NE(boxes[0]->informativeText().indexOf(QStringLiteral("2999 more messages")), -1)
+  EXPECT_TRUE(WaitFor([&] { return boxes[0]->informativeText().contains(QStringLiteral("2999 more messages")); }))
       << boxes[0]->informativeText().toStdString();
   EXPECT_EQ(form_->OutputForm->OutputText->toPlainText().count(QStringLiteral("refused ")), kErrors - 1);
 
