@@ -219,6 +219,37 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
   return keys;
 }
 
+std::vector<TIniFile::TSection> TIniFile::Sections() const {
+  std::vector<TSection> sections;
+  std::unordered_set<std::string> seenSections;
+  std::unordered_set<std::string> seenKeys;
+  // Lines of a section read as its first occurrence, or not at all.
+  bool reading = false;
+  for (const TLine& line : lines_) {
+    if (line.kind == TLineKind::Section) {
+      reading = seenSections.insert(LowerName(line.name)).second;
+      if (reading) sections.push_back({line.name, {}});
+      seenKeys.clear();
+    } else if (line.kind == TLineKind::Key && reading && seenKeys.insert(LowerName(line.name)).second) {
+      sections.back().keys.emplace_back(line.name, line.value);
+    }
+  }
+  return sections;
+}
+
+TIniFile TIniFile::FromSections(fs::path file, const std::vector<TSection>& sections) {
+  TIniFile ini(std::move(file), TNoLoad{});
+  std::unordered_set<std::string> names;
+  for (const TSection& section : sections) {
+    CheckName(section.name, "section", "]", "");
+    if (!names.insert(LowerName(section.name)).second)
+      throw std::invalid_argument("the INI section \"" + section.name + "\" is given twice");
+    ini.AppendSection(section.name);
+    for (const auto& [key, value] : section.keys) ini.lines_.push_back(ini.KeyLine(key, value));
+  }
+  return ini;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& fallback) const {
   size_t start = FindSection(section);

@@ -83,6 +83,19 @@ class TIniFile {
   void ReplaceSectionKeys(const std::string& section,
                           const std::vector<std::pair<std::string, std::string>>& keys);
 
+  // A whole document of many sections, read or made in one pass however many
+  // there are: each section's name with its keys in file order. A name that
+  // occurs twice is given once, as its first occurrence reads; so is a key.
+  struct TSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+  };
+  std::vector<TSection> Sections() const;
+  // A document of these sections in their order, which Save() writes to
+  // file without reading it. Names and values are checked as by
+  // WriteString; a section name given twice throws std::invalid_argument.
+  static TIniFile FromSections(std::filesystem::path file, const std::vector<TSection>& sections);
+
   // Writes the document to the file (created when missing; its directory
   // must exist). Throws EConfigError when the file cannot be written; the
   // file is then as it was before.
