@@ -5,6 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "config/SessionFile.h"
 #include "controller/SessionTables.h"
 
 namespace {
@@ -51,18 +52,31 @@ bool SamePlace(const TBreakpoint& bp, const TBreakpoint& listed) {
          bp.exception == listed.exception && bp.expression == listed.expression;
 }
 
-const TBreakpointEntry* TBreakpointList::Find(int key) const {
+std::vector<TBreakpointEntry>::const_iterator TBreakpointList::At(int key) const {
   // Keys grow with each entry added and removals keep the order, so the
   // list is sorted by key: an engine's thousands of answers, each naming
-  // its entry, cost a search each instead of a scan.
+  // its entry, and a restore of thousands cost a search each instead of a
+  // scan.
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                              [](const TBreakpointEntry& e, int k) { return e.key < k; });
-  return it == entries_.end() || it->key != key ? nullptr : &*it;
+  return it != entries_.end() && it->key == key ? it : entries_.end();
+}
+
+const TBreakpointEntry* TBreakpointList::Find(int key) const {
+  auto it = At(key);
+  return it == entries_.end() ? nullptr : &*it;
+}
+
+std::string TBreakpointList::AddFault(const TBreakpoint& wanted) const {
+  if (entries_.size() >= kMaxSessionEntries)
+    return "there are " + std::to_string(entries_.size()) + " breakpoints already, the most that are kept; remove some first";
+  return BreakpointKeepFault(wanted);
 }
 
 TBreakpointEntry* TBreakpointList::FindMutable(int key) { return const_cast<TBreakpointEntry*>(Find(key)); }
 
 int TBreakpointList::Add(const TBreakpoint& wanted) {
+  if (!AddFault(wanted).empty()) return 0;
   TBreakpointEntry entry;
   entry.key = next_key_++;
   entry.wanted = wanted;
@@ -75,7 +89,7 @@ int TBreakpointList::Add(const TBreakpoint& wanted) {
 
 bool TBreakpointList::Change(int key, const TBreakpoint& wanted) {
   TBreakpointEntry* entry = FindMutable(key);
-  if (!entry || SameWanted(entry->wanted, wanted)) return false;
+  if (!entry || SameWanted(entry->wanted, wanted) || !BreakpointKeepFault(wanted).empty()) return false;
   const std::string id = entry->wanted.id;
   entry->wanted = wanted;
   entry->wanted.id = id;
@@ -85,7 +99,7 @@ bool TBreakpointList::Change(int key, const TBreakpoint& wanted) {
 }
 
 bool TBreakpointList::Remove(int key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TBreakpointEntry& e) { return e.key == key; });
+  auto it = At(key);
   if (it == entries_.end()) return false;
   // One not yet named is removed when the answer to its set names it.
   for (const auto& [engine, part] : it->engines)

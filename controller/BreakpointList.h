@@ -54,10 +54,15 @@ class TBreakpointList {
   const std::vector<TBreakpointEntry>& Entries() const { return entries_; }
   const TBreakpointEntry* Find(int key) const;
 
-  // Returns the new entry's key.
+  // Why Add would refuse the breakpoint: the list holds as many as the
+  // session file keeps, or the file could not keep it (BreakpointKeepFault);
+  // empty when Add takes it.
+  std::string AddFault(const TBreakpoint& wanted) const;
+  // Returns the new entry's key; 0 when AddFault refuses it.
   int Add(const TBreakpoint& wanted);
-  // Replaces what the user asked for; false when nothing saved changed (or
-  // there is no such entry).
+  // Replaces what the user asked for; false when nothing saved changed, the
+  // session file could not keep it (BreakpointKeepFault) or there is no such
+  // entry.
   bool Change(int key, const TBreakpoint& wanted);
   bool Remove(int key);
   void SetMarker(int key, int marker);
@@ -85,6 +90,7 @@ class TBreakpointList {
   TBreakpoints Saved() const;
 
  private:
+  std::vector<TBreakpointEntry>::const_iterator At(int key) const;
   TBreakpointEntry* FindMutable(int key);
 
   std::vector<TBreakpointEntry> entries_;

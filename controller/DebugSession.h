@@ -133,6 +133,8 @@ class TDebugSession {
   // A breakpoint_set's answer: the engine's id for the entry, or its refusal.
   void BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
   void SendBreakpointChangesToAll();
+  // Adds the user's breakpoint to the list, or says why the list refuses it.
+  bool AddBreakpoint(const TBreakpoint& bp);
   // The list changed: the window shows it (and the session file keeps it).
   void ShowBreakpoints();
   // Entries of the current document take the lines their markers moved to.

@@ -4,6 +4,7 @@
 
 #include "protocol/DbgpConnection.h"
 #include "protocol/ReplyScope.h"
+#include "config/SessionFile.h"
 #include "controller/DebugSession.h"
 #include "controller/SessionTables.h"
 
@@ -21,6 +22,12 @@ int KeyOf(const TBreakpoint& bp) {
     key = key * 10 + (c - '0');
   }
   return key;
+}
+
+// "at FILE:LINE", or the type of one without a file.
+std::string BreakpointPlace(const TBreakpoint& bp) {
+  return bp.filename.empty() ? std::string(BreakpointTypeName(bp.breakpointtype))
+                             : "at " + bp.filename + ":" + std::to_string(bp.lineno);
 }
 
 int MarkerKind(const TBreakpoint& bp) { return bp.enabled ? kBreakpointMarker : kDisabledBreakpointMarker; }
@@ -164,9 +171,7 @@ void TDebugSession::BreakpointSetAnswered(TDbgpConnection& s, int key, const TBr
     return;
   }
   breakpoints_.EngineSetRefused(&s, key);
-  std::string where = bp.filename.empty() ? std::string(BreakpointTypeName(bp.breakpointtype))
-                                          : bp.filename + ":" + std::to_string(bp.lineno);
-  messages_.ShowMessage("The engine could not set the breakpoint at " + where + " (" + reply.error +
+  messages_.ShowMessage("The engine could not set the breakpoint " + BreakpointPlace(bp) + " (" + reply.error +
                         "). It stays in the breakpoints list; change it there to send it again.");
 }
 
@@ -204,8 +209,8 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
     bp.lineno = line;
     bp.enabled = true;
     bp.hit_condition = ">=";
-    const int key = breakpoints_.Add(bp);
-    if (filename == current) DrawMarker(*breakpoints_.Find(key));
+    if (!AddBreakpoint(bp)) return;
+    if (filename == current) DrawMarker(breakpoints_.Entries().back());
   }
   FollowMarkers();
   SendBreakpointChangesToAll();
@@ -265,9 +270,15 @@ void TDebugSession::HandleBreakpointList(TDbgpConnection& s, const TBreakpoints&
   if (IsActive(s)) ShowBreakpoints();
 }
 
+bool TDebugSession::AddBreakpoint(const TBreakpoint& bp) {
+  if (breakpoints_.Add(bp) != 0) return true;
+  messages_.ShowMessage("The breakpoint " + BreakpointPlace(bp) + " was not added: " + breakpoints_.AddFault(bp) + ".");
+  return false;
+}
+
 void TDebugSession::BreakpointAdd(const TBreakpoint& bp) {
-  const int key = breakpoints_.Add(bp);
-  if (IsLineBreakpointAt(bp, CurrentFile())) DrawMarker(*breakpoints_.Find(key));
+  if (!AddBreakpoint(bp)) return;
+  if (IsLineBreakpointAt(bp, CurrentFile())) DrawMarker(breakpoints_.Entries().back());
   SendBreakpointChangesToAll();
 }
 
@@ -276,6 +287,10 @@ void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
   const TBreakpointEntry* before = breakpoints_.Find(key);
   if (!before) return;
   if (before->wanted.enabled && !bp.enabled) NoteRemovedWhileRunning(*before);
+  if (std::string fault = BreakpointKeepFault(bp); !fault.empty()) {
+    messages_.ShowMessage("The breakpoint " + BreakpointPlace(bp) + " was not changed: " + fault + ".");
+    return;
+  }
   EraseMarker(*before);
   breakpoints_.SetMarker(key, 0);
   breakpoints_.Change(key, bp);

@@ -142,8 +142,7 @@ TEST_F(BothViews, ACtrlClickInTheSecondViewsMarginSetsABreakpointInItsOwnDocumen
 // A breakpoint of the last session in the second view's file; the user
 // works in the primary view when the engine stops there.
 TEST_F(BothViews, ABreakInTheSecondViewsFileIsShownInTheSecondView) {
-  WriteBytes(configDir + "/vireo-session.ini",
-             "[Breakpoint0]\ntype=line\nfile=" + lib.toUtf8() + "\nline=6\nenabled=1\nhit_condition=>=\n");
+  WriteBytes(configDir + "/vireo-session.ini", SavedLineBreakpoint(0, lib, 6));
   StartWithTheLibraryInTheSecondView();
   EXPECT_EQ(MarkerLines(kBreakpointMarker, SecondEditor()), std::vector<int>{6});
   WorkInThePrimaryView();

@@ -514,7 +514,7 @@ TEST_F(VireoInHost, TheBreakpointsPathIsWholeAtFirstStart) {
 // the next save.
 TEST_F(VireoInHost, ASessionFileThatCannotBeReadIsReportedAndKeptAside) {
   WriteIni(PortIni(FreePort()));
-  const QByteArray damaged = "[Breakpoint0]\ntype=line\nline=twelve\n";
+  const QByteArray damaged = SavedLineBreakpoint(0, sample, 12, "line=twelve\n");
   WriteBytes(configDir + "/vireo-session.ini", damaged);
   Start();
   TBoxSeen box;
@@ -564,8 +564,7 @@ TEST_F(VireoInHost, RestoredBreakpointsAreMarkedWhereTheirDocumentsAreShown) {
   QByteArray session;
   int section = 0;
   for (const auto& [file, line] : std::vector<std::pair<QString, int>>{{sample, 3}, {other, 2}, {sample, 4}})
-    session += "[Breakpoint" + QByteArray::number(section++) + "]\ntype=line\nfile=" + file.toUtf8() +
-               "\nline=" + QByteArray::number(line) + "\nenabled=1\nhit_condition=>=\n";
+    session += SavedLineBreakpoint(section++, file, line);
   WriteBytes(configDir + "/vireo-session.ini", session);
   WriteIni(PortIni(FreePort()));
   Start();
@@ -632,8 +631,7 @@ TEST_F(VireoInHost, BreakpointsWithoutAnEngineAreMarkedInTheViewThatShowsTheirDo
   QByteArray session;
   int section = 0;
   for (const auto& [file, line] : std::vector<std::pair<QString, int>>{{sample, 3}, {other, 2}})
-    session += "[Breakpoint" + QByteArray::number(section++) + "]\ntype=line\nfile=" + file.toUtf8() +
-               "\nline=" + QByteArray::number(line) + "\nenabled=1\nhit_condition=>=\n";
+    session += SavedLineBreakpoint(section++, file, line);
   WriteBytes(configDir + "/vireo-session.ini", session);
   WriteIni(PortIni(FreePort()));
   Start();

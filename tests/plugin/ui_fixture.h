@@ -29,6 +29,15 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// A line breakpoint as the session file keeps it, every key written: the
+// section of the list's entry index. Keys given in before are read in place
+// of the usual ones, as the first occurrence of a key is the one read.
+inline QByteArray SavedLineBreakpoint(int index, const QString& file, int line, const QByteArray& before = {}) {
+  return "[Breakpoint" + QByteArray::number(index) + "]\n" + before + "type=line\nfile=" + file.toUtf8() +
+         "\nline=" + QByteArray::number(line) +
+         "\nenabled=1\ntemporary=0\nfunction=\nclass=\nhit_value=0\nhit_condition=>=\nexception=\nexpression=\n";
+}
+
 // Runs the event loop until done() holds or the time is up; false then.
 // A test waits through this and asserts on the result, so that a wait that
 // never ends fails the test (a QTest wait macro only returns from it).
