@@ -93,7 +93,6 @@ class TDebugSession {
   // --- evaluation and tool windows ---
   void DoEval();
   void DoEval(const std::string& expression);
-  void HandleEval(TDbgpConnection& s, int context, const TPropertyItems& vars);
   void HandleStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
   // depth: the stack depth the variables were asked at, -1 for the
   // engine's default (the top frame).

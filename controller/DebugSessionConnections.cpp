@@ -105,7 +105,6 @@ void TDebugSession::Bind(TDbgpConnection& s) {
   bound_.push_back(&s);
   s.OnDbgpStack([this](TDbgpConnection& c, const TStackList& l) { HandleStack(c, l); });
   s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { HandleInit(c, i); });
-  s.OnDbgpEval([this](TDbgpConnection& c, int id, const TPropertyItems& v) { HandleEval(c, id, v); });
   s.OnDbgpContext(
       [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { HandleContext(c, id, depth, v); });
   s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { HandleBreak(c, stopped); });

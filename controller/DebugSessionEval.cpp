@@ -14,11 +14,13 @@ void TDebugSession::DoEval() {
 }
 
 void TDebugSession::DoEval(const std::string& expression) {
-  if (sock_) sock_->SendEval(expression);
-}
-
-void TDebugSession::HandleEval(TDbgpConnection& s, int /*context*/, const TPropertyItems& vars) {
-  if (IsActive(s)) views_.ShowEval(vars);
+  if (!sock_) return;
+  // Only the answer to this request opens a result: an eval answer nobody
+  // asked for (an engine may send any number) is dropped. The engine's
+  // error shows in the result as the watches show theirs.
+  sock_->SendEval(expression, replies_.Guard([this, engine = sock_](const std::string&, TPropertyItems& list) {
+    if (IsActive(*engine)) views_.ShowEval(list);
+  }));
 }
 
 namespace {

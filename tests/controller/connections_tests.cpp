@@ -229,7 +229,27 @@ TEST_F(ConnectionsTest, RepliesGoToTheirWindows) {
   a.Send(ctx(1));
   a.Send(ctx(2));
   EXPECT_EQ(views.contexts, (std::map<int, Texts>{{0, {"$v=0"}}, {1, {"$v=1"}}}));
-  a.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"eval\" transaction_id=\"10\"><property name=\"\" type=\"int\"><![CDATA[7]]></property></response>");
+}
+
+// Each eval answer nobody asked for would open a result window of its own
+// (an engine can send thousands); only the answer to the user's request
+// opens one.
+TEST_F(ConnectionsTest, OnlyTheAnswerToAnEvalAskedForIsShown) {
+  FakeEngine& a = Connect();
+  a.Send(InitXml("/tmp/a.php"));
+  a.transport->sent.clear();
+  const auto evalAnswer = [](int id, const char* value) {
+    return "<response xmlns=\"urn:debugger_protocol_v1\" command=\"eval\" transaction_id=\"" + std::to_string(id) +
+           "\"><property name=\"\" type=\"int\"><![CDATA[" + value + "]]></property></response>";
+  };
+  for (int id = 500; id < 2500; ++id) a.Send(evalAnswer(id, "1"));
+  EXPECT_TRUE(views.evals.empty()) << views.evals.size() << " results shown";
+  session.DoEval("$v");
+  const std::vector<std::string> lines = a.transport->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const int id = std::stoi(lines[0].substr(lines[0].find(" -i ") + 4));
+  a.Send(evalAnswer(id, "7"));
+  a.Send(evalAnswer(id, "8"));
   ASSERT_EQ(views.evals.size(), 1u);
   ASSERT_EQ(views.evals[0].size(), 1u);
   EXPECT_TRUE(views.evals[0][0].ends_with("=7")) << views.evals[0][0];
