@@ -202,7 +202,7 @@ bool EditorView::IsModified(int index) const {
   return documents_.at(index).Modified;
 }
 
-bool EditorView::Open(const QString& path, QString& error) {
+bool EditorView::Open(const QString& path, QString& error, TOpener opener) {
   const QFileInfo info(path);
   QByteArray bytes;
   if (!ReadRegularFile(info.absoluteFilePath(), limits_, bytes, error)) return false;
@@ -210,7 +210,8 @@ bool EditorView::Open(const QString& path, QString& error) {
   RememberPlace();
   // The editor shows the new document from here on.
   shown_ = -1;
-  TDocument document{QDir::cleanPath(info.absoluteFilePath()), QsciDocument(), !info.isWritable()};
+  TDocument document{QDir::cleanPath(info.absoluteFilePath()), QsciDocument(), !info.isWritable(),
+                     opener == TOpener::User};
   document.Lexer = LexerKindForPath(document.Path);
   document.Sci = Display(document.Doc);
   editor_->setUtf8(true);
@@ -308,6 +309,7 @@ bool EditorView::WriteShown(const QString& path, QString& error) {
 bool EditorView::Save(int index, QString& error) {
   Show(index);
   if (!WriteShown(documents_[index].Path, error)) return false;
+  documents_[index].Users = true;
   UpdateTab(index);
   return true;
 }
@@ -318,6 +320,7 @@ bool EditorView::SaveAs(int index, const QString& path, QString& error) {
   if (!WriteShown(absolute, error)) return false;
   TDocument& d = documents_[index];
   d.Path = absolute;
+  d.Users = true;
   // A read-only file saved under a writable name can be edited again.
   d.ReadOnly = false;
   editor_->setReadOnly(false);

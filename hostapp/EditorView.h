@@ -20,6 +20,10 @@ class QTabBar;
 
 // How a document's text is coloured, chosen by its file's extension.
 enum class TLexerKind { Plain, Php };
+
+// Who asks for a file to be opened: the user (the command line, File >
+// Open, the last session) or a plugin through the host's open message.
+enum class TOpener { User, Plugin };
 // PHP and HTML files (whose PHP sits inside <?php ... ?>) get the HTML
 // lexer, which colours both; every other file is plain text.
 TLexerKind LexerKindForPath(const QString& path);
@@ -47,9 +51,15 @@ class EditorView : public QWidget {
   QString CurrentPath() const;
   bool IsModified(int index) const;
 
+  // Whether the user opened the document (or saved it): such documents are
+  // remembered for the next start. One that a plugin opened, such as the
+  // file an engine stopped in, is not.
+  bool IsUsers(int index) const { return documents_.at(index).Users; }
+  void MarkUsers(int index) { documents_.at(index).Users = true; }
+
   // Reads the file into a new document and shows it; false with a reason
   // when it cannot be read or is no regular file of at most the limit.
-  bool Open(const QString& path, QString& error);
+  bool Open(const QString& path, QString& error, TOpener opener = TOpener::User);
   void SetFileLimits(const TFileLimits& limits) { limits_ = limits; }
   void Activate(int index);
   // Writes the document to its file; false with a reason when it cannot.
@@ -79,6 +89,7 @@ class EditorView : public QWidget {
     QString Path;
     QsciDocument Doc;
     bool ReadOnly = false;
+    bool Users = true;
     int EolMode = 0;
     TLexerKind Lexer = TLexerKind::Plain;
     // Kept for a document while it is not shown.

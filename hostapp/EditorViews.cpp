@@ -62,17 +62,18 @@ void EditorViews::DocumentsChanged(EditorView& view) {
   if (view.Count() == 0 && active_ == &view) SetActive(Other(view).Count() > 0 ? Other(view) : *primary_);
 }
 
-bool EditorViews::Open(EditorView& view, const QString& path, QString& error) {
+bool EditorViews::Open(EditorView& view, const QString& path, QString& error, TOpener opener) {
   // A file is open in one view at most: two documents of one file would
   // overwrite each other's changes when saved.
   for (EditorView* where : {&view, &Other(view)}) {
     const int index = where->IndexOf(AbsolutePath(path));
     if (index < 0) continue;
+    if (opener == TOpener::User) where->MarkUsers(index);
     where->Activate(index);
     SetActive(*where);
     return true;
   }
-  if (!view.Open(path, error)) return false;
+  if (!view.Open(path, error, opener)) return false;
   // The keyboard goes with it, as for a document switched to: the active
   // view is the one with the focus, and a click back into the other view
   // must be a change of focus.

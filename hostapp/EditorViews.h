@@ -23,8 +23,9 @@ class EditorViews : public QSplitter {
   EditorView& Active() const { return *active_; }
   EditorView& Other(const EditorView& view) const { return &view == primary_ ? *second_ : *primary_; }
 
-  // Opens path in view, or switches to it in the view where it is open.
-  bool Open(EditorView& view, const QString& path, QString& error);
+  // Opens path in view, or switches to it in the view where it is open (the
+  // user's from then on when the user opens it).
+  bool Open(EditorView& view, const QString& path, QString& error, TOpener opener = TOpener::User);
   void MoveToOther(EditorView& view, int index);
   // What is not opened.
   void SetFileLimits(const TFileLimits& limits);

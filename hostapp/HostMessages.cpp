@@ -52,7 +52,10 @@ LRESULT HostMessages::Answer(UINT msg, WPARAM wParam, LPARAM lParam) {
     case npp::NPPM_OPENFILE: {
       if (text == nullptr) return 1;
       QString error;
-      return views_.Open(views_.Active(), QString::fromUtf16(text), error) ? 0 : 1;
+      const QString path = QString::fromUtf16(text);
+      if (views_.Open(views_.Active(), path, error, TOpener::Plugin)) return 0;
+      if (report_) report_(QStringLiteral("cannot open %1: %2").arg(path, error));
+      return 1;
     }
     case npp::NPPM_GETCURRENTSCINTILLA:
       if (lParam != 0) *reinterpret_cast<int*>(lParam) = &views_.Active() == &views_.Second() ? 1 : 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <set>
 
 #include "host/NppPlatform.h"
@@ -32,6 +33,9 @@ class HostMessages {
   // 0 for a message the host does not know.
   LRESULT Answer(UINT msg, WPARAM wParam, LPARAM lParam);
   const std::set<HWND>& ModelessDialogs() const { return modeless_; }
+  // Where the host says what a plugin's request could not do (a file it
+  // asked to open that cannot be).
+  void OnReport(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
  private:
   LRESULT OpenFileCount(LPARAM view) const;
@@ -45,6 +49,7 @@ class HostMessages {
   PluginMenu& menu_;
   QToolBar& toolbar_;
   const THostSettings settings_;
+  std::function<void(const QString&)> report_;
   // The plugin windows registered as modeless dialogs.
   std::set<HWND> modeless_;
 };

@@ -77,6 +77,7 @@ MainWindow::MainWindow(const THostOptions& options)
   docks_ = std::make_unique<DockPanel>(*this, handle_);
   messages_ = std::make_unique<HostMessages>(*views_, *docks_, *menu_, *toolBar_,
                                              THostSettings{options.ConfigDir, options.Version});
+  messages_->OnReport([this](const QString& text) { Report(text); });
   nppData_ = TNppData{handle_, views_->Primary().Handle(), views_->Second().Handle()};
   plugins_ = std::make_unique<PluginHost>(nppData_);
 
@@ -272,7 +273,8 @@ void MainWindow::SaveSession() {
   THostSession session{saveGeometry(), {}};
   for (EditorView* view : {&views_->Primary(), &views_->Second()})
     for (int i = 0; i < view->Count(); ++i)
-      session.Files.push_back({view->PathAt(i), view == &views_->Second(), i == view->CurrentIndex()});
+      if (view->IsUsers(i))
+        session.Files.push_back({view->PathAt(i), view == &views_->Second(), i == view->CurrentIndex()});
   QString error;
   if (!SaveHostSession(options_.SettingsFile, session, error)) Report(tr("the open files are not remembered: %1").arg(error));
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QStatusBar>
+#include <sys/stat.h>
 #include <array>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "hostapp/DockPanel.h"
 #include "hostapp/EditorViews.h"
 #include "hostapp/HostMessages.h"
+#include "hostapp/HostSession.h"
 
 namespace {
 
@@ -322,3 +325,55 @@ TEST_F(HostMessagesTest, SavingGivesBackTheFilesBytes) {
 }
 
 }  // namespace
+
+// Files a plugin opened (an engine's stops: its own files, source copies in
+// a folder that goes at exit, whatever path it names) are not remembered for
+// the next start as the user's; one the user opens or saves too is.
+TEST_F(HostMessagesTest, FilesAPluginOpenedAreRememberedOnlyOnceTheUserOpensOrSavesThem) {
+  StartHost(OptionsWithoutPlugin());
+  const auto pluginOpens = [this](const QString& path) {
+    const std::u16string text = path.toStdU16String();
+    return Send(npp::NPPM_OPENFILE, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  };
+  QStringList engines;
+  for (int i = 0; i < 40; ++i) {
+    engines << dir_.filePath(QStringLiteral("engine%1.php").arg(i));
+    WriteFile(engines.back(), "<?php\n");
+    ASSERT_EQ(pluginOpens(engines.back()), 0);
+  }
+  EditorViews& views = host_->Views();
+  QString error;
+  // The user opens one of them, and saves another.
+  ASSERT_TRUE(views.Open(views.Primary(), engines[3], error));
+  ASSERT_TRUE(views.Primary().Save(views.Primary().IndexOf(engines[7]), error)) << error.toStdString();
+  // And the plugin opens one the user has open.
+  ASSERT_EQ(pluginOpens(files_[1]), 0);
+  host_->Shutdown();
+
+  QStringList remembered;
+  for (const TSessionFile& file : LoadHostSession(Options().SettingsFile).Files) remembered << file.Path;
+  EXPECT_EQ(remembered, (QStringList{sample_, files_[0], files_[1], engines[3], engines[7]}));
+}
+
+// A file that cannot be opened is named, with the reason, where the host
+// reports, and the plugin is answered with a failure.
+TEST_F(HostMessagesTest, AFileAPluginCannotOpenIsReportedWithTheReason) {
+  const QString fifo = dir_.filePath("fifo");
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  StartHost(OptionsWithoutPlugin());
+  const struct {
+    QString path;
+    const char* reason;
+  } cases[] = {
+      {fifo, "FIFO"},
+      {dir_.path(), "directory"},
+      {dir_.filePath("missing.php"), "No such file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const std::u16string text = c.path.toStdU16String();
+    ASSERT_EQ(Send(npp::NPPM_OPENFILE, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
+    const QString said = host_->statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(c.path) && said.contains(QLatin1String(c.reason))) << said.toStdString();
+  }
+}
