@@ -67,7 +67,9 @@ class TDebugSession {
   void HandleStack(TDbgpConnection& s, const TStackList& stack);
 
   // --- source navigation and breakpoints ---
-  void GotoLine(const std::string& filename, int line);
+  // Opens the file at the line with the current-line arrow there; false
+  // when the editor cannot open it.
+  bool GotoLine(const std::string& filename, int line);
   void ToggleBreakpoint(const std::string& filename, int line);
   // The editor shows another document (or the one it showed when the
   // window was made): each line breakpoint of it gets its marker. The first
@@ -160,6 +162,9 @@ class TDebugSession {
   void NoteRemovedWhileRunning(const TBreakpointEntry& entry);
   // Removes what run to cursor left in the engine and forgets it.
   void RemoveRunToBreakpoint(TDbgpConnection& s);
+  // The frame's place in the editor with the arrow, or a note beside the
+  // stack of why its file cannot be shown (and no arrow left elsewhere).
+  void ShowFrame(const TStackItem& frame);
   // Asks the active engine for the local variables of the frame at depth.
   void SelectFrame(int depth);
   // The engine moves on: what the context windows show is older than that.

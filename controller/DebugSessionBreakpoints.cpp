@@ -51,7 +51,7 @@ void TDebugSession::ClearCurrentLine() {
   editor_.MarkerDeleteAll(kCurrentLineBackgroundMarker);
 }
 
-void TDebugSession::GotoLine(const std::string& filename, int line) {
+bool TDebugSession::GotoLine(const std::string& filename, int line) {
   // Lines typed above the arrow while stopped moved it; the engine still
   // counts the lines of the file it runs, so its next lines in that document
   // move by as much.
@@ -62,12 +62,13 @@ void TDebugSession::GotoLine(const std::string& filename, int line) {
   const int shown = std::max(1, line + line_shifts_[filename]);
   ClearCurrentLine();
   arrow_ = {};
-  if (!editor_.DoOpen(filename, shown)) return;
+  if (!editor_.DoOpen(filename, shown)) return false;
   // Showing the document has given its breakpoints their markers; those
   // stay where the user's typing moved them.
   ClearCurrentLine();
   arrow_ = {filename, line, editor_.MarkerAdd(shown, kCurrentLineMarker)};
   editor_.MarkerAdd(shown, kCurrentLineBackgroundMarker);
+  return true;
 }
 
 int TDebugSession::ShownLine(const TBreakpointEntry& entry) {

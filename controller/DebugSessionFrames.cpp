@@ -4,11 +4,30 @@
 
 #include "protocol/DbgpConnection.h"
 #include "controller/DebugSession.h"
+#include "controller/FrameFile.h"
 #include "controller/SessionTables.h"
 
 void TDebugSession::StackSelect(const std::string& filename, int line, int depth) {
-  GotoLine(filename, line);
+  TStackItem frame;
+  frame.level = depth;
+  frame.filename = filename;
+  frame.lineno = line;
+  ShowFrame(frame);
   SelectFrame(depth);
+}
+
+void TDebugSession::ShowFrame(const TStackItem& frame) {
+  std::string why = WhyFileCannotBeShown(frame.filename);
+  if (why.empty() && GotoLine(frame.filename, frame.lineno)) {
+    views_.ShowStackNote({});
+    return;
+  }
+  if (why.empty()) why = "the editor could not open it (its status bar says why)";
+  // The arrow would stand for a place the engine has left.
+  ClearCurrentLine();
+  arrow_ = {};
+  views_.ShowStackNote("The file of frame " + std::to_string(frame.level) + ", " + frame.filename +
+                       ", cannot be shown: " + why + ".");
 }
 
 void TDebugSession::StackGetContext(int depth) { SelectFrame(depth); }

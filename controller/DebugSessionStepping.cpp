@@ -1,13 +1,13 @@
 // The session state, the commands sent at init and at each break, and the
 // user's stepping commands.
 #include <algorithm>
-#include <filesystem>
 
 #include <pugixml.hpp>
 
 #include "config/VireoConfig.h"
 #include "protocol/DbgpConnection.h"
 #include "controller/DebugSession.h"
+#include "controller/FrameFile.h"
 #include "controller/SessionMechanics.h"
 #include "controller/SessionTables.h"
 
@@ -127,14 +127,16 @@ void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
   // The local context names its frame from this stack.
   ShowContextState(0);
   if (!stack.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(stack.front().filename, ec)) {
-      s.stack_reentrant = false;
-      GotoLine(stack.front().filename, stack.front().lineno);
-    } else if (!s.stack_reentrant) {
-      // The top file may be a source copy still on its way from the engine.
+    const TStackItem& top = stack.front();
+    const bool copyOnItsWay = !s.FindSourceUri(top.filename).empty() && !WhyFileCannotBeShown(top.filename).empty();
+    if (copyOnItsWay && !s.stack_reentrant) {
+      // A source copy asked for while this stack was read: its answer comes
+      // before the answer to a second stack request.
       s.stack_reentrant = true;
       s.GetStack(StackAtThisStop());
+    } else {
+      s.stack_reentrant = false;
+      ShowFrame(top);
     }
   }
   editor_.SetMouseDwellTime(kDwellOnMs);

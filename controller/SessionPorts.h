@@ -77,6 +77,9 @@ class ISessionViews {
 
   virtual void SetStack(const TStackList& stack) = 0;
   virtual void ClearStack() = 0;
+  // A line beside the stack that says why the editor does not show the
+  // frame's place; empty text takes it away.
+  virtual void ShowStackNote(const std::string& note) = 0;
   // Context 0 is the local window, 1 the global one; depth is the stack
   // depth the variables were asked for (-1: the engine's default, the top
   // frame), where more of them is asked for too.

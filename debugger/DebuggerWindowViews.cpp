@@ -58,6 +58,10 @@ void TDebuggerWindowViews::SetStack(const TStackList& stack) { form_.StackForm->
 
 void TDebuggerWindowViews::ClearStack() { form_.StackForm->ClearStack(); }
 
+void TDebuggerWindowViews::ShowStackNote(const std::string& note) {
+  form_.StackForm->ShowNote(QString::fromStdString(note));
+}
+
 void TDebuggerWindowViews::SetContext(int context, int depth, const TPropertyItems& vars) {
   TDebugContextForm* form = form_.ContextForm(context);
   if (!form) return;

@@ -32,6 +32,7 @@ class TDebuggerWindowViews : public ISessionViews {
   void ClearOutput() override;
   void SetStack(const TStackList& stack) override;
   void ClearStack() override;
+  void ShowStackNote(const std::string& note) override;
   void SetContext(int context, int depth, const TPropertyItems& vars) override;
   void ShowContextState(int context, const TContextState& state) override;
   void ClearContexts() override;

@@ -1,5 +1,6 @@
 #include "windows/DebugStackForm.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -28,8 +29,17 @@ TDebugStackForm::TDebugStackForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   connect(TreeView, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { GoToFrame(index); });
 
+  NoteLabel = new QLabel(this);
+  NoteLabel->setObjectName(QStringLiteral("frameNote"));
+  NoteLabel->setWordWrap(true);
+  NoteLabel->setTextFormat(Qt::PlainText);
+  NoteLabel->setContentsMargins(4, 2, 4, 2);
+  NoteLabel->hide();
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(NoteLabel);
   layout->addWidget(TreeView);
 }
 
@@ -37,7 +47,15 @@ TDebugStackForm::~TDebugStackForm() = default;
 
 void TDebugStackForm::SetStack(const TStackList& Stack) { model_->Reset(Stack); }
 
-void TDebugStackForm::ClearStack() { model_->Reset({}); }
+void TDebugStackForm::ClearStack() {
+  model_->Reset({});
+  ShowNote({});
+}
+
+void TDebugStackForm::ShowNote(const QString& note) {
+  NoteLabel->setText(note);
+  NoteLabel->setVisible(!note.isEmpty());
+}
 
 QString TDebugStackForm::CellText(const TStackItem& item, int Column) {
   switch (Column) {

@@ -17,6 +17,7 @@ class QTreeView;
 template <typename Record>
 class TRecordListModel;
 
+class QLabel;
 class TDebugStackForm;
 
 using TGetContextCB = std::function<void(TDebugStackForm& Sender, int Depth)>;
@@ -32,6 +33,9 @@ class TDebugStackForm : public TNppDockingForm {
 
   void SetStack(const TStackList& Stack);
   void ClearStack();
+  // A line above the frames that says why the editor does not show the
+  // place of one; empty text hides it.
+  void ShowNote(const QString& note);
 
   // The text of one cell of a frame's row.
   static QString CellText(const TStackItem& item, int Column);
@@ -42,6 +46,7 @@ class TDebugStackForm : public TNppDockingForm {
   void OnStackSelect(TStackSelectCB cb) { FOnStackSelect = std::move(cb); }
 
   QTreeView* TreeView = nullptr;
+  QLabel* NoteLabel = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* GetContextAction = nullptr;
 

@@ -137,6 +137,8 @@ class FakeViews : public ISessionViews {
     stack_shown = true;
   }
   void ClearStack() override { stack.clear(); }
+  std::string stack_note;
+  void ShowStackNote(const std::string& note) override { stack_note = note; }
   static std::vector<std::string> Names(const TPropertyItems& vars) {
     std::vector<std::string> out;
     for (const auto& v : vars) out.push_back(v.name + "=" + v.data);

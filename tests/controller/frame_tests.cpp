@@ -290,3 +290,60 @@ TEST_F(FrameTest, AnEngineThatGoesTakesTheFrameAndTheMarksWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop whose top frame names a file the editor cannot show: the stack
+// window says which and why, the arrow of the stop before goes, and the
+// stack is asked for once. Then a frame the user chooses in such a file.
+TEST_F(FrameTest, ATopFrameWhoseFileCannotBeShownIsSaidAndLeavesNoArrow) {
+  const std::string fifo = (kDir / "fifo.php").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string unreadable = (kDir / "secret.php").string();
+  std::ofstream(unreadable) << "<?php\n";
+  std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {fifo, "FIFO"},
+      {"/dev/null", "device"},
+      {kDir.string(), "directory"},
+      {(kDir / (std::string(300, 'a') + ".php")).string(), "longer than this system allows"},
+      {(kDir / "gone.php").string(), "does not exist"},
+      // Who may read everything reads it.
+      {::geteuid() == 0 ? std::string() : unreadable, "may not read it"},
+  };
+  FakeEngine& e = Stopped();
+  for (const auto& c : cases) {
+    if (c.file.empty()) continue;
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(editor.Lines(kFile, kCurrentLineMarker), std::vector<int>{7});
+    session.DoResume(TRun::Run);
+    e.Take();
+    e.Send(StatusXml("run", LastId(e, "run"), "break"));
+    const int asked = LastId(e, "stack_get");
+    e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+           std::to_string(asked) + "\"><stack where=\"f\" level=\"0\" type=\"file\" filename=\"file://" + c.file +
+           "\" lineno=\"3\"/></response>");
+    ASSERT_EQ(views.stack.size(), 1u);
+    EXPECT_EQ(views.stack[0].filename, c.file);
+    EXPECT_NE(views.stack_note.find(c.file), std::string::npos) << views.stack_note;
+    EXPECT_NE(views.stack_note.find(c.reason), std::string::npos) << views.stack_note;
+    EXPECT_TRUE(editor.Lines(kFile, kCurrentLineMarker).empty()) << "the arrow stays at the stop before";
+    EXPECT_TRUE(editor.Lines(kFile, kCurrentLineBackgroundMarker).empty());
+    const Cmds sent = e.Take();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "stack_get"), 1) << "the stack was asked for again";
+    EXPECT_EQ(editor.current, kFile) << "the editor tried another document";
+
+    // The user chooses the frame anyway, then one in the script.
+    session.StackSelect(c.file, 3, 0);
+    EXPECT_NE(views.stack_note.find(c.reason), std::string::npos) << views.stack_note;
+    session.StackSelect(kFile, 7, 0);
+    EXPECT_EQ(views.stack_note, "");
+    AnswerLocal(e, "$x", "1");
+  }
+  std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
+}
+
+}  // namespace

@@ -237,16 +237,27 @@ TEST_F(SessionOrderTest, StackMovesEditorAndKeepsTheFileBreakpointMarkers) {
   EXPECT_EQ(views.stack[0].lineno, 3);
 }
 
-TEST_F(SessionOrderTest, MissingTopFileAsksForTheStackOnceMore) {
+// A missing top file is said at once: waiting cannot bring it, so the stack
+// is not asked for again. Only a source copy asked for with this stack may
+// still be on its way, and its answer comes before that of a second stack
+// request.
+TEST_F(SessionOrderTest, OnlyATopFileStillOnItsWayAsksForTheStackOnceMore) {
   FakeEngine& e = Started();
   e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
   e.Send(StackXml(6, "/tmp/vireo_no_such_file.php", 3));
-  EXPECT_EQ(e.Take(), (Cmds{"stack_get"}));
-  e.Send(StackXml(7, "/tmp/vireo_no_such_file.php", 3));
   EXPECT_EQ(e.Take(), Cmds{});
+  EXPECT_NE(views.stack_note.find("does not exist"), std::string::npos) << views.stack_note;
   EXPECT_TRUE(editor.Lines("/tmp/vireo_no_such_file.php", kCurrentLineMarker).empty());
   EXPECT_EQ(editor.dwell, kDwellOnMs);
+
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"7\"><stack "
+         "where=\"{main}\" level=\"0\" type=\"eval\" filename=\"dbgp://42\" lineno=\"1\"/></response>");
+  EXPECT_EQ(e.Take(), (Cmds{"source -f dbgp://42", "stack_get"}));
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"9\"><stack "
+         "where=\"{main}\" level=\"0\" type=\"eval\" filename=\"dbgp://42\" lineno=\"1\"/></response>");
+  EXPECT_EQ(e.Take(), Cmds{}) << "asked for a third time";
+  EXPECT_NE(views.stack_note.find("dbgp"), std::string::npos) << views.stack_note;
 }
 
 TEST_F(SessionOrderTest, StackWithoutFramesEmptiesTheStackWindowAndSetsDwell) {
