@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-bool TKeptBreakpoints::Keep(const std::string& file, int line) {
+bool TKeptBreakpoints::Keep(const std::string& file, int line, const std::string& message) {
   const bool known = std::any_of(kept_.begin(), kept_.end(), [&](const TKeptBreakpoint& bp) {
     return bp.file == file && bp.line == line;
   });
-  if (!known) kept_.push_back({file, line});
+  if (!known) kept_.push_back({file, line, message});
   return !known;
 }
 

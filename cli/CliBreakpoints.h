@@ -13,12 +13,15 @@
 struct TKeptBreakpoint {
   std::string file;  // absolute local path
   int line = 0;
+  // A logpoint's message, with {expression} parts; empty for a breakpoint.
+  std::string message;
 };
 
 class TKeptBreakpoints {
  public:
-  // Keeps a breakpoint; false when the same file and line are kept already.
-  bool Keep(const std::string& file, int line);
+  // Keeps a breakpoint (a logpoint with a message); false when the same
+  // file and line are kept already.
+  bool Keep(const std::string& file, int line, const std::string& message = {});
   const std::vector<TKeptBreakpoint>& All() const { return kept_; }
 
   // A breakpoint was sent to the engine; its id comes with the next list.

@@ -130,6 +130,22 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
     command.text = Trim(std::string_view(rest).substr(0, blank));
     return true;
   }
+  if (name == ".log") {
+    // .log FILE LINE MESSAGE: the file is one word here, the message the rest.
+    const std::string_view args = Trim(rest);
+    const size_t file_end = args.find_first_of(kBlanks);
+    const size_t line_start = file_end == std::string_view::npos ? file_end : args.find_first_not_of(kBlanks, file_end);
+    const size_t line_end = line_start == std::string_view::npos ? line_start : args.find_first_of(kBlanks, line_start);
+    if (line_end == std::string_view::npos || !ToInt(args.substr(line_start, line_end - line_start), command.number) ||
+        command.number < 1 || Trim(args.substr(line_end)).empty()) {
+      error = "usage: .log FILE LINE MESSAGE";
+      return false;
+    }
+    command.kind = TCliCommandKind::Log;
+    command.text = std::string(args.substr(0, file_end));
+    command.value = Trim(args.substr(line_end));
+    return true;
+  }
   if (name == ".set") {
     auto [expression, value] = SplitExpression(rest);
     if (value.empty()) {

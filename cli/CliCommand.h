@@ -16,6 +16,7 @@ enum class TCliCommandKind {
   Breakpoints,
   Contexts,
   Break,
+  Log,
   Eval,
   Get,
   Page,
@@ -30,7 +31,7 @@ struct TCliCommand {
   // The raw line; the file of .break; the expression of .eval, .get, .page
   // and .set; the name of .feature; the URI of .source.
   std::string text;
-  std::string value;  // the value of .feature and .set
+  std::string value;  // the value of .feature and .set; the message of .log
   int number = 0;     // the context of .context; the line of .break; the page of .page
   int depth = -1;     // the stack depth of .context, -1 when not given
 };

@@ -165,7 +165,7 @@ const char* CliUsage() {
          "under KEY while it listens. Lines on standard input go to the newest engine as\n"
          "they are; lines that begin with a dot are commands:\n"
          "  .run .step_into .step_over .step_out .stop .stack .breakpoints .contexts .quit\n"
-         "  .context N [DEPTH]  .break FILE LINE  .eval EXPR  .get EXPR\n"
+         "  .context N [DEPTH]  .break FILE LINE  .log FILE LINE MESSAGE  .eval EXPR  .get EXPR\n"
          "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
          "--map turns local_setup off unless --local-setup is given too. Breakpoints\n"
          "are kept and set again in each engine that connects. The script's output\n"

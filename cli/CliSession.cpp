@@ -11,6 +11,7 @@
 
 #include "cli/TracePrinter.h"
 #include "protocol/DbgpConnection.h"
+#include "controller/Logpoints.h"
 #include "controller/SessionMechanics.h"
 
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
@@ -154,6 +155,11 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
   sock.OnDbgpStream([this, trace](TDbgpConnection&, const std::string& type, const std::string& data) {
     if (trace) Print(TraceStream(type, data));
   });
+  // A logpoint's message, each time its line runs, also without --trace.
+  sock.OnDbgpNotify([this](TDbgpConnection&, const TNotification& notification) {
+    std::string text;
+    if (LogpointText(notification, text)) Print("log: " + TraceEscape(text));
+  });
 }
 
 void TCliSession::EngineReady(TDbgpConnection& sock) {
@@ -177,7 +183,17 @@ void TCliSession::EngineReady(TDbgpConnection& sock) {
 
 void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp) {
   const int before = sock.TransID;
-  sock.SetBreakpoint(bp.file, bp.line);
+  if (bp.message.empty()) {
+    sock.SetBreakpoint(bp.file, bp.line);
+  } else {
+    TBreakpoint logpoint;
+    logpoint.breakpointtype = TBreakpointType::btConditional;
+    logpoint.filename = bp.file;
+    logpoint.lineno = bp.line;
+    logpoint.enabled = true;
+    logpoint.expression = LogpointCondition(bp.message);
+    sock.SetBreakpoint(logpoint);
+  }
   // A file that cannot be mapped sends nothing; it has no id to wait for.
   if (sock.TransID != before) breakpoints_.Sent(bp);
 }
@@ -318,10 +334,11 @@ void TCliSession::HandleLine(const std::string& line) {
     Finish(0);
     return;
   }
-  if (!active_ && command.kind == TCliCommandKind::Break) {
+  if (!active_ && (command.kind == TCliCommandKind::Break || command.kind == TCliCommandKind::Log)) {
     const std::string file = std::filesystem::absolute(command.text).string();
-    breakpoints_.Keep(file, command.number);
-    Print("breakpoint: kept for the next engine: " + file + ":" + std::to_string(command.number));
+    breakpoints_.Keep(file, command.number, command.kind == TCliCommandKind::Log ? command.value : std::string());
+    Print(std::string(command.kind == TCliCommandKind::Log ? "logpoint" : "breakpoint") +
+          ": kept for the next engine: " + file + ":" + std::to_string(command.number));
     return;
   }
   if (!active_) {
@@ -367,6 +384,13 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
       // The engine knows nothing of our working directory.
       const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number};
       breakpoints_.Keep(bp.file, bp.line);
+      SendBreakpoint(sock, bp);
+      sock.GetBreakpoints();
+      break;
+    }
+    case K::Log: {
+      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number, c.value};
+      breakpoints_.Keep(bp.file, bp.line, bp.message);
       SendBreakpoint(sock, bp);
       sock.GetBreakpoints();
       break;

@@ -191,4 +191,28 @@ TEST_F(CliEngineTest, ReturnValueAfterAStepOutAndTheEnginesContexts) {
   EXPECT_TRUE(Exited(php));
 }
 
+// A logpoint on a loop of 10 runs: 10 lines with the message, never a stop.
+TEST_F(CliEngineTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
+  script = dir.path().toStdString() + "/stop_state.php";
+  ASSERT_TRUE(QFile::copy(VIREO_SOURCE_DIR "/tests/plugin/stop_state.php", QString::fromStdString(script)));
+  session->Feed(".log " + script + " 13 i is {$i}, sum {$sum}\n");
+  ASSERT_TRUE(Printed("logpoint: kept for the next engine: " + script + ":13\n"));
+  const size_t mark = out.str().size();
+  QProcess& php = StartEngine();
+  ASSERT_TRUE(Printed("breakpoints: 1\n", mark));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("log: i is 9, sum 36\n", mark));
+  // The first stop is the script's end.
+  ASSERT_TRUE(Printed("break: stopped=1 state=dsStopping\n", mark));
+  session->InputClosed();
+  EXPECT_TRUE(Exited(php));
+  const std::string seen = out.str().substr(mark);
+  int logs = 0;
+  for (size_t at = seen.find("log: "); at != std::string::npos; at = seen.find("log: ", at + 1)) ++logs;
+  EXPECT_EQ(logs, 10) << seen;
+  for (int i = 0, sum = 0; i < 10; sum += i, ++i)
+    EXPECT_NE(seen.find("log: i is " + std::to_string(i) + ", sum " + std::to_string(sum) + "\n"), std::string::npos) << i;
+  EXPECT_EQ(seen.find("break: stopped=0"), std::string::npos) << "a logpoint never stops the script";
+}
+
 }  // namespace

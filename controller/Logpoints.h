@@ -1,0 +1,18 @@
+// Logpoints: a message with {expression} parts written each time a line
+// runs, without a stop. Where the engine has xdebug_notify() (Xdebug 3.1 and
+// newer, with notify_ok on), the breakpoint's condition hands the message to
+// it and is false, so the engine sends one notification per hit and runs on;
+// bench/README.md gives what that costs beside stopping.
+#pragma once
+
+#include <string>
+
+#include "protocol/DbgpTypes.h"
+
+// The condition of a logpoint of message: literal text as it is, each
+// {expression} as PHP prints it (print_r), "{{" and "}}" a brace each; the
+// notification carries a tag, so it is told from the script's own.
+std::string LogpointCondition(const std::string& message);
+// The text of a notification that a logpoint condition sent; false for any
+// other notification.
+bool LogpointText(const TNotification& notification, std::string& text);
