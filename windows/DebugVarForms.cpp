@@ -652,6 +652,12 @@ void TDebugVarForm::SendNewValue(TVarNode& node, const std::string& value) {
 }
 
 void TDebugVarForm::ShowSetFailure(const std::string& fullname, const std::string& error) {
-  QMessageBox::warning(this, QStringLiteral("Set value"),
-                       QString::fromStdString("Setting " + fullname + " failed: " + error));
+  // The engine's answer is handled inside a read: a box that waited in a
+  // loop of its own there would handle the engine's next packets inside it.
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Set value"),
+                              QString::fromStdString("Setting " + fullname + " failed: " + error), QMessageBox::Ok,
+                              this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->show();
 }

@@ -3,6 +3,7 @@
 // and an error is shown while the old value stays.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -57,6 +58,9 @@ TEST_F(VarSetValueTest, AnErrorIsShownAndTheOldValueStays) {
   });
   closer.start();
   TypeNewValue(Find({"$n"}), "1 +");
+  // Shown without a loop of its own: the answer's handling has returned.
+  QDeadlineTimer deadline(5000);
+  while (shown.isEmpty() && !deadline.hasExpired()) QTest::qWait(5);
   EXPECT_NE(shown.indexOf("Setting $n failed: The engine did not set $n to 1 +"), -1) << shown.toStdString();
   EXPECT_EQ(Find({"$n"}).siblingAtColumn(1).data().toString(), "5");
   EXPECT_EQ(Sent().size(), 1u);
