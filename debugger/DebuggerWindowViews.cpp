@@ -155,8 +155,8 @@ void TDebuggerWindowMessages::ShowCount() {
 
 TDebuggerWindowListener::TDebuggerWindowListener(TDbgpListener& listener, IUserMessages& messages,
                                                  std::function<void()> shown)
-    : listener_(listener) {
-  registration.OnChange(shown);
+    : listener_(listener), shown_(shown) {
+  registration.OnChange(std::move(shown));
   registration.OnProblem([&messages](const std::string& text) { messages.ShowMessage(text); });
 }
 
@@ -183,6 +183,7 @@ bool TDebuggerWindowListener::Open(std::string& error) {
 void TDebuggerWindowListener::Close() {
   registration.Unregister();
   listener_.Close();
+  shown_();
 }
 
 std::string TDebuggerWindowListener::StateText() const {

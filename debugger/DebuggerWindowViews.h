@@ -89,4 +89,5 @@ class TDebuggerWindowListener : public IListenerSwitch {
 
  private:
   TDbgpListener& listener_;
+  std::function<void()> shown_;
 };

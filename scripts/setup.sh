@@ -9,6 +9,10 @@ packages=(
   libpugixml-dev qt6-base-dev libqscintilla2-qt6-dev
   php-cli php-xdebug xvfb time xdotool iproute2 curl
   desktop-file-utils dpkg-dev
+  # Xdebug's DBGp proxy (third_party/dbgp-tools), built for the proxy
+  # tests from Debian's Go and Go libraries, so no Go module is fetched.
+  golang-go golang-github-google-uuid-dev golang-github-pborman-getopt-dev
+  golang-golang-x-net-dev golang-golang-x-text-dev golang-github-logrusorgru-aurora-dev
 )
 
 missing=()

@@ -19,6 +19,10 @@ TProxyRegistration::TProxyRegistration(int checkMs, int answerMs, QObject* paren
   connect(&answer_timer_, &QTimer::timeout, this,
           [this] { Failed("it did not answer within " + std::to_string(answer_ms_ / 1000) + " s"); });
   connect(&check_timer_, &QTimer::timeout, this, [this] { Check(); });
+  // A member, not a single-shot of Qt's: a timer left at the program's end
+  // would be freed after the plugin module that holds its code is gone.
+  probe_timer_.setSingleShot(true);
+  connect(&probe_timer_, &QTimer::timeout, this, [this] { ProxyGone("it accepts no connection"); });
 }
 
 TProxyRegistration::~TProxyRegistration() {
@@ -65,7 +69,7 @@ void TProxyRegistration::Register(const TProxySettings& settings, uint16_t liste
 
 void TProxyRegistration::Unregister() {
   check_timer_.stop();
-  probe_.reset();
+  EndProbe();
   const bool initQueued = !queue_.empty() && queue_.back().init;
   if (initQueued) {
     // Never sent: the proxy knows nothing of it.
@@ -155,32 +159,35 @@ void TProxyRegistration::Check() {
   if (probe_ || state_ != TProxyState::Registered) return;
   probe_ = std::make_unique<QTcpSocket>();
   QTcpSocket* s = probe_.get();
-  // Each of the probe's ends comes once; a late one finds another probe, or
-  // none, and does nothing.
-  const auto done = [this, s] {
-    if (probe_.get() != s) return false;
-    probe_->disconnect(this);
-    probe_->abort();
-    probe_.release()->deleteLater();
-    return true;
-  };
-  const auto gone = [this, done](const std::string& reason) {
-    if (!done() || state_ != TProxyState::Registered) return;
-    check_timer_.stop();
-    SetState(TProxyState::Lost);
-    Problem("The DBGp proxy at " + ProxyName() + " has gone (" + reason +
-            "), and a proxy forgets its registrations when it stops, so engines with the IDE key " +
-            settings_.idekey + " no longer reach this debugger. Once the proxy runs again, turn the listener off "
-            "and on to register again.");
-  };
-  connect(s, &QTcpSocket::connected, this, done);
-  connect(s, &QTcpSocket::errorOccurred, this, [s, gone] { gone(s->errorString().toStdString()); });
-  QTimer::singleShot(answer_ms_, s, [gone] { gone("it accepts no connection"); });
+  connect(s, &QTcpSocket::connected, this, [this] { EndProbe(); });
+  connect(s, &QTcpSocket::errorOccurred, this, [this, s] { ProxyGone(s->errorString().toStdString()); });
+  probe_timer_.start(answer_ms_);
   s->connectToHost(QString::fromStdString(settings_.host), settings_.port);
+}
+
+bool TProxyRegistration::EndProbe() {
+  probe_timer_.stop();
+  if (!probe_) return false;
+  probe_->disconnect(this);
+  probe_->abort();
+  // Not freed inside its own signal.
+  probe_.release()->deleteLater();
+  return true;
+}
+
+void TProxyRegistration::ProxyGone(const std::string& reason) {
+  if (!EndProbe() || state_ != TProxyState::Registered) return;
+  check_timer_.stop();
+  SetState(TProxyState::Lost);
+  Problem("The DBGp proxy at " + ProxyName() + " has gone (" + reason +
+          "), and a proxy forgets its registrations when it stops, so engines with the IDE key " + settings_.idekey +
+          " no longer reach this debugger. Once the proxy runs again, turn the listener off and on to register "
+          "again.");
 }
 
 void TProxyRegistration::FlushNow() {
   check_timer_.stop();
+  probe_timer_.stop();
   probe_.reset();
   if (state_ == TProxyState::Registered || state_ == TProxyState::Registering) Unregister();
   std::deque<TCommand> left;

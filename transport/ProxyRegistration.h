@@ -73,7 +73,11 @@ class TProxyRegistration : public QObject {
   void SendNext();
   void Answered(const TProxyAnswer& answer);
   void Failed(const std::string& reason);
+  // Looks whether the proxy still takes connections.
   void Check();
+  // Ends the probe on its way; false when none was.
+  bool EndProbe();
+  void ProxyGone(const std::string& reason);
   void SetState(TProxyState state);
   void Problem(const std::string& text);
   std::string ProxyName() const;
@@ -91,6 +95,7 @@ class TProxyRegistration : public QObject {
   std::string received_;
   QTimer answer_timer_;
   QTimer check_timer_;
+  QTimer probe_timer_;
   std::unique_ptr<QTcpSocket> probe_;
   std::function<void()> FOnChange;
   std::function<void(const std::string&)> FOnProblem;
