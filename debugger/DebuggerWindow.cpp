@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "debugger/SessionStore.h"
 #include "controller/SessionTables.h"
 #include "debugger/ToolbarIcons.h"
+#include "windows/DebugContextForms.h"
 #include "windows/DebugInspectorForm.h"
 #include "windows/DebugRawForm.h"
 #include "windows/DebugVarForms.h"
@@ -71,6 +73,10 @@ TDebuggerWindow::~TDebuggerWindow() {
   // Connections end silently here: no window is left to show their end.
   Listener->OnDisconnected(nullptr);
   Listener->OnDataArrived(nullptr);
+  // The docks are hidden after the session has gone, as the window's base
+  // goes: their tabs no longer report to it.
+  for (const auto& [id, form] : MoreContextForms)
+    QObject::disconnect(DockOf(form), nullptr, form, nullptr);
   session_->Shutdown(Listener->Connections());
   delete Listener;
   Listener = nullptr;
