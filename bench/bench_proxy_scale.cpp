@@ -179,8 +179,16 @@ int Run(const QString& proxyProgram, const QString& script) {
   for (int i = 0; i < kFrontEnds; ++i) outputs[static_cast<size_t>(i)] += fronts[static_cast<size_t>(i)]->readAllStandardOutput().toStdString();
   proxy.kill();
   proxy.waitForFinished(5000);
+  // The proxy logs the address each engine came from.
+  const std::string log = proxy.readAll().toStdString();
+  std::map<std::string, int> sources;
+  const std::string from = "Start new server connection from ";
+  for (size_t at = 0; (at = log.find(from, at)) != std::string::npos; at += from.size()) {
+    const size_t start = at + from.size();
+    ++sources[log.substr(start, log.find(':', start) - start)];
+  }
 
-  bool ok = failed == 0;
+  bool ok = failed == 0 && static_cast<int>(sources.size()) == kAddresses;
   std::printf("%d engines from 127.0.0.2 ... 127.0.0.%d through the proxy to %d front ends: %.2f s (%.1f ms per engine)\n",
               kEngines, 1 + kAddresses, kFrontEnds, seconds, seconds * 1000.0 / kEngines);
   const std::string expected = "engines=" + std::to_string(kEngines / kFrontEnds) + " breaks=" +
@@ -193,6 +201,9 @@ int Run(const QString& proxyProgram, const QString& script) {
     std::printf("  %s\n", line.c_str());
     if (line.find(expected) == std::string::npos) ok = false;
   }
+  std::printf("  engines came from %zu addresses:", sources.size());
+  for (const auto& [address, count] : sources) std::printf(" %s (%d)", address.c_str(), count);
+  std::printf("\n");
   std::printf("%s\n", ok ? "all served by the front end of their key, none lost" : "FAILED");
   return ok ? 0 : 1;
 }
