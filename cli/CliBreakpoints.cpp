@@ -10,6 +10,18 @@ bool TKeptBreakpoints::Keep(const std::string& file, int line, const std::string
   return !known;
 }
 
+bool TKeptBreakpoints::KeepException(const std::string& name) {
+  const bool known = std::any_of(kept_.begin(), kept_.end(), [&](const TKeptBreakpoint& bp) { return bp.exception == name; });
+  if (!known) kept_.push_back({{}, 0, {}, name});
+  return !known;
+}
+
+std::string TKeptBreakpoints::Resolved(const TBreakpoint& bp) {
+  std::string line = "breakpoint: " + bp.id + (bp.resolved == TBreakpointResolved::Unresolved ? " unresolved" : " resolved");
+  if (!bp.filename.empty()) line += " at " + bp.filename + ":" + std::to_string(bp.lineno);
+  return line;
+}
+
 void TKeptBreakpoints::NewEngine() {
   sent_.clear();
   seen_ids_.clear();
@@ -21,7 +33,9 @@ std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list) {
     if (!seen_ids_.insert(bp.id).second) continue;
     // Ids the engine made for other reasons (a raw breakpoint_set) are
     // announced as they are.
-    std::string line = "breakpoint: " + bp.id + " " + bp.filename + ":" + std::to_string(bp.lineno);
+    std::string line = "breakpoint: " + bp.id + " " +
+                       (bp.breakpointtype == TBreakpointType::btException ? "exception " + bp.exception
+                                                                          : bp.filename + ":" + std::to_string(bp.lineno));
     if (!sent_.empty()) {
       const TKeptBreakpoint asked = sent_.front();
       sent_.pop_front();

@@ -1,6 +1,7 @@
 // The breakpoints typed into vireo-dbgp: kept for every engine that connects
 // later, and announced with the engine's id (and its line, when the engine
-// moved the breakpoint) once the engine's list shows them.
+// moved the breakpoint; an exception breakpoint with its name) once the
+// engine's list shows them.
 #pragma once
 
 #include <deque>
@@ -10,11 +11,15 @@
 
 #include "protocol/DbgpTypes.h"
 
+// A line breakpoint, or one at an exception (a class, or a PHP error kind
+// such as "Warning"; "*" for every one) when exception is set.
 struct TKeptBreakpoint {
   std::string file;  // absolute local path
   int line = 0;
   // A logpoint's message, with {expression} parts; empty for a breakpoint.
   std::string message;
+  // An exception breakpoint's class or PHP error kind; empty otherwise.
+  std::string exception;
 };
 
 class TKeptBreakpoints {
@@ -22,6 +27,8 @@ class TKeptBreakpoints {
   // Keeps a breakpoint (a logpoint with a message); false when the same
   // file and line are kept already.
   bool Keep(const std::string& file, int line, const std::string& message = {});
+  // The same for an exception breakpoint.
+  bool KeepException(const std::string& name);
   const std::vector<TKeptBreakpoint>& All() const { return kept_; }
 
   // A breakpoint was sent to the engine; its id comes with the next list.
@@ -30,8 +37,11 @@ class TKeptBreakpoints {
   void NewEngine();
   // The lines that announce the breakpoints of list not seen before, in the
   // order they were sent: "breakpoint: ID FILE:LINE", and " (the engine
-  // moved it to line N)" when it did.
+  // moved it to line N)" when it did; "breakpoint: ID exception NAME".
   std::vector<std::string> Announce(const TBreakpoints& list);
+  // The line for the engine's word that it found where the breakpoint
+  // stops (breakpoint_resolved): "breakpoint: ID resolved at FILE:LINE".
+  static std::string Resolved(const TBreakpoint& bp);
 
  private:
   std::vector<TKeptBreakpoint> kept_;

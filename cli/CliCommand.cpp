@@ -65,6 +65,7 @@ constexpr TTextCommand kTextCommands[] = {
     {".eval", TCliCommandKind::Eval, "EXPR"},
     {".get", TCliCommandKind::Get, "EXPR"},
     {".source", TCliCommandKind::Source, "URI"},
+    {".catch", TCliCommandKind::Catch, "NAME"},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ enum class TCliCommandKind {
   Contexts,
   Break,
   Log,
+  Catch,
   Eval,
   Get,
   Page,
@@ -28,7 +29,8 @@ enum class TCliCommandKind {
 
 struct TCliCommand {
   TCliCommandKind kind = TCliCommandKind::Raw;
-  // The raw line; the file of .break; the expression of .eval, .get, .page
+  // The raw line; the file of .break; the exception or PHP error kind of
+  // .catch; the expression of .eval, .get, .page
   // and .set; the name of .feature; the URI of .source.
   std::string text;
   std::string value;  // the value of .feature and .set; the message of .log

@@ -167,6 +167,8 @@ const char* CliUsage() {
          "  .run .step_into .step_over .step_out .stop .stack .breakpoints .contexts .quit\n"
          "  .context N [DEPTH]  .break FILE LINE  .log FILE LINE MESSAGE  .eval EXPR  .get EXPR\n"
          "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
+         "  .catch NAME (an exception class, or a PHP error kind: Notice, Warning,\n"
+         "  Deprecated, \"Fatal error\", * for all)\n"
          "--map turns local_setup off unless --local-setup is given too. Breakpoints\n"
          "are kept and set again in each engine that connects. The script's output\n"
          "is copied to stream records unless --no-output is given. With --return-value\n"

@@ -155,10 +155,20 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
   sock.OnDbgpStream([this, trace](TDbgpConnection&, const std::string& type, const std::string& data) {
     if (trace) Print(TraceStream(type, data));
   });
-  // A logpoint's message, each time its line runs, also without --trace.
-  sock.OnDbgpNotify([this](TDbgpConnection&, const TNotification& notification) {
+  // A logpoint's message, each time its line runs, also without --trace;
+  // whatever else the engine says unasked is for the user too, as the
+  // breakpoints' lines are.
+  sock.OnDbgpNotify([this](TDbgpConnection&, const TNotification& n) {
     std::string text;
-    if (LogpointText(notification, text)) Print("log: " + TraceEscape(text));
+    if (LogpointText(n, text)) {
+      Print("log: " + TraceEscape(text));
+      return;
+    }
+    if (n.name == "breakpoint_resolved") {
+      Print(breakpoints_.Resolved(n.breakpoint));
+      return;
+    }
+    Print("notify: " + TraceEscape(NotificationText(n)));
   });
 }
 
@@ -183,7 +193,13 @@ void TCliSession::EngineReady(TDbgpConnection& sock) {
 
 void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp) {
   const int before = sock.TransID;
-  if (bp.message.empty()) {
+  if (!bp.exception.empty()) {
+    TBreakpoint exception;
+    exception.breakpointtype = TBreakpointType::btException;
+    exception.exception = bp.exception;
+    exception.enabled = true;
+    sock.SetBreakpoint(exception);
+  } else if (bp.message.empty()) {
     sock.SetBreakpoint(bp.file, bp.line);
   } else {
     TBreakpoint logpoint;
@@ -200,12 +216,10 @@ void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& b
 
 void TCliSession::PrintBreak(TDbgpConnection& sock, bool stopped) {
   std::string line = TraceBreak(stopped, sock.state);
-  // Xdebug says where it stopped in the answer itself.
-  const pugi::xml_node message = sock.xml ? sock.xml->document_element().child("xdebug:message")
-                                          : pugi::xml_node();
-  const std::string uri = message.attribute("filename").value();
-  if (!stopped && !uri.empty())
-    line += " at " + sock.MapRemoteFile(uri) + ":" + message.attribute("lineno").value();
+  // Xdebug says where it stopped, and at which exception, in the answer itself.
+  const TStopReason& stop = sock.stop_reason;
+  if (!stopped && !stop.filename.empty()) line += " at " + stop.filename + ":" + std::to_string(stop.lineno);
+  if (!stopped && !stop.exception.empty()) line += " exception: " + TraceEscape(ExceptionText(stop));
   Print(line);
 }
 
@@ -341,6 +355,11 @@ void TCliSession::HandleLine(const std::string& line) {
           ": kept for the next engine: " + file + ":" + std::to_string(command.number));
     return;
   }
+  if (!active_ && command.kind == TCliCommandKind::Catch) {
+    breakpoints_.KeepException(command.text);
+    Print("breakpoint: kept for the next engine: exception " + command.text);
+    return;
+  }
   if (!active_) {
     err_ << "vireo-dbgp: no engine is connected" << std::endl;
     return;
@@ -382,7 +401,7 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
       break;
     case K::Break: {
       // The engine knows nothing of our working directory.
-      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number};
+      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number, {}};
       breakpoints_.Keep(bp.file, bp.line);
       SendBreakpoint(sock, bp);
       sock.GetBreakpoints();
@@ -391,6 +410,13 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
     case K::Log: {
       const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number, c.value};
       breakpoints_.Keep(bp.file, bp.line, bp.message);
+      SendBreakpoint(sock, bp);
+      sock.GetBreakpoints();
+      break;
+    }
+    case K::Catch: {
+      const TKeptBreakpoint bp{{}, 0, {}, c.text};
+      breakpoints_.KeepException(bp.exception);
       SendBreakpoint(sock, bp);
       sock.GetBreakpoints();
       break;

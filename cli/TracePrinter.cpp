@@ -96,9 +96,14 @@ TTraceLines TraceVars(int context, const TPropertyItems& list) {
 TTraceLines TraceBreakpoints(const TBreakpoints& breakpoints) {
   TTraceLines lines{"breakpoints: " + std::to_string(breakpoints.size())};
   for (const TBreakpoint& bp : breakpoints) {
+    // An exception breakpoint has a name, not a place.
+    const std::string where = bp.breakpointtype == TBreakpointType::btException
+                                  ? TraceEscape(bp.exception)
+                                  : bp.filename + ":" + std::to_string(bp.lineno);
     std::string line = "  " + bp.id + " " + BreakpointTypeName(bp.breakpointtype) + " " +
-                       (bp.enabled ? "enabled" : "disabled") + " " + bp.filename + ":" +
-                       std::to_string(bp.lineno) + " hits=" + std::to_string(bp.hit_count);
+                       (bp.enabled ? "enabled" : "disabled") + " " + where + " hits=" + std::to_string(bp.hit_count);
+    if (bp.resolved != TBreakpointResolved::Unknown)
+      line += bp.resolved == TBreakpointResolved::Resolved ? " resolved" : " unresolved";
     if (bp.hit_value != 0) line += " when hits " + bp.hit_condition + " " + std::to_string(bp.hit_value);
     if (!bp.expression.empty()) line += " if " + TraceEscape(bp.expression);
     lines.push_back(std::move(line));

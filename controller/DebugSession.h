@@ -96,6 +96,7 @@ class TDebugSession {
   void DoEval();
   void DoEval(const std::string& expression);
   void HandleStream(TDbgpConnection& s, const std::string& stream, const std::string& data);
+  void HandleNotify(TDbgpConnection& s, const TNotification& notification);
   // depth: the stack depth the variables were asked at, -1 for the
   // engine's default (the top frame).
   void HandleContext(TDbgpConnection& s, int context, int depth, const TPropertyItems& vars);

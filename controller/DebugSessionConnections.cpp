@@ -92,6 +92,7 @@ void TDebugSession::Shutdown(const std::vector<TDbgpConnection*>& all) {
     s->OnDbgpBreak({});
     s->OnDbgpBreakpoints({});
     s->OnDbgpStream({});
+    s->OnDbgpNotify({});
   }
   bound_.clear();
   for (size_t i = items_.size(); i-- > 1;) items_[i]->Transport().Close();
@@ -110,6 +111,7 @@ void TDebugSession::Bind(TDbgpConnection& s) {
   s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { HandleBreak(c, stopped); });
   s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
   s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });
+  s.OnDbgpNotify([this](TDbgpConnection& c, const TNotification& n) { HandleNotify(c, n); });
 }
 
 void TDebugSession::ConfigureConnection(TDbgpConnection& s) {

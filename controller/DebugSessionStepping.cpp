@@ -14,6 +14,7 @@
 void TDebugSession::SetState(TDbgpState s) {
   state_ = s;
   views_.ShowToolbar(ToolbarForState(s));
+  views_.ShowStopReason(s == TDbgpState::dsBreak && sock_ ? StopReasonLine(sock_->stop_reason) : std::string());
   plugin_.ChangeMenu(MenuForState(s));
 }
 
@@ -54,12 +55,20 @@ void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*st
   views_.AddOutput(data);
 }
 
+void TDebugSession::HandleNotify(TDbgpConnection& /*s*/, const TNotification& n) {
+  // Where a breakpoint really is shows in the breakpoints window, not here.
+  if (n.name == "breakpoint_resolved") return;
+  // Every engine's, in the order they came among its output.
+  views_.AddOutputLine(NotificationText(n));
+}
+
 void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
   if (Stopped) {
     if (IsActive(s)) ClearCurrentLine();
     s.Resume(TRun::Run);
     return;
   }
+  if (!s.stop_reason.exception.empty()) views_.AddOutputLine(StopReasonLine(s.stop_reason));
   // What changed while the engine ran goes first, so that its next run
   // stops where the list says.
   RemoveRunToBreakpoint(s);

@@ -74,6 +74,12 @@ class ISessionViews {
   // that announces itself.
   virtual void AddOutput(const std::string& text) = 0;
   virtual void ClearOutput() = 0;
+  // A line of its own among the script's output: what the engine says
+  // besides it (a warning, an xdebug_notify() value, an exception stop).
+  virtual void AddOutputLine(const std::string& text) = 0;
+  // The line above the tool windows that says why the active engine
+  // stopped (an exception's class, code and message); empty text hides it.
+  virtual void ShowStopReason(const std::string& text) = 0;
 
   virtual void SetStack(const TStackList& stack) = 0;
   virtual void ClearStack() = 0;

@@ -44,3 +44,9 @@ bool EngineTakesCommands(TDbgpState state) {
 }
 
 bool SameFileNoCase(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }
+
+std::string StopReasonLine(const TStopReason& stop) {
+  const std::string exception = ExceptionText(stop);
+  if (exception.empty()) return {};
+  return "Stopped at " + exception + PlaceText(stop.filename, stop.lineno);
+}

@@ -39,3 +39,8 @@ bool EngineTakesCommands(TDbgpState state);
 // File names as the editor's list of open files is matched: case does not
 // count (ASCII letters).
 bool SameFileNoCase(const std::string& a, const std::string& b);
+
+// What the status line and the Output window say of a stop at an exception:
+// "Stopped at RuntimeException (code 42): went wrong at /srv/a.php:9";
+// empty text for any other stop.
+std::string StopReasonLine(const TStopReason& stop);

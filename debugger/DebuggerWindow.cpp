@@ -103,6 +103,11 @@ void TDebuggerWindow::CreateControls() {
   ListenerState->setObjectName("listenerState");
   ListenerState->setGeometry(495, 0, 400, 21);
   ShowListenerState();
+  StopReason = new QLabel(this);
+  StopReason->setObjectName("stopReason");
+  StopReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  StopReason->setStyleSheet(QStringLiteral("QLabel { color: #a40000; font-weight: bold; }"));
+  StopReason->hide();
 
   connect(StepIntoButton, &QToolButton::clicked, this, [this] { StepInto(); });
   connect(StepOverButton, &QToolButton::clicked, this, [this] { StepOver(); });

@@ -114,6 +114,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   uint16_t ListenPort() const;
   // The label beside the engine list: what is open, and the proxy's state.
   void ShowListenerState();
+  // Shows text on the line above the tool windows; empty text hides it.
+  void ShowStopReason(const std::string& text);
   bool IsListening() const;
 
   // The value tip through the session (TDebugSession::ShowValueTip).
@@ -141,6 +143,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   QPushButton* RawConsoleButton = nullptr;
   QComboBox* EngineList = nullptr;
   QLabel* ListenerState = nullptr;
+  // Why the active engine stopped, when at an exception; hidden otherwise.
+  QLabel* StopReason = nullptr;
   TDbgpListener* Listener = nullptr;
 
   // --- tool windows, owned by this window ---
@@ -175,6 +179,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   void FitDockArea();
   // A window for each context beyond the local and global ones.
   void ShowContextNames(const TContextNames& names);
+  // The tool windows below the toolbar and the stop reason's line.
+  void PlaceDockArea();
   // Docks A and B as one tabbed group along the bottom of the docking
   // area; returns the group's first dock.
   QDockWidget* TabDockPair(QMainWindow* area, TNppDockingForm* A, TNppDockingForm* B);

@@ -2,6 +2,7 @@
 // and docked in two tab groups along the bottom of the docking area.
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTreeView>
@@ -20,6 +21,9 @@
 namespace {
 constexpr int kToolbarRow = 30;
 constexpr int kSmallestDockedHeight = 60;
+// The line that says why the engine stopped, between the toolbar and the
+// tool windows while it has something to say.
+constexpr int kStopReasonRow = 20;
 // A layout written by another version may not fit the windows of this one.
 constexpr int kLayoutVersion = 1;
 
@@ -66,7 +70,7 @@ void TDebuggerWindow::CreateToolWindows() {
   DockArea->setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
   DockArea->setDocumentMode(true);
   DockArea->setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
-  DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
+  PlaceDockArea();
 
   Open(TDebugChildType::dctStack, false);
   Open(TDebugChildType::dctLocalContext, false);
@@ -223,5 +227,21 @@ void TDebuggerWindow::ShowContextNames(const TContextNames& names) {
 
 void TDebuggerWindow::FitDockArea() {
   if (!DockArea || height() <= kSmallestDockedHeight) return;
-  DockArea->setGeometry(0, kToolbarRow, width(), height() - kToolbarRow);
+  PlaceDockArea();
+}
+
+void TDebuggerWindow::PlaceDockArea() {
+  if (StopReason) StopReason->setGeometry(4, kToolbarRow, width() - 8, kStopReasonRow);
+  const int top = kToolbarRow + (StopReason && !StopReason->isHidden() ? kStopReasonRow : 0);
+  DockArea->setGeometry(0, top, width(), height() - top);
+}
+
+void TDebuggerWindow::ShowStopReason(const std::string& text) {
+  if (!StopReason) return;
+  const QString shown = QString::fromStdString(text);
+  if (shown == StopReason->text() && StopReason->isHidden() == shown.isEmpty()) return;
+  StopReason->setText(shown);
+  StopReason->setToolTip(shown);
+  StopReason->setHidden(shown.isEmpty());
+  FitDockArea();
 }

@@ -54,6 +54,10 @@ void TDebuggerWindowViews::AddOutput(const std::string& text) { form_.OutputForm
 
 void TDebuggerWindowViews::ClearOutput() { form_.OutputForm->ClearOutput(); }
 
+void TDebuggerWindowViews::AddOutputLine(const std::string& text) { form_.OutputForm->AddOutputLine(text); }
+
+void TDebuggerWindowViews::ShowStopReason(const std::string& text) { form_.ShowStopReason(text); }
+
 void TDebuggerWindowViews::SetStack(const TStackList& stack) { form_.StackForm->SetStack(stack); }
 
 void TDebuggerWindowViews::ClearStack() { form_.StackForm->ClearStack(); }

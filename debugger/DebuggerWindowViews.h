@@ -30,6 +30,8 @@ class TDebuggerWindowViews : public ISessionViews {
   void AddLog(const std::vector<std::string>& lines) override;
   void AddOutput(const std::string& text) override;
   void ClearOutput() override;
+  void AddOutputLine(const std::string& text) override;
+  void ShowStopReason(const std::string& text) override;
   void SetStack(const TStackList& stack) override;
   void ClearStack() override;
   void ShowStackNote(const std::string& note) override;

@@ -193,6 +193,9 @@ class TDbgpConnection : public TPathMapper {
   // the engine sent, and the size of the whole when it holds less.
   std::vector<std::string> debugdata;
   TStackList stack;
+  // Why the engine stopped last; empty fields while it has not stopped or
+  // did not say.
+  TStopReason stop_reason;
   std::string last_response_command;
   TDbgpState state = TDbgpState::dsStarting;
   // The breaks the engine has reported: a value read at one break belongs to
@@ -263,6 +266,8 @@ class TDbgpConnection : public TPathMapper {
   void ProcessBreakpointList();
   void ProcessBreakpointSet();
   void ProcessNotify();
+  // Sets stop_reason from the message element of a status answer.
+  void ReadStopReason(const pugi::xml_node& root);
   // One breakpoint element of a breakpoint list or notification.
   TBreakpoint ParseBreakpoint(const pugi::xml_node& node);
   void ProcessInit();

@@ -33,6 +33,7 @@ void TDbgpConnection::ProcessStatus() {
   if (FirstChildIsError(Root())) return;
   const std::string_view status = Root().attribute("status").value();
   if (status == "break") {
+    ReadStopReason(Root());
     state = TDbgpState::dsBreak;
     ++breaks;
     if (FOnDbgpBreak)
@@ -40,9 +41,11 @@ void TDbgpConnection::ProcessStatus() {
     else
       GetStack();
   } else if (status == "stopped") {
+    stop_reason = {};
     state = TDbgpState::dsStopped;
     if (FOnDbgpBreak) FOnDbgpBreak(*this, true);
   } else if (status == "stopping") {
+    stop_reason = {};
     state = TDbgpState::dsStopping;
     if (FOnDbgpBreak) FOnDbgpBreak(*this, true);
   }

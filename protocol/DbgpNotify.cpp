@@ -76,6 +76,14 @@ void AppendValue(std::string& out, const TPropertyItem& item, bool top) {
   out += " }";
 }
 
+// The engine's message element ("xdebug:message") among root's children,
+// or an empty handle.
+pugi::xml_node MessageElement(const pugi::xml_node& root) {
+  for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+    if (node.type() == pugi::node_element && LocalName(node) == "message") return node;
+  return {};
+}
+
 // A text at most kNotificationTextBytes long, cut at a whole character with
 // the mark of its size.
 std::string Bounded(std::string text) {
@@ -86,6 +94,41 @@ std::string Bounded(std::string text) {
 }
 
 }  // namespace
+
+std::string PlaceText(const std::string& filename, int lineno) {
+  if (filename.empty()) return lineno > 0 ? " at line " + std::to_string(lineno) : std::string();
+  return " at " + filename + (lineno > 0 ? ":" + std::to_string(lineno) : std::string());
+}
+
+std::string NotificationText(const TNotification& n) {
+  std::string kind = n.name == "user" ? std::string("xdebug_notify") : n.kind.empty() ? n.name : n.kind;
+  return "[" + kind + "] " + n.message + PlaceText(n.filename, n.lineno);
+}
+
+std::string ExceptionText(const TStopReason& stop) {
+  if (stop.exception.empty()) return {};
+  std::string text = stop.exception;
+  if (!stop.code.empty()) text += " (code " + stop.code + ")";
+  if (!stop.message.empty()) text += ": " + stop.message;
+  return text;
+}
+
+void TDbgpConnection::ReadStopReason(const pugi::xml_node& root) {
+  stop_reason = {};
+  const pugi::xml_node message = MessageElement(root);
+  if (!message) return;
+  const std::string_view uri = message.attribute("filename").value();
+  // The stop stands without its place: the stack tells it again.
+  try {
+    if (!uri.empty()) stop_reason.filename = MapRemoteFile(std::string(uri));
+  } catch (const EConvertError&) {
+  }
+  int line = 0;
+  if (ToInt(message.attribute("lineno").value(), line) && line > 0) stop_reason.lineno = line;
+  stop_reason.exception = Bounded(message.attribute("exception").value());
+  stop_reason.code = Bounded(message.attribute("code").value());
+  stop_reason.message = Bounded(TextOf(message, message.child_value()));
+}
 
 void TDbgpConnection::ProcessNotify() {
   const pugi::xml_node root = Root();

@@ -229,6 +229,25 @@ struct TNotification {
 };
 inline constexpr size_t kNotificationTextBytes = size_t{64} << 10;
 
+// The notification as one line for the user, its kind first:
+// "[Warning] careful now at /srv/t.php:5", "[xdebug_notify] 42 at ...".
+std::string NotificationText(const TNotification& n);
+
+// Why the engine stopped, as its answer to a run or a step says: where, and
+// for a stop at an exception breakpoint (a PHP error kind too) the
+// exception's class or kind, its code and its message.
+struct TStopReason {
+  std::string filename;  // local, already mapped; empty when not said
+  int lineno = 0;
+  std::string exception;
+  std::string code;
+  std::string message;  // at most kNotificationTextBytes, as a notification's
+};
+// "RuntimeException (code 42): went wrong"; empty for a stop at no exception.
+std::string ExceptionText(const TStopReason& stop);
+// " at FILE:LINE", or empty text where the engine did not say.
+std::string PlaceText(const std::string& filename, int lineno);
+
 // Callbacks. Lists passed by reference belong to the connection for the
 // duration of the call; a receiver copies what it keeps.
 using TStackCB = std::function<void(TDbgpConnection& Sender, const TStackList& Stack)>;

@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +59,14 @@ void TDebugOutputForm::ShowPending() {
   end.movePosition(QTextCursor::End);
   end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   if (follow) bar->setValue(bar->maximum());
+}
+
+void TDebugOutputForm::AddOutputLine(const std::string& text) {
+  // The output so far ends inside a line when the text still to be shown
+  // does, or, with none, the text shown.
+  const bool inside_line = pending_.empty() ? !OutputText->document()->lastBlock().text().isEmpty()
+                                            : pending_.back() != '\n';
+  AddOutput((inside_line ? std::string("\n") : std::string()) + text + "\n");
 }
 
 void TDebugOutputForm::ClearOutput() {

@@ -1,5 +1,7 @@
 // The script's output as the engine copies it to us (stream packets), text
-// appended as it comes; cleared when the next engine announces itself.
+// appended as it comes, with the engine's own lines (warnings, notices,
+// xdebug_notify() values, exception stops) between it in the order they
+// came; cleared when the next engine announces itself.
 #pragma once
 
 #include <string>
@@ -23,6 +25,9 @@ class TDebugOutputForm : public TNppDockingForm {
   // newest kMaxPendingBytes are kept, with a line that says how much was
   // left out.
   void AddOutput(const std::string& text);
+  // Appends text as a line of its own: after a line break when the output
+  // so far ends inside a line.
+  void AddOutputLine(const std::string& text);
   void ClearOutput();
   static constexpr size_t kMaxPendingBytes = size_t{1} << 20;
 

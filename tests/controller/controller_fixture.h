@@ -104,6 +104,7 @@ class FakeViews : public ISessionViews {
   std::vector<std::string> log;
   std::string output;
   int output_cleared = 0;
+  std::string stop_reason;
   TStackList stack;
   bool stack_shown = false;
   std::map<int, std::vector<std::string>> contexts;  // names per context
@@ -128,6 +129,8 @@ class FakeViews : public ISessionViews {
   void DrawAttention() override { ++attention; }
   void AddLog(const std::vector<std::string>& lines) override { log.insert(log.end(), lines.begin(), lines.end()); }
   void AddOutput(const std::string& text) override { output += text; }
+  void AddOutputLine(const std::string& text) override { output += "<" + text + ">"; }
+  void ShowStopReason(const std::string& text) override { stop_reason = text; }
   void ClearOutput() override {
     output.clear();
     ++output_cleared;

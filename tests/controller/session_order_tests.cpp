@@ -316,3 +316,30 @@ TEST_F(SessionOrderTest, UpdateConfigPassesMappingAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Warnings and xdebug_notify() values come as lines of their own among the
+// script's output, in the order they came; a stop at an exception says its
+// class, code and message on the status line and in the output, until the
+// engine goes on.
+TEST_F(SessionOrderTest, NotificationsAndExceptionStopsAreShownWhereTheUserLooks) {
+  FakeEngine& e = Started();
+  const std::string ns = R"(xmlns="urn:debugger_protocol_v1" xmlns:xdebug="https://xdebug.org/dbgp/xdebug")";
+  e.Send(R"(<stream type="stdout" encoding="base64"><![CDATA[YmVmb3Jl]]></stream>)");
+  e.Send("<notify " + ns + R"( name="error"><xdebug:message filename="file:///tmp/t.php" lineno="5" type="Warning"><![CDATA[careful now]]></xdebug:message></notify>)");
+  e.Send("<notify " + ns + R"( name="breakpoint_resolved"><breakpoint type="line" resolved="resolved" filename="file:///tmp/t.php" lineno="4" id="1"/></notify>)");
+  e.Send("<notify " + ns + R"( name="user"><xdebug:location filename="file:///tmp/t.php" lineno="8"/><property type="string" encoding="base64"><![CDATA[aGk=]]></property></notify>)");
+  EXPECT_EQ(views.output, "before<[Warning] careful now at /tmp/t.php:5><[xdebug_notify] hi at /tmp/t.php:8>");
+  views.output.clear();
+  e.Send("<response " + ns + R"( command="run" transaction_id=")" + std::to_string(LastId(e, "run")) +
+         R"(" status="break" reason="ok"><xdebug:message filename="file:///tmp/t.php" lineno="9" exception="RuntimeException" code="42"><![CDATA[went wrong]]></xdebug:message></response>)");
+  e.Send(StackXml(LastId(e, "stack_get"), "/tmp/t.php", 9));
+  const std::string said = "Stopped at RuntimeException (code 42): went wrong at /tmp/t.php:9";
+  EXPECT_EQ(views.output, "<" + said + ">");
+  EXPECT_EQ(views.stop_reason, said);
+  session.DoResume(TRun::Run);
+  EXPECT_EQ(views.stop_reason, "");
+}
+
+}  // namespace

@@ -225,4 +225,87 @@ TEST_F(FeatureTest, SupportedIsWhatTheEngineAnswered) {
   }
 }
 
+// --- why the engine stopped ----------------------------------------------
+
+class StopReasonTest : public ProtocolTest {
+ protected:
+  StopReasonTest() {
+    sock->maps = {{"", "", "file:///var/www/", "/home/me/www/"}};
+    sock->OnDbgpBreak([this](TDbgpConnection& s, bool) { seen.push_back(s.stop_reason); });
+  }
+  std::vector<TStopReason> seen;
+};
+
+TEST_F(StopReasonTest, TheBreakAnswerSaysWhereAndAtWhichException) {
+  struct {
+    const char* what;
+    std::string inner;
+    std::string file;
+    int line;
+    std::string exception_text;
+  } const cases[] = {
+      {"an exception breakpoint, as Xdebug answers",
+       R"(<xdebug:message filename="file:///var/www/t.php" lineno="9" exception="RuntimeException" code="42"><![CDATA[went wrong]]></xdebug:message>)",
+       "/home/me/www/t.php", 9, "RuntimeException (code 42): went wrong"},
+      {"a PHP warning caught as an exception",
+       R"(<xdebug:message filename="file:///var/www/t.php" lineno="5" exception="Warning" code="512"><![CDATA[careful now]]></xdebug:message>)",
+       "/home/me/www/t.php", 5, "Warning (code 512): careful now"},
+      {"an exception without code or message",
+       R"(<xdebug:message filename="file:///var/www/t.php" lineno="3" exception="LogicException"/>)",
+       "/home/me/www/t.php", 3, "LogicException"},
+      {"a line breakpoint", R"(<xdebug:message filename="file:///var/www/t.php" lineno="4"></xdebug:message>)",
+       "/home/me/www/t.php", 4, ""},
+      {"a file the mapping cannot read keeps the stop and the exception",
+       R"(<xdebug:message filename="file:///var/www/%zz.php" lineno="2" exception="E" code="1">m</xdebug:message>)", "", 2,
+       "E (code 1): m"},
+      {"an answer without a message", "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    Feed(Response(R"(xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command="run" transaction_id="5" status="break" reason="ok")",
+                  c.inner));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].filename, c.file);
+    EXPECT_EQ(seen[0].lineno, c.line);
+    EXPECT_EQ(ExceptionText(seen[0]), c.exception_text);
+    EXPECT_EQ(sock->state, TDbgpState::dsBreak);
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(StopReasonTest, GoneOnceTheScriptEnds) {
+  Feed(Response(R"(command="run" transaction_id="5" status="break")",
+                R"(<xdebug:message lineno="9" exception="RuntimeException" code="42">x</xdebug:message>)"));
+  for (const char* status : {"stopping", "stopped"}) {
+    Feed(Response(std::string(R"(command="run" transaction_id="6" status=")") + status + "\""));
+    EXPECT_EQ(ExceptionText(sock->stop_reason), "") << status;
+  }
+}
+
+TEST(NotificationTextTest, KindFirstThenMessageAndPlace) {
+  struct {
+    const char* name;
+    const char* kind;
+    const char* message;
+    const char* file;
+    int line;
+    const char* text;
+  } const cases[] = {
+      {"error", "Warning", "careful now", "/srv/t.php", 5, "[Warning] careful now at /srv/t.php:5"},
+      {"user", "", "plain text", "/srv/t.php", 8, "[xdebug_notify] plain text at /srv/t.php:8"},
+      {"error", "", "no kind given", "", 0, "[error] no kind given"},
+      {"stdin", "", "", "", 3, "[stdin]  at line 3"},
+  };
+  for (const auto& c : cases) {
+    TNotification n;
+    n.name = c.name;
+    n.kind = c.kind;
+    n.message = c.message;
+    n.filename = c.file;
+    n.lineno = c.line;
+    EXPECT_EQ(NotificationText(n), c.text);
+  }
+}
+
 }  // namespace
