@@ -26,6 +26,7 @@ constexpr std::string_view kBreakpointPrefix = "Breakpoint";
 constexpr std::array kTypes = {TBreakpointType::btLine,      TBreakpointType::btCall,
                                TBreakpointType::btReturn,    TBreakpointType::btException,
                                TBreakpointType::btConditional, TBreakpointType::btWatch};
+constexpr const char* kLogMessage = "log_message";
 constexpr int kMaxLine = 100'000'000;
 constexpr int kMaxHitValue = 1'000'000'000;
 
@@ -142,6 +143,9 @@ TBreakpoint ReadBreakpoint(const std::filesystem::path& file, const std::string&
   bp.hit_condition = Required(file, section, keys, "hit_condition");
   bp.exception = Unescape(Required(file, section, keys, "exception"));
   bp.expression = Unescape(Required(file, section, keys, "expression"));
+  // Written for logpoints only: files from before logpoints, and every
+  // breakpoint that stops, have none.
+  if (const std::string* message = Find(keys, kLogMessage)) bp.log_message = Unescape(*message);
   if (std::string fault = BreakpointKeepFault(bp); !fault.empty()) Bad(file, section, fault);
   return bp;
 }
@@ -180,6 +184,10 @@ std::string BreakpointKeepFault(const TBreakpoint& bp) {
   // only the three the protocol knows may pass.
   if (!bp.hit_condition.empty() && bp.hit_condition != ">=" && bp.hit_condition != "==" && bp.hit_condition != "%")
     return "the hit condition \"" + bp.hit_condition + "\" is not one of >=, == or %";
+  // A message is logged where a line runs; another kind has no line.
+  if (!bp.log_message.empty() && bp.breakpointtype != TBreakpointType::btLine)
+    return std::string("a log message is kept with a line breakpoint only, not a ") +
+           BreakpointTypeName(bp.breakpointtype) + " one";
   return {};
 }
 
@@ -243,7 +251,7 @@ void WriteSessionFile(const std::filesystem::path& file, const TSavedSession& se
     const TBreakpoint& bp = session.breakpoints[i];
     if (std::string fault = BreakpointKeepFault(bp); !fault.empty())
       throw refused("in breakpoint " + std::to_string(i + 1) + ", " + fault);
-    sections.push_back({BreakpointSection(i),
+    TIniFile::TSection section{BreakpointSection(i),
                         {{"type", BreakpointTypeName(bp.breakpointtype)},
                          {"file", Escape(bp.filename)},
                          {"line", std::to_string(bp.lineno)},
@@ -254,7 +262,9 @@ void WriteSessionFile(const std::filesystem::path& file, const TSavedSession& se
                          {"hit_value", std::to_string(bp.hit_value)},
                          {"hit_condition", bp.hit_condition},
                          {"exception", Escape(bp.exception)},
-                         {"expression", Escape(bp.expression)}}});
+                         {"expression", Escape(bp.expression)}}};
+    if (!bp.log_message.empty()) section.keys.emplace_back(kLogMessage, Escape(bp.log_message));
+    sections.push_back(std::move(section));
   }
   TIniFile::TSection watches{kWatches, {}};
   for (const std::string& watch : session.watches)

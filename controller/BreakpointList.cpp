@@ -12,7 +12,7 @@ namespace {
 
 auto WantedFields(const TBreakpoint& b) {
   return std::tie(b.breakpointtype, b.filename, b.lineno, b.enabled, b.functionname, b.classname, b.temporary,
-                  b.hit_value, b.hit_condition, b.exception, b.expression);
+                  b.hit_value, b.hit_condition, b.exception, b.expression, b.log_message);
 }
 
 // The fields breakpoint_update can change; any other change means removing

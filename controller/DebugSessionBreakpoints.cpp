@@ -6,6 +6,7 @@
 #include "protocol/ReplyScope.h"
 #include "config/SessionFile.h"
 #include "controller/DebugSession.h"
+#include "controller/Logpoints.h"
 #include "controller/SessionTables.h"
 
 namespace {
@@ -153,10 +154,10 @@ void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
         break;
       }
       case TBreakpointCommand::TKind::Update:
-        s.UpdateBreakpoint(c.bp);
+        s.UpdateBreakpoint(LogpointSent(c.bp));
         break;
       case TBreakpointCommand::TKind::Set:
-        s.SetBreakpoint(c.bp, replies_.Guard([this, key = c.key, bp = c.bp](TDbgpConnection& engine, const TDbgpReply& reply) {
+        s.SetBreakpoint(LogpointSent(c.bp), replies_.Guard([this, key = c.key, bp = c.bp](TDbgpConnection& engine, const TDbgpReply& reply) {
           BreakpointSetAnswered(engine, key, bp, reply);
         }));
         break;

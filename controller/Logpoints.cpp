@@ -53,3 +53,12 @@ bool LogpointText(const TNotification& notification, std::string& text) {
   text = (*value.children)[1].data.str();
   return true;
 }
+
+TBreakpoint LogpointSent(const TBreakpoint& wanted) {
+  if (wanted.log_message.empty()) return wanted;
+  TBreakpoint sent = wanted;
+  sent.breakpointtype = TBreakpointType::btConditional;
+  sent.expression = LogpointCondition(wanted.log_message);
+  sent.log_message.clear();
+  return sent;
+}

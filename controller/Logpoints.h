@@ -16,3 +16,6 @@ std::string LogpointCondition(const std::string& message);
 // The text of a notification that a logpoint condition sent; false for any
 // other notification.
 bool LogpointText(const TNotification& notification, std::string& text);
+// What goes to the engine for a breakpoint the user set: a logpoint as the
+// conditional breakpoint of its message, any other as it is.
+TBreakpoint LogpointSent(const TBreakpoint& wanted);

@@ -198,6 +198,9 @@ struct TBreakpoint {
   std::string hit_condition;
   std::string exception;
   std::string expression;
+  // A logpoint's message, with {expression} parts; empty for a breakpoint
+  // that stops. Never sent as it is: LogpointSent makes it a condition.
+  std::string log_message;
   // What the engine says; never sent to it.
   TBreakpointResolved resolved = TBreakpointResolved::Unknown;
 };

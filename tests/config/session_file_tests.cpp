@@ -35,7 +35,11 @@ TEST_F(ConfigDirFixture, SessionFileKeepsEveryBreakpointFieldButTheRunsOwn) {
   call.hit_condition = "%";
   TBreakpoint exc = Bp(TBreakpointType::btException, "", 0);
   exc.exception = "RuntimeException";
-  saved.breakpoints = {line, cond, call, exc, Bp(TBreakpointType::btReturn, "", 0), Bp(TBreakpointType::btWatch, "", 0)};
+  TBreakpoint logpoint = Bp(TBreakpointType::btLine, "/srv/loop.php", 3);
+  logpoint.enabled = true;
+  logpoint.log_message = " i={$i}\n{{literal}} ";
+  saved.breakpoints = {line, cond, call, exc, Bp(TBreakpointType::btReturn, "", 0), Bp(TBreakpointType::btWatch, "", 0),
+                       logpoint};
   // Blanks at either end, tabs and NUL bytes would not survive a line of
   // the file as they are.
   exc.classname = std::string(" \tA\0B\\s ", 9);
@@ -61,6 +65,7 @@ TEST_F(ConfigDirFixture, SessionFileKeepsEveryBreakpointFieldButTheRunsOwn) {
     EXPECT_EQ(b.hit_condition, a.hit_condition);
     EXPECT_EQ(b.exception, a.exception);
     EXPECT_EQ(b.expression, a.expression);
+    EXPECT_EQ(b.log_message, a.log_message);
     EXPECT_EQ(b.id, "");
     EXPECT_EQ(b.marker, 0);
     EXPECT_EQ(b.hit_count, 0);
@@ -108,6 +113,10 @@ const TSessionText kTexts[] = {
     {"FewerWatchesThanCounted", "[Session]\nbreakpoints=0\nwatches=2\n[Watches]\nWatch0=$a\n[End]\n", 0, 0,
      "holds 1 watches, not the 2"},
     {"CountedWithoutEnd", "[Session]\nbreakpoints=0\nwatches=1\n[Watches]\nWatch0=$a\n", 0, 0, "[End]"},
+    // Files written before logpoints have no message; a logpoint's is read.
+    {"Logpoint", "[Breakpoint0]\nlog_message=i={$i}\n" FULL, 1, 0, nullptr},
+    {"LogMessageOnACallBreakpoint", "[Breakpoint0]\ntype=call\nlog_message=x\n" FULL, 0, 0,
+     "log message is kept with a line breakpoint only"},
     {"NulBytes", std::string("[Watches]\nW=a\0b\n", 16), 0, 0, ""},
 };
 
@@ -196,6 +205,8 @@ TEST_F(ConfigDirFixture, SessionFileIsNotWrittenWithWhatItsReaderRefuses) {
   greater.hit_condition = ">";
   TBreakpoint hits = Bp(TBreakpointType::btLine, "/srv/a.php", 5);
   hits.hit_value = -1;
+  TBreakpoint logged = Bp(TBreakpointType::btConditional, "/srv/a.php", 5);
+  logged.log_message = "{$x}";
   const struct {
     const char* what;
     TSavedSession session;
@@ -204,6 +215,7 @@ TEST_F(ConfigDirFixture, SessionFileIsNotWrittenWithWhatItsReaderRefuses) {
       {"a negative line", {{negative}, {}}, "line \"-5\""},
       {"an unknown hit condition", {{greater}, {}}, "hit condition \">\""},
       {"a negative hit value", {{hits}, {}}, "hit_value \"-1\""},
+      {"a log message on a conditional breakpoint", {{logged}, {}}, "log message is kept with a line breakpoint only"},
       {"one breakpoint too many", {TBreakpoints(kMaxSessionEntries + 1, TwoOfEach().breakpoints[0]), {}},
        "more than the 10000"},
       {"one watch too many", {{}, std::vector<std::string>(kMaxSessionEntries + 1, "$w")}, "more than the 10000"},

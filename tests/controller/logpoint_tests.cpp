@@ -2,6 +2,7 @@
 // and the notification that brings it back told from the script's own.
 #include <gtest/gtest.h>
 
+#include "controller/BreakpointList.h"
 #include "controller/Logpoints.h"
 
 namespace {
@@ -60,6 +61,52 @@ TEST(Logpoints, OnlyALogpointsNotificationGivesItsText) {
   plain.value.push_back(Text("", "string", "hello"));
   std::string text;
   EXPECT_FALSE(LogpointText(plain, text)) << "the script's own xdebug_notify('hello')";
+}
+
+// A logpoint in the list goes to an engine as the condition of its message;
+// a new message replaces the engine's breakpoint (breakpoint_update cannot
+// change a condition), a change of enabled only updates it.
+TEST(Logpoints, TheListSendsALogpointAsItsConditionAndReplacesItForANewMessage) {
+  const auto* engine = reinterpret_cast<TEngineKey>(0x10);
+  TBreakpointList list;
+  TBreakpoint wanted;
+  wanted.filename = "/srv/loop.php";
+  wanted.lineno = 3;
+  wanted.enabled = true;
+  wanted.log_message = "i={$i}";
+  const int key = list.Add(wanted);
+  ASSERT_NE(key, 0);
+
+  using K = TBreakpointCommand::TKind;
+  const std::vector<TBreakpointCommand> first = list.TakeCommands(engine);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(first[0].kind, K::Set);
+  const TBreakpoint set = LogpointSent(first[0].bp);
+  EXPECT_EQ(set.breakpointtype, TBreakpointType::btConditional);
+  EXPECT_EQ(set.expression, LogpointCondition("i={$i}"));
+  EXPECT_EQ(set.lineno, 3);
+  EXPECT_TRUE(set.log_message.empty()) << "the engine gets the condition only";
+  list.EngineSetAnswered(engine, key, "41");
+
+  wanted.log_message = "i is now {$i}";
+  ASSERT_TRUE(list.Change(key, wanted));
+  const std::vector<TBreakpointCommand> replaced = list.TakeCommands(engine);
+  ASSERT_EQ(replaced.size(), 2u);
+  EXPECT_EQ(replaced[0].kind, K::Remove);
+  EXPECT_EQ(replaced[0].engine_id, "41");
+  EXPECT_EQ(replaced[1].kind, K::Set);
+  EXPECT_EQ(LogpointSent(replaced[1].bp).expression, LogpointCondition("i is now {$i}"));
+  list.EngineSetAnswered(engine, key, "42");
+
+  wanted.enabled = false;
+  ASSERT_TRUE(list.Change(key, wanted));
+  const std::vector<TBreakpointCommand> updated = list.TakeCommands(engine);
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(updated[0].kind, K::Update);
+
+  TBreakpoint stops = wanted;
+  stops.log_message.clear();
+  EXPECT_TRUE(SameWanted(LogpointSent(stops), stops)) << "a breakpoint that stops goes as it is";
 }
 
 }  // namespace
