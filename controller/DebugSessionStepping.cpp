@@ -8,6 +8,7 @@
 #include "protocol/DbgpConnection.h"
 #include "controller/DebugSession.h"
 #include "controller/FrameFile.h"
+#include "controller/Logpoints.h"
 #include "controller/SessionMechanics.h"
 #include "controller/SessionTables.h"
 
@@ -58,6 +59,11 @@ void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*st
 void TDebugSession::HandleNotify(TDbgpConnection& /*s*/, const TNotification& n) {
   // Where a breakpoint really is shows in the breakpoints window, not here.
   if (n.name == "breakpoint_resolved") return;
+  // A logpoint's message is the line itself, as the user wrote it.
+  if (std::string message; LogpointText(n, message)) {
+    views_.AddOutputLine(message);
+    return;
+  }
   // Every engine's, in the order they came among its output.
   views_.AddOutputLine(NotificationText(n));
 }

@@ -330,7 +330,12 @@ TEST_F(SessionOrderTest, NotificationsAndExceptionStopsAreShownWhereTheUserLooks
   e.Send("<notify " + ns + R"( name="error"><xdebug:message filename="file:///tmp/t.php" lineno="5" type="Warning"><![CDATA[careful now]]></xdebug:message></notify>)");
   e.Send("<notify " + ns + R"( name="breakpoint_resolved"><breakpoint type="line" resolved="resolved" filename="file:///tmp/t.php" lineno="4" id="1"/></notify>)");
   e.Send("<notify " + ns + R"( name="user"><xdebug:location filename="file:///tmp/t.php" lineno="8"/><property type="string" encoding="base64"><![CDATA[aGk=]]></property></notify>)");
-  EXPECT_EQ(views.output, "before<[Warning] careful now at /tmp/t.php:5><[xdebug_notify] hi at /tmp/t.php:8>");
+  // A logpoint's tagged value is its message alone; the engine runs on.
+  e.Take();
+  e.Send("<notify " + ns + R"( name="user"><xdebug:location filename="file:///tmp/t.php" lineno="3"/><property type="array" children="1" numchildren="2"><property name="0" type="string" encoding="base64"><![CDATA[dmlyZW8tbG9ncG9pbnQ=]]></property><property name="1" type="string" encoding="base64"><![CDATA[aT0z]]></property></property></notify>)");
+  EXPECT_EQ(views.output, "before<[Warning] careful now at /tmp/t.php:5><[xdebug_notify] hi at /tmp/t.php:8><i=3>");
+  EXPECT_EQ(e.Take(), Cmds{});
+  EXPECT_EQ(session.state(), TDbgpState::dsRunning);
   views.output.clear();
   e.Send("<response " + ns + R"( command="run" transaction_id=")" + std::to_string(LastId(e, "run")) +
          R"(" status="break" reason="ok"><xdebug:message filename="file:///tmp/t.php" lineno="9" exception="RuntimeException" code="42"><![CDATA[went wrong]]></xdebug:message></response>)");
