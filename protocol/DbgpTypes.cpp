@@ -69,29 +69,26 @@ std::string PropertyCutText(const TPropertyItem& item) {
   return PropertyTruncated(item) ? PropertyCutNote(item.size) : std::string();
 }
 
-namespace {
-
-bool HasWord(std::string_view words, std::string_view word) {
-  size_t pos = 0;
-  while (pos < words.size()) {
-    const size_t end = std::min(words.find(' ', pos), words.size());
-    if (words.substr(pos, end - pos) == word) return true;
+TFacets PropertyFacets(std::string_view facet) {
+  // One pass over the words: a large answer has a facet on every member of
+  // every object, and a search of the whole text per word asked showed.
+  bool is_private = false, is_protected = false, is_public = false;
+  TFacets f;
+  for (size_t pos = 0; pos < facet.size();) {
+    const size_t end = std::min(facet.find(' ', pos), facet.size());
+    const std::string_view word = facet.substr(pos, end - pos);
+    if (word == "private") is_private = true;
+    else if (word == "protected") is_protected = true;
+    else if (word == "public") is_public = true;
+    else if (word == "static") f.is_static = true;
+    else if (word == "constant") f.constant = true;
+    else if (word == "return_value") f.return_value = true;
     pos = end + 1;
   }
-  return false;
-}
-
-}  // namespace
-
-TFacets PropertyFacets(std::string_view facet) {
-  TFacets f;
-  if (facet.empty()) return f;
-  if (HasWord(facet, "private")) f.visibility = TVisibility::Private;
-  else if (HasWord(facet, "protected")) f.visibility = TVisibility::Protected;
-  else if (HasWord(facet, "public")) f.visibility = TVisibility::Public;
-  f.is_static = HasWord(facet, "static");
-  f.constant = HasWord(facet, "constant");
-  f.return_value = HasWord(facet, "return_value");
+  // The narrowest visibility named wins, wherever it stands.
+  if (is_private) f.visibility = TVisibility::Private;
+  else if (is_protected) f.visibility = TVisibility::Protected;
+  else if (is_public) f.visibility = TVisibility::Public;
   return f;
 }
 

@@ -673,6 +673,9 @@ TEST(PropertyShownTextTest, FacetWordsAreReadWholeInAnyOrder) {
       // Words are whole: no visibility inside another word.
       {"publicity staticky", ""},
       {"  private  ", "private"},
+      // The narrowest visibility named is the member's, wherever it stands.
+      {"public private", "private"},
+      {"protected public static", "protected static"},
   };
   for (const auto& c : cases) EXPECT_EQ(PropertyFacetText(PropertyFacets(c.facet)), c.words) << c.facet;
 }
