@@ -189,6 +189,7 @@ struct TVarTree::TScratch {
   std::vector<TVarNode*> sorted;
   // SaveCompareData's walk and the nodes in record order.
   std::vector<TVarNode*> stack, saved;
+  std::vector<size_t> hashes;
 };
 
 TVarTree::TVarTree() : scratch_(std::make_unique<TScratch>()) {}
@@ -258,8 +259,15 @@ void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExp
   cmplist_.clear();
   cmplist_.reserve(current_.size());
   std::vector<TVarNode*>& saved = scratch_->saved;
+  std::vector<size_t>& hashes = scratch_->hashes;
   saved.clear();
-  // Pre-order without recursion: children are pushed last-first.
+  hashes.clear();
+  // Pre-order without recursion: children are pushed last-first. Each node
+  // is read once, here: what the index below needs of it (its hash, and
+  // its name through its record) is copied out while it is in the cache,
+  // and its record is taken to be its own, which only a repeated name
+  // changes. A second pass through the nodes missed the cache for most of
+  // them once the tree outgrew it.
   std::vector<TVarNode*>& stack = scratch_->stack;
   stack.assign(root_.children.rbegin(), root_.children.rend());
   while (!stack.empty()) {
@@ -268,6 +276,8 @@ void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExp
     if (n->more) continue;
     cmplist_.push_back({n->item.fullname, isExpanded(*n) ? TNodeStates::Expanded : TNodeStates::Empty, n->item.data});
     saved.push_back(n);
+    hashes.push_back(n->hash);
+    n->record = static_cast<uint32_t>(cmplist_.size());
     stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
   }
 
@@ -278,17 +288,16 @@ void TVarTree::SaveCompareData(const std::function<bool(const TVarNode&)>& isExp
   // The slots are met in no order; each is asked for a few records ahead
   // so that its cache miss overlaps the work on the records before it.
   constexpr size_t kAhead = 8;
-  for (size_t i = 0; i < saved.size(); ++i) {
-    if (i + kAhead < saved.size()) __builtin_prefetch(&cmpindex_[saved[i + kAhead]->hash & mask], 1);
-    TVarNode* n = saved[i];
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    if (i + kAhead < hashes.size()) __builtin_prefetch(&cmpindex_[hashes[i + kAhead] & mask], 1);
     // The first record of a name keeps its slot.
-    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(n->hash) >> 32);
-    size_t h = n->hash & mask;
-    while (cmpindex_[h].index != 0 &&
-           (cmpindex_[h].tag != tag || cmplist_[cmpindex_[h].index - 1].FullName != n->item.fullname))
+    const auto tag = static_cast<uint32_t>(static_cast<uint64_t>(hashes[i]) >> 32);
+    const std::string_view name = cmplist_[i].FullName;
+    size_t h = hashes[i] & mask;
+    while (cmpindex_[h].index != 0 && (cmpindex_[h].tag != tag || cmplist_[cmpindex_[h].index - 1].FullName != name))
       h = (h + 1) & mask;
     if (cmpindex_[h].index == 0) cmpindex_[h] = {static_cast<uint32_t>(i + 1), tag};
-    n->record = cmpindex_[h].index;
+    else saved[i]->record = cmpindex_[h].index;
   }
   // The records now view the current nodes; the older ones' texts can go.
   saved_.Clear();
