@@ -209,8 +209,12 @@ class TDbgpConnection : public TPathMapper {
   // this connection's source copies.
   size_t max_packet_size = kDefaultMaxPacketSize;
   // How long one ReadDBGP handles packets before it leaves the rest for the
-  // next: short enough that a flood never freezes the user interface.
-  std::chrono::microseconds read_slice = kDefaultReadSlice;
+  // next. A connection on its own handles all it has in one read, whatever
+  // the speed of the machine; the listener gives its connections
+  // kDefaultReadSlice, short enough that a flood never freezes the user
+  // interface, and reads again for the rest.
+  std::chrono::microseconds read_slice = kWholeRead;
+  static constexpr std::chrono::microseconds kWholeRead = std::chrono::hours(24);
   static constexpr std::chrono::microseconds kDefaultReadSlice{8000};
   size_t source_copy_limit = kDefaultSourceCopyLimit;
   // The number of this connection's source copies.

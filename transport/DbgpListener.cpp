@@ -145,6 +145,7 @@ void TDbgpListener::AcceptPending(QLocalServer& server) {
 
 void TDbgpListener::Accept(std::unique_ptr<QIODevice> socket, std::unique_ptr<TDbgpConnection> dbgp) {
   QIODevice* raw = socket.get();
+  dbgp->read_slice = TDbgpConnection::kDefaultReadSlice;
   connections_.push_back(std::make_unique<TListenerConnection>(std::move(socket), std::move(dbgp)));
   TListenerConnection& c = *connections_.back();
 

@@ -68,7 +68,7 @@ TEST_F(ReaderTest, AReadHandlesItsSliceAndLeavesTheRestForTheNext) {
   EXPECT_EQ(events.size(), 4u);
   EXPECT_TRUE(t->pending.empty());
 
-  sock->read_slice = TDbgpConnection::kDefaultReadSlice;
+  sock->read_slice = TDbgpConnection::kWholeRead;
   events.clear();
   Feed(Sequence());
   EXPECT_EQ(events, kSequenceEvents);
