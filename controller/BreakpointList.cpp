@@ -108,8 +108,37 @@ bool TBreakpointList::Remove(int key) {
   return true;
 }
 
-void TBreakpointList::SetMarker(int key, int marker) {
-  if (TBreakpointEntry* entry = FindMutable(key)) entry->marker = marker;
+void TBreakpointList::SetMarker(int key, int marker, int drawn_kind, int drawn_line) {
+  if (TBreakpointEntry* entry = FindMutable(key)) {
+    entry->marker = marker;
+    entry->drawn_kind = marker > 0 ? drawn_kind : 0;
+    entry->drawn_line = marker > 0 ? drawn_line : 0;
+  }
+}
+
+namespace {
+
+// What the engine says of its breakpoint; one that does not say changes
+// nothing.
+void TakeResolved(TEngineBreakpoint& part, const TBreakpoint& said) {
+  if (said.resolved == TBreakpointResolved::Unknown) return;
+  part.resolved = said.resolved;
+  if (said.lineno > 0) part.resolved_line = said.lineno;
+}
+
+}  // namespace
+
+void TBreakpointList::EngineResolved(TEngineKey engine, const TBreakpoint& resolved) {
+  if (resolved.id.empty()) return;
+  for (TBreakpointEntry& e : entries_) {
+    auto p = e.engines.find(engine);
+    if (p == e.engines.end() || p->second.id != resolved.id) continue;
+    TakeResolved(p->second, resolved);
+    return;
+  }
+  std::vector<TBreakpoint>& early = early_resolved_[engine];
+  if (early.size() >= kMaxEarlyResolved) early.erase(early.begin());
+  early.push_back(resolved);
 }
 
 void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed) {
@@ -147,7 +176,7 @@ void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed
       }
     }
     if (!part) continue;
-    part->resolved_line = bp.lineno;
+    TakeResolved(*part, bp);
     part->hit_count = bp.hit_count;
     part->enabled = bp.enabled;
   }
@@ -159,14 +188,28 @@ void TBreakpointList::EngineListed(TEngineKey engine, const TBreakpoints& listed
   }
 }
 
-void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::string& id) {
+void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::string& id,
+                                        TBreakpointResolved resolved) {
+  // A notice that came before the answer belongs to this id only.
+  std::vector<TBreakpoint> notices;
+  if (auto early = early_resolved_.find(engine); early != early_resolved_.end() && !id.empty()) {
+    auto& list = early->second;
+    auto split = std::stable_partition(list.begin(), list.end(), [&](const TBreakpoint& b) { return b.id != id; });
+    notices.assign(split, list.end());
+    list.erase(split, list.end());
+  }
   TBreakpointEntry* entry = FindMutable(key);
   if (!entry) {
     if (!id.empty()) removals_[engine].push_back(id);
     return;
   }
   auto p = entry->engines.find(engine);
-  if (p != entry->engines.end()) p->second.id = id;
+  if (p == entry->engines.end()) return;
+  p->second.id = id;
+  TBreakpoint answered;
+  answered.resolved = resolved;
+  TakeResolved(p->second, answered);
+  for (const TBreakpoint& n : notices) TakeResolved(p->second, n);
 }
 
 void TBreakpointList::EngineSetRefused(TEngineKey engine, int key) {
@@ -183,6 +226,7 @@ void TBreakpointList::EngineForgot(TEngineKey engine, int key) {
 void TBreakpointList::ForgetEngine(TEngineKey engine) {
   for (TBreakpointEntry& e : entries_) e.engines.erase(engine);
   removals_.erase(engine);
+  early_resolved_.erase(engine);
 }
 
 std::vector<TBreakpointCommand> TBreakpointList::TakeCommands(TEngineKey engine) {
@@ -234,10 +278,23 @@ TBreakpoints TBreakpointList::Shown(TEngineKey engine) const {
     TBreakpoint bp = e.wanted;
     bp.marker = e.marker;
     auto p = engine ? e.engines.find(engine) : e.engines.end();
-    if (p != e.engines.end()) bp.hit_count = p->second.hit_count;
+    if (p != e.engines.end()) {
+      bp.hit_count = p->second.hit_count;
+      bp.resolved = p->second.resolved;
+    }
     out.push_back(std::move(bp));
   }
   return out;
+}
+
+int TBreakpointList::EngineLine(const TBreakpointEntry& entry, TEngineKey engine) {
+  auto p = engine ? entry.engines.find(engine) : entry.engines.end();
+  if (p == entry.engines.end() || !HasPlace(entry.wanted.breakpointtype)) return entry.wanted.lineno;
+  const TEngineBreakpoint& part = p->second;
+  // Only for what was sent as the user has it now: a changed one is set anew.
+  if (part.resolved != TBreakpointResolved::Resolved || part.resolved_line <= 0 || !SameWanted(part.sent, entry.wanted))
+    return entry.wanted.lineno;
+  return part.resolved_line;
 }
 
 TBreakpoints TBreakpointList::Saved() const {

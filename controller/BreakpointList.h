@@ -21,6 +21,10 @@ using TEngineKey = const TDbgpConnection*;
 // What one engine reports of one entry.
 struct TEngineBreakpoint {
   std::string id;  // empty while the engine's answer has not named it
+  // Whether the engine found code for it, and the line it chose (Xdebug
+  // moves one on a line without code to the next line with code); 0 while
+  // it has not said.
+  TBreakpointResolved resolved = TBreakpointResolved::Unknown;
   int resolved_line = 0;
   int hit_count = 0;
   bool enabled = false;
@@ -36,8 +40,12 @@ struct TBreakpointEntry {
   // What the user asked for. Its id is the key's text; its hit count the
   // active engine's, filled in by Shown.
   TBreakpoint wanted;
-  // The editor marker that shows it, 0 for none.
+  // The editor marker that shows it, 0 for none, its kind, and the line it
+  // was drawn on: a marker no longer there was moved by the lines typed
+  // above it.
   int marker = 0;
+  int drawn_kind = 0;
+  int drawn_line = 0;
   std::map<TEngineKey, TEngineBreakpoint> engines;
 };
 
@@ -65,14 +73,20 @@ class TBreakpointList {
   // entry.
   bool Change(int key, const TBreakpoint& wanted);
   bool Remove(int key);
-  void SetMarker(int key, int marker);
+  void SetMarker(int key, int marker, int drawn_kind, int drawn_line);
 
   // What the engine listed: its part of each entry it matches, by the id it
   // gave or, for one set and not yet named, by its place.
   void EngineListed(TEngineKey engine, const TBreakpoints& listed);
-  // The engine named the breakpoint set for the entry; for an entry removed
-  // since, the breakpoint is removed with the next commands.
-  void EngineSetAnswered(TEngineKey engine, int key, const std::string& id);
+  // The engine named the breakpoint set for the entry, and may have said
+  // whether it is resolved; for an entry removed since, the breakpoint is
+  // removed with the next commands.
+  void EngineSetAnswered(TEngineKey engine, int key, const std::string& id,
+                         TBreakpointResolved resolved = TBreakpointResolved::Unknown);
+  // The engine said where the breakpoint of that id is (a notification):
+  // kept, for an id no answer has named yet, until one does (Xdebug tells
+  // before its answer to the set); the oldest of too many are dropped.
+  void EngineResolved(TEngineKey engine, const TBreakpoint& resolved);
   // The engine refused to set the entry's breakpoint.
   void EngineSetRefused(TEngineKey engine, int key);
   // The engine's breakpoint of the entry was removed for a while (run to
@@ -84,8 +98,11 @@ class TBreakpointList {
   std::vector<TBreakpointCommand> TakeCommands(TEngineKey engine);
 
   // The list as the windows show it: ids are the keys, hit counts and
-  // "resolved" lines those of the given engine (none: 0).
+  // resolved states those of the given engine (none: 0, Unknown).
   TBreakpoints Shown(TEngineKey engine) const;
+  // The line the engine's breakpoint of the entry is at: the one it chose
+  // once it resolved it, else the user's.
+  static int EngineLine(const TBreakpointEntry& entry, TEngineKey engine);
   // What the user asked for, as the session file keeps it.
   TBreakpoints Saved() const;
 
@@ -98,7 +115,10 @@ class TBreakpointList {
   // Per engine: ids of breakpoints to remove there (their entries are gone
   // or are set anew).
   std::map<TEngineKey, std::vector<std::string>> removals_;
+  // Per engine: where it said breakpoints are, of ids no answer named yet.
+  std::map<TEngineKey, std::vector<TBreakpoint>> early_resolved_;
 };
+inline constexpr size_t kMaxEarlyResolved = 256;
 
 // Whether two breakpoints are the same to the user (every field the session
 // file keeps).

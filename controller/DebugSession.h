@@ -132,6 +132,11 @@ class TDebugSession {
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
   void SendBreakpointChanges(TDbgpConnection& s);
+  // The engine said where one of its breakpoints is (breakpoint_resolved).
+  void BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved);
+  // The active engine's word on where its breakpoints are redraws the
+  // current document's markers that no longer show it.
+  void RedrawResolvedMarkers();
   // A breakpoint_set's answer: the engine's id for the entry, or its refusal.
   void BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply);
   void SendBreakpointChangesToAll();
@@ -149,7 +154,7 @@ class TDebugSession {
   void DrawMarker(const TBreakpointEntry& entry);
   void EraseMarker(const TBreakpointEntry& entry);
   // The line the entry shows on in the current document: its marker's, else
-  // its own.
+  // the active engine's for it.
   int ShownLine(const TBreakpointEntry& entry);
   std::string CurrentFile();
   void ClearCurrentLine();

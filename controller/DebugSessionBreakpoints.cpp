@@ -31,7 +31,14 @@ std::string BreakpointPlace(const TBreakpoint& bp) {
                              : "at " + bp.filename + ":" + std::to_string(bp.lineno);
 }
 
-int MarkerKind(const TBreakpoint& bp) { return bp.enabled ? kBreakpointMarker : kDisabledBreakpointMarker; }
+// Disabled, enabled, or enabled where the engine found no code.
+int MarkerKind(const TBreakpointEntry& entry, TEngineKey engine) {
+  if (!entry.wanted.enabled) return kDisabledBreakpointMarker;
+  auto p = engine ? entry.engines.find(engine) : entry.engines.end();
+  const bool unresolved = p != entry.engines.end() && p->second.resolved == TBreakpointResolved::Unresolved &&
+                          SameWanted(p->second.sent, entry.wanted);
+  return unresolved ? kUnresolvedBreakpointMarker : kBreakpointMarker;
+}
 
 // A breakpoint that stops at its line every time it is reached.
 bool StopsEveryTime(const TBreakpoint& bp) {
@@ -74,12 +81,25 @@ bool TDebugSession::GotoLine(const std::string& filename, int line) {
 
 int TDebugSession::ShownLine(const TBreakpointEntry& entry) {
   const int line = entry.marker > 0 ? editor_.MarkerLineFromHandle(entry.marker) : 0;
-  return line > 0 ? line : entry.wanted.lineno;
+  return line > 0 ? line : TBreakpointList::EngineLine(entry, sock_);
 }
 
 void TDebugSession::DrawMarker(const TBreakpointEntry& entry) {
   if (entry.marker > 0) editor_.MarkerDeleteHandle(entry.marker);
-  breakpoints_.SetMarker(entry.key, editor_.MarkerAdd(entry.wanted.lineno, MarkerKind(entry.wanted)));
+  const int line = TBreakpointList::EngineLine(entry, sock_);
+  const int kind = MarkerKind(entry, sock_);
+  breakpoints_.SetMarker(entry.key, editor_.MarkerAdd(line, kind), kind, line);
+}
+
+void TDebugSession::RedrawResolvedMarkers() {
+  // Lines typed since the markers were drawn count first.
+  FollowMarkers();
+  const std::string current = CurrentFile();
+  for (const TBreakpointEntry& entry : std::vector<TBreakpointEntry>(breakpoints_.Entries())) {
+    if (!IsLineBreakpointAt(entry.wanted, current) || entry.marker <= 0) continue;
+    if (TBreakpointList::EngineLine(entry, sock_) == entry.drawn_line && MarkerKind(entry, sock_) == entry.drawn_kind) continue;
+    DrawMarker(entry);
+  }
 }
 
 void TDebugSession::EraseMarker(const TBreakpointEntry& entry) {
@@ -93,9 +113,12 @@ void TDebugSession::FollowMarkers() {
   for (const TBreakpointEntry& entry : std::vector<TBreakpointEntry>(breakpoints_.Entries())) {
     if (!IsLineBreakpointAt(entry.wanted, current) || entry.marker <= 0) continue;
     const int line = editor_.MarkerLineFromHandle(entry.marker);
-    if (line <= 0 || line == entry.wanted.lineno) continue;
+    // A marker drawn where the engine moved the breakpoint stands apart
+    // from the user's line by as much; only typed lines move that.
+    if (line <= 0 || line == entry.drawn_line) continue;
     TBreakpoint bp = entry.wanted;
-    bp.lineno = line;
+    bp.lineno = std::max(1, entry.wanted.lineno + line - entry.drawn_line);
+    breakpoints_.SetMarker(entry.key, entry.marker, entry.drawn_kind, line);
     moved |= breakpoints_.Change(entry.key, bp);
   }
   if (moved) ShowBreakpoints();
@@ -126,15 +149,15 @@ void TDebugSession::DocumentShown() {
     // name no breakpoint of this one.
     for (const TBreakpointEntry& e : entries)
       if (IsLineBreakpointAt(e.wanted, filename)) wanted.emplace_back(&e, ShownLine(e));
-    editor_.MarkerDeleteAll(kBreakpointMarker);
-    editor_.MarkerDeleteAll(kDisabledBreakpointMarker);
+    for (int kind : {kBreakpointMarker, kDisabledBreakpointMarker, kUnresolvedBreakpointMarker}) editor_.MarkerDeleteAll(kind);
   } else {
     for (const TBreakpointEntry& e : entries)
       if (IsLineBreakpointAt(e.wanted, filename) && (e.marker <= 0 || editor_.MarkerLineFromHandle(e.marker) == 0))
-        wanted.emplace_back(&e, e.wanted.lineno);
+        wanted.emplace_back(&e, TBreakpointList::EngineLine(e, sock_));
   }
   for (const auto& [entry, line] : wanted) {
-    breakpoints_.SetMarker(entry->key, editor_.MarkerAdd(line, MarkerKind(entry->wanted)));
+    const int kind = MarkerKind(*entry, sock_);
+    breakpoints_.SetMarker(entry->key, editor_.MarkerAdd(line, kind), kind, line);
   }
   FollowMarkers();
   if (!wanted.empty()) ShowBreakpoints();
@@ -165,11 +188,22 @@ void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
   }
 }
 
+void TDebugSession::BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved) {
+  breakpoints_.EngineResolved(&s, resolved);
+  if (!IsActive(s)) return;
+  RedrawResolvedMarkers();
+  ShowBreakpoints();
+}
+
 void TDebugSession::BreakpointSetAnswered(TDbgpConnection& s, int key, const TBreakpoint& bp, const TDbgpReply& reply) {
   if (reply.error.empty()) {
-    breakpoints_.EngineSetAnswered(&s, key, reply.root.attribute("id").value());
+    breakpoints_.EngineSetAnswered(&s, key, reply.root.attribute("id").value(), ParseResolved(reply.root));
     // An entry removed while its set was on the way goes now.
     SendBreakpointChanges(s);
+    if (IsActive(s)) {
+      RedrawResolvedMarkers();
+      ShowBreakpoints();
+    }
     return;
   }
   breakpoints_.EngineSetRefused(&s, key);
@@ -269,7 +303,9 @@ void TDebugSession::HandleBreakpointList(TDbgpConnection& s, const TBreakpoints&
   breakpoints_.EngineListed(&s, reply);
   // What the list showed gone is set again.
   SendBreakpointChanges(s);
-  if (IsActive(s)) ShowBreakpoints();
+  if (!IsActive(s)) return;
+  RedrawResolvedMarkers();
+  ShowBreakpoints();
 }
 
 bool TDebugSession::AddBreakpoint(const TBreakpoint& bp) {
@@ -294,7 +330,7 @@ void TDebugSession::BreakpointEdit(const TBreakpoint& bp) {
     return;
   }
   EraseMarker(*before);
-  breakpoints_.SetMarker(key, 0);
+  breakpoints_.SetMarker(key, 0, 0, 0);
   breakpoints_.Change(key, bp);
   const TBreakpointEntry& after = *breakpoints_.Find(key);
   if (IsLineBreakpointAt(after.wanted, CurrentFile())) DrawMarker(after);

@@ -56,9 +56,13 @@ void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*st
   views_.AddOutput(data);
 }
 
-void TDebugSession::HandleNotify(TDbgpConnection& /*s*/, const TNotification& n) {
-  // Where a breakpoint really is shows in the breakpoints window, not here.
-  if (n.name == "breakpoint_resolved") return;
+void TDebugSession::HandleNotify(TDbgpConnection& s, const TNotification& n) {
+  // Where a breakpoint really is shows in the margin and the breakpoints
+  // window, not in the output.
+  if (n.name == "breakpoint_resolved") {
+    BreakpointResolved(s, n.breakpoint);
+    return;
+  }
   // A logpoint's message is the line itself, as the user wrote it.
   if (std::string message; LogpointText(n, message)) {
     views_.AddOutputLine(message);

@@ -1,6 +1,7 @@
 // The breakpoint markers' pictures in the editor's XPM form, given to the
-// editor as its line pointers: a red disc for an enabled breakpoint and a
-// grey ring for a disabled one, each with a black or grey outline. Outside
+// editor as its line pointers: a red disc for an enabled breakpoint, a
+// grey ring for a disabled one and a red ring with a dot for one where the
+// engine found no code, each with a black or grey outline. Outside
 // the disc the picture is transparent.
 #pragma once
 
@@ -38,6 +39,27 @@ inline const char* const DisabledBreakpointMarkerXpm[] = {
     "  .x.    .x.  ",
     "  .x.    .x.  ",
     "  .x.    .x.  ",
+    "  .x.    .x.  ",
+    "  .xx....xx.  ",
+    "   .xxxxxx.   ",
+    "    ......    ",
+    "              ",
+    "              ",
+};
+
+inline const char* const UnresolvedBreakpointMarkerXpm[] = {
+    "14 14 3 1",
+    " \tc None",
+    ".\tc #000000",
+    "x\tc #FF0000",
+    "              ",
+    "              ",
+    "    ......    ",
+    "   .xxxxxx.   ",
+    "  .xx....xx.  ",
+    "  .x.    .x.  ",
+    "  .x. .. .x.  ",
+    "  .x. .. .x.  ",
     "  .x.    .x.  ",
     "  .xx....xx.  ",
     "   .xxxxxx.   ",

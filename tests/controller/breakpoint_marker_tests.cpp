@@ -428,3 +428,116 @@ TEST_F(BreakpointMarkerTest, GotoLineOfAFileTheEditorCannotOpenChangesNothing) {
 }
 
 }  // namespace
+
+// Where the engine says a breakpoint is: a notice before the answer that
+// names it (Xdebug's order), after it, the answer's or the list's
+// "resolved" attribute, or nothing. The marker stands where the engine
+// chose, the list keeps the user's line.
+TEST_F(BreakpointMarkerTest, TheMarkerStandsWhereTheEngineResolvedTheBreakpoint) {
+  const auto notice = [](const std::string& id, int line, const char* resolved) {
+    return std::string("<notify xmlns=\"urn:debugger_protocol_v1\" name=\"breakpoint_resolved\"><breakpoint type=\"line\" resolved=\"") +
+           resolved + "\" filename=\"file:///tmp/A.php\" lineno=\"" + std::to_string(line) +
+           "\" state=\"enabled\" hit_count=\"0\" hit_value=\"0\" id=\"" + id + "\"/></notify>";
+  };
+  enum class TWhen { NoticeFirst, NoticeAfter, AnswerSays, ListSays, Never, OtherIdFirst };
+  const struct {
+    const char* name;
+    TWhen when;
+    const char* resolved;
+    int marker_line;
+    int marker_kind;
+    TBreakpointResolved shown;
+  } cases[] = {
+      {"notice before the answer", TWhen::NoticeFirst, "resolved", 7, kBreakpointMarker, TBreakpointResolved::Resolved},
+      {"notice after the answer", TWhen::NoticeAfter, "resolved", 7, kBreakpointMarker, TBreakpointResolved::Resolved},
+      {"unresolved notice first", TWhen::NoticeFirst, "unresolved", 6, kUnresolvedBreakpointMarker,
+       TBreakpointResolved::Unresolved},
+      {"the answer's attribute", TWhen::AnswerSays, "unresolved", 6, kUnresolvedBreakpointMarker,
+       TBreakpointResolved::Unresolved},
+      {"the list's attribute", TWhen::ListSays, "resolved", 7, kBreakpointMarker, TBreakpointResolved::Resolved},
+      {"an engine that never says", TWhen::Never, "", 6, kBreakpointMarker, TBreakpointResolved::Unknown},
+      {"a notice of another id", TWhen::OtherIdFirst, "resolved", 6, kBreakpointMarker, TBreakpointResolved::Unknown},
+  };
+  FakeEngine& e = AtBreak();
+  int n = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::to_string(++n);
+    session.ToggleBreakpoint("/tmp/A.php", 6);
+    std::vector<int> sets;
+    for (const std::string& line : e.transport->Lines())
+      if (line.rfind("breakpoint_set ", 0) == 0) sets.push_back(std::stoi(line.substr(line.find(" -i ") + 4)));
+    e.Take();
+    ASSERT_EQ(sets.size(), 1u);
+    if (c.when == TWhen::NoticeFirst) e.Send(notice(id, 7, c.resolved));
+    if (c.when == TWhen::OtherIdFirst) e.Send(notice("99", 7, c.resolved));
+    e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"breakpoint_set\" transaction_id=\"" +
+           std::to_string(sets[0]) + "\" id=\"" + id + "\"" +
+           (c.when == TWhen::AnswerSays ? std::string(" resolved=\"") + c.resolved + "\"" : std::string()) + "/>");
+    if (c.when == TWhen::NoticeAfter) e.Send(notice(id, 7, c.resolved));
+    if (c.when == TWhen::ListSays)
+      e.Send(ListXml({{id, 7, std::string("type=\"line\" state=\"enabled\" resolved=\"") + c.resolved + "\""}}));
+    EXPECT_EQ(editor.Lines("/tmp/A.php", c.marker_kind), Lines{c.marker_line});
+    for (int other : {kBreakpointMarker, kUnresolvedBreakpointMarker, kDisabledBreakpointMarker})
+      if (other != c.marker_kind) EXPECT_TRUE(editor.Lines("/tmp/A.php", other).empty()) << other;
+    ASSERT_EQ(views.breakpoints.size(), 1u);
+    EXPECT_EQ(views.breakpoints[0].lineno, 6) << "the user's line stays";
+    EXPECT_EQ(views.breakpoints[0].resolved, c.shown);
+    // The marker drawn apart from the user's line is no typed line: the
+    // next stop sends nothing and the list keeps line 6.
+    EXPECT_TRUE(BeforeRefresh(RunAndStop(e)).empty());
+    EXPECT_EQ(ShownLines(), Lines{6});
+    // A click on the marker where it stands removes it.
+    session.ToggleBreakpoint("/tmp/A.php", c.marker_line);
+    EXPECT_EQ(e.Take(), (Cmds{"breakpoint_remove -d " + id}));
+    EXPECT_TRUE(views.breakpoints.empty());
+  }
+}
+
+// A line typed above a marker the engine moved moves the user's line by
+// one, not to where the marker stands.
+TEST_F(BreakpointMarkerTest, ALineTypedAboveAResolvedMarkerMovesTheUsersLineByOne) {
+  FakeEngine& e = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  Answer(e, {"100"});
+  e.Send("<notify xmlns=\"urn:debugger_protocol_v1\" name=\"breakpoint_resolved\"><breakpoint type=\"line\" resolved=\"resolved\""
+         " filename=\"file:///tmp/A.php\" lineno=\"9\" state=\"enabled\" id=\"100\"/></notify>");
+  ASSERT_EQ(editor.Lines("/tmp/A.php", kBreakpointMarker), Lines{9});
+  editor.InsertLineAbove("/tmp/A.php", 2);
+  const Cmds sent = BeforeRefresh(RunAndStop(e));
+  EXPECT_EQ(sent, (Cmds{"breakpoint_remove -d 100", "breakpoint_set -t line -f file:///tmp/A.php -n 7 -s enabled -h 0 -o >="}));
+  EXPECT_EQ(ShownLines(), Lines{7});
+}
+
+// Notices of ids no answer names are bounded per engine; the newest stay.
+TEST(BreakpointListResolved, EarlyNoticesAreBoundedAndTheNewestKept) {
+  TBreakpointList list;
+  TBreakpoint wanted;
+  wanted.filename = "/tmp/A.php";
+  wanted.lineno = 3;
+  wanted.enabled = true;
+  const int key = list.Add(wanted);
+  const TEngineKey engine = reinterpret_cast<TEngineKey>(&list);
+  list.TakeCommands(engine);
+  TBreakpoint said;
+  said.resolved = TBreakpointResolved::Resolved;
+  said.id = "first";
+  said.lineno = 4;
+  list.EngineResolved(engine, said);
+  for (size_t i = 0; i < kMaxEarlyResolved; ++i) {
+    said.id = "n" + std::to_string(i);
+    said.lineno = 5;
+    list.EngineResolved(engine, said);
+  }
+  list.EngineSetAnswered(engine, key, "first");
+  EXPECT_EQ(list.Find(key)->engines.at(engine).resolved, TBreakpointResolved::Unknown) << "the oldest notice was dropped";
+  said.id = "last";
+  said.lineno = 8;
+  list.EngineResolved(engine, said);
+  TBreakpoint second = wanted;
+  second.lineno = 7;
+  const int key2 = list.Add(second);
+  list.TakeCommands(engine);
+  list.EngineSetAnswered(engine, key2, "last");
+  EXPECT_EQ(TBreakpointList::EngineLine(*list.Find(key2), engine), 8);
+}
