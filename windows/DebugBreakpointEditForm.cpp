@@ -71,7 +71,14 @@ TDebugBreakpointEditForm::TDebugBreakpointEditForm(TNppForm* AOwner) : TNppDocki
   ClassEdit = Edit(this, "class");
   TemporaryBox = new QCheckBox(this);
   TemporaryBox->setObjectName(QStringLiteral("temporary"));
-  ExceptionEdit = Edit(this, "exception");
+  // Xdebug takes PHP's error kinds as exception names, "*" for all.
+  ExceptionEdit = new QComboBox(this);
+  ExceptionEdit->setObjectName(QStringLiteral("exception"));
+  ExceptionEdit->setEditable(true);
+  ExceptionEdit->setInsertPolicy(QComboBox::NoInsert);
+  ExceptionEdit->addItems({QStringLiteral("Notice"), QStringLiteral("Warning"), QStringLiteral("Deprecated"),
+                           QStringLiteral("Fatal error"), QStringLiteral("*")});
+  ExceptionEdit->setToolTip(QStringLiteral("An exception class, or a PHP error kind (\"*\" for every error)"));
   HitValueEdit = Edit(this, "hitValue");
   HitConditionBox = DropDownList(this, "hitCondition",
                            {QStringLiteral(">="), QStringLiteral("=="), QStringLiteral("%")});
@@ -133,7 +140,7 @@ void TDebugBreakpointEditForm::SetBreakpoint(const TBreakpoint& bp) {
   FunctionEdit->setText(QString::fromStdString(bp.functionname));
   ClassEdit->setText(QString::fromStdString(bp.classname));
   TemporaryBox->setChecked(bp.temporary);
-  ExceptionEdit->setText(QString::fromStdString(bp.exception));
+  ExceptionEdit->setEditText(QString::fromStdString(bp.exception));
   HitValueEdit->setText(QString::number(bp.hit_value));
   HitConditionBox->setCurrentIndex(HitConditionBox->findText(QString::fromStdString(bp.hit_condition)));
   ExpressionEdit->setText(QString::fromStdString(bp.expression));
@@ -173,7 +180,7 @@ void TDebugBreakpointEditForm::StoreControls() {
   breakpoint.functionname = FunctionEdit->text().toStdString();
   breakpoint.classname = ClassEdit->text().toStdString();
   breakpoint.temporary = TemporaryBox->isChecked();
-  breakpoint.exception = ExceptionEdit->text().toStdString();
+  breakpoint.exception = ExceptionEdit->currentText().toStdString();
   breakpoint.hit_value = WholeNumber(HitValueEdit->text());
   breakpoint.hit_condition = HitConditionBox->currentText().toStdString();
   breakpoint.expression = ExpressionEdit->text().toStdString();

@@ -36,7 +36,7 @@ class TDebugBreakpointEditForm : public TNppDockingForm {
   QLineEdit* FunctionEdit = nullptr;      // Function
   QLineEdit* ClassEdit = nullptr;      // Class
   QCheckBox* TemporaryBox = nullptr;  // Temporary
-  QLineEdit* ExceptionEdit = nullptr;      // Exception
+  QComboBox* ExceptionEdit = nullptr;      // Exception: a class, or a PHP error kind offered
   QLineEdit* HitValueEdit = nullptr;      // Hit value
   QComboBox* HitConditionBox = nullptr;  // Hit condition
   QLineEdit* ExpressionEdit = nullptr;      // Expression

@@ -75,7 +75,7 @@ TDebugBreakpointsForm::TDebugBreakpointsForm(TNppForm* AOwner) : TNppDockingForm
   const QColor red(220, 0, 0), darkRed(90, 0, 0), grey(150, 150, 150), lightGrey(215, 215, 215),
       green(0, 170, 0);
   StateIcons = {StateIcon(red, darkRed), StateIcon(grey, lightGrey), StateIcon(red, darkRed, green),
-                StateIcon(grey, lightGrey, lightGrey)};
+                StateIcon(grey, lightGrey, lightGrey), StateIcon(Qt::transparent, red)};
 
   model_ = new TRecordListModel<TBreakpoint>(
       {QString(), QStringLiteral("Type"), QStringLiteral("Breakpoint data"), QStringLiteral("Hits")},
@@ -208,6 +208,12 @@ QString TDebugBreakpointsForm::CellText(const TBreakpoint& bp, int Column) {
 // A conditional breakpoint's cell shows its condition; where it stops is
 // told beside it.
 QVariant TDebugBreakpointsForm::CellToolTip(const TBreakpoint& bp, int Column) {
+  if (Column == 0 && bp.resolved == TBreakpointResolved::Resolved)
+    return QStringLiteral("Resolved: the engine found code for this breakpoint; its marker stands on the line the engine "
+                          "stops at.");
+  if (Column == 0 && bp.resolved == TBreakpointResolved::Unresolved)
+    return QStringLiteral("Unresolved: the engine found no code for this breakpoint yet (not loaded, or no code on the line): it "
+                          "may never stop here.");
   if (Column != 2 || bp.breakpointtype != TBreakpointType::btConditional || bp.filename.empty()) return {};
   return QStringLiteral("%1:%2 if %3")
       .arg(QString::fromStdString(bp.filename))
@@ -217,5 +223,7 @@ QVariant TDebugBreakpointsForm::CellToolTip(const TBreakpoint& bp, int Column) {
 
 int TDebugBreakpointsForm::CellImageIndex(const TBreakpoint& bp, int Column) {
   if (Column != 0) return -1;
+  // A ring: the engine found no code where it is.
+  if (bp.enabled && bp.resolved == TBreakpointResolved::Unresolved) return 4;
   return (bp.temporary ? 2 : 0) + (bp.enabled ? 0 : 1);
 }

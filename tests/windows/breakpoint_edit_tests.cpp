@@ -134,6 +134,18 @@ TEST_F(BreakpointEditorTest, ChoosingAnotherTypeMovesTheEnabledFields) {
             (Names{"type", "state", "temporary", "exception", "hitValue", "hitCondition", "ok"}));
 }
 
+// PHP's error kinds are offered by name; a class is typed.
+TEST_F(BreakpointEditorTest, AnExceptionBreakpointOffersThePhpErrorKinds) {
+  ChooseEntry(editor.TypeBox, "exception");
+  EXPECT_EQ(Items(editor.ExceptionEdit), (Names{"Notice", "Warning", "Deprecated", "Fatal error", "*"}));
+  for (const char* name : {"Fatal error", "*"}) {
+    ChooseEntry(editor.ExceptionEdit, name);
+    PressOk();
+    EXPECT_EQ(editor.breakpoint.exception, name);
+    EXPECT_EQ(editor.breakpoint.breakpointtype, TBreakpointType::btException);
+  }
+}
+
 TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   TBreakpoint bp;
   bp.id = "7";
@@ -159,7 +171,7 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   EXPECT_EQ(editor.FunctionEdit->text(), "bar");
   EXPECT_EQ(editor.ClassEdit->text(), "Foo");
   EXPECT_TRUE(editor.TemporaryBox->isChecked());
-  EXPECT_EQ(editor.ExceptionEdit->text(), "E");
+  EXPECT_EQ(editor.ExceptionEdit->currentText(), "E");
   EXPECT_EQ(editor.HitValueEdit->text(), "5");
   EXPECT_EQ(editor.HitConditionBox->currentText(), "%");
   EXPECT_EQ(editor.ExpressionEdit->text(), "$x > 1");
@@ -171,7 +183,7 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   ChooseEntry(editor.HitConditionBox, "==");
   TypeInto(editor.ExpressionEdit, "$y");
   // Disabled fields are stored with what they hold.
-  editor.ExceptionEdit->setText("Other");
+  editor.ExceptionEdit->setEditText("Other");
   PressOk();
   const TBreakpoint& out = editor.breakpoint;
   EXPECT_EQ(out.id, "7");

@@ -115,6 +115,9 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
   };
   TBreakpoint noClass = make(TBreakpointType::btCall, true, false);
   noClass.classname.clear();
+  TBreakpoint resolved = make(TBreakpointType::btLine, true, false), unresolved = resolved;
+  resolved.resolved = TBreakpointResolved::Resolved;
+  unresolved.resolved = TBreakpointResolved::Unresolved;
   using T = TBreakpointType;
   const struct {
     TBreakpoint bp;
@@ -129,6 +132,8 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
       {make(T::btException, true, false), {"E", "Exception", "RuntimeException", "3"}, 0},
       {make(T::btConditional, true, false), {"E", "Conditional", "$i > 2", "3"}, 0},
       {make(T::btWatch, false, false), {"D", "Watch", "$i > 2", "3"}, 1},
+      {resolved, {"E", "Line", "/a.php:12", "3"}, 0},
+      {unresolved, {"E", "Line", "/a.php:12", "3"}, 4},
   };
   TBreakpoints list;
   for (const auto& c : cases) list.push_back(c.bp);
@@ -142,12 +147,26 @@ TEST_F(BreakpointsWindow, CellTextsAndIconOfEveryKind) {
     ASSERT_TRUE(icon.canConvert<QIcon>());
     EXPECT_EQ(icon.value<QIcon>().cacheKey(), form.StateIcons[cases[r].icon].cacheKey());
     for (int c = 1; c < 4; ++c) EXPECT_FALSE(model->index(r, c).data(Qt::DecorationRole).isValid()) << c;
+    // Only a breakpoint the engine has said something of explains itself.
+    const QString tip = model->index(r, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip.section(QLatin1Char(':'), 0, 0).toStdString(),
+              cases[r].bp.resolved == TBreakpointResolved::Resolved     ? "Resolved"
+              : cases[r].bp.resolved == TBreakpointResolved::Unresolved ? "Unresolved"
+                                                                        : "");
   }
 }
 
 TEST_F(BreakpointsWindow, IconsAreDiscsWithAGreenOrGreyT) {
-  ASSERT_EQ(form.StateIcons.size(), 4);
+  ASSERT_EQ(form.StateIcons.size(), 5);
   auto image = [this](int i) { return form.StateIcons[i].pixmap(9, 9).toImage(); };
+  {
+    // The fifth, of a breakpoint where the engine found no code, is a red
+    // ring with nothing inside.
+    const QImage ring = image(4);
+    EXPECT_EQ(qAlpha(ring.pixel(4, 4)), 0) << "hollow";
+    EXPECT_GT(ring.pixelColor(4, 0).red(), 150);
+    EXPECT_GT(qAlpha(ring.pixel(4, 0)), 0);
+  }
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const QImage img = image(i);
