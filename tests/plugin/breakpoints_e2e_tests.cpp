@@ -153,3 +153,26 @@ TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
 }
 
 }  // namespace
+
+// A breakpoint on an empty line: Xdebug moves it to the next line with
+// code. The marker stands there and the window calls it resolved; the user's
+// line stays in the session file.
+TEST_F(Breakpoints, OneOnAnEmptyLineShowsWhereTheEngineMovedIt) {
+  WriteBytes(script, "<?php\n$a = 1;\n\n$b = 2;\necho \"done\\n\";\n");
+  Start();
+  Choose(0);
+  Choose(14);  // Break&points
+  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
+  ASSERT_NE(window, nullptr);
+  auto* tree = Child<QTreeView>(*window, "tree");
+  ClickBreakpoint(3);
+  StartEngine();
+  ASSERT_TRUE(StopsAt(4)) << "no stop at the line the engine chose";
+  EXPECT_EQ(MarkerLines(kBreakpointMarker), std::vector<int>{4});
+  ASSERT_EQ(tree->model()->rowCount(), 1);
+  EXPECT_TRUE(tree->model()->index(0, 0).data(Qt::ToolTipRole).toString().startsWith("Resolved"));
+  EXPECT_TRUE(tree->model()->index(0, 2).data().toString().endsWith(":3")) << "the user's line in the list";
+  ASSERT_NO_FATAL_FAILURE(RunOnThrough({}));
+  const QByteArray saved = SessionFile();
+  EXPECT_TRUE(saved.contains("line=3")) << saved.toStdString();
+}
