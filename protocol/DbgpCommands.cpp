@@ -83,7 +83,7 @@ void TDbgpConnection::GetStack(TStackCB onStack) {
   }
   SendCommand("stack_get", {}, {}, [onStack = std::move(onStack)](TDbgpConnection& sock, const TDbgpReply& reply) {
     sock.ProcessStack(reply.root, onStack);
-    if (!reply.error.empty()) sock.messages_.ShowMessage(reply.error);
+    if (!reply.error.empty()) sock.ReportEngineError(reply.root, reply.error);
   });
 }
 

@@ -308,7 +308,7 @@ void TDbgpConnection::HandlePacket(TPacket& packet) {
     }
     // Any other root changes nothing.
 
-    if (!error_text.empty()) messages_.ShowMessage(error_text);
+    if (!error_text.empty()) ReportEngineError(root, error_text);
   } catch (const EDbgpError&) {
     throw;
   } catch (const std::exception& e) {

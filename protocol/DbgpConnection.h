@@ -180,6 +180,10 @@ class TDbgpConnection : public TPathMapper {
   // "DBGP Error: ..." for a document whose root's first child is an error
   // element, otherwise empty text.
   static std::string GetErrorText(const pugi::xml_document& doc);
+  // Tells the user of the engine's error answer (root) in a message, except
+  // the refusal of a command the engine cannot take in its state (it runs,
+  // or ends): that is no fault of the user's, and only the log notes it.
+  void ReportEngineError(const pugi::xml_node& root, const std::string& text);
   // Decodes the backslash escapes of a "dbgp:" source.
   static std::string UnescapeSource(const std::string& text);
 

@@ -27,6 +27,19 @@ std::string TDbgpConnection::GetErrorText(const pugi::xml_document& doc) {
          "Error message: " + ErrorMessage(error);
 }
 
+void TDbgpConnection::ReportEngineError(const pugi::xml_node& root, const std::string& text) {
+  // DBGp's code 5: "command not available" in the engine's present state.
+  if (FirstChildIsError(root) && std::string_view(root.first_child().attribute("code").value()) == "5") {
+    std::string note = std::string("Note: the engine could not take ") + root.attribute("command").value() +
+                       " now (it runs, or its script has ended); nothing is shown for it.";
+    // An answer that two readers report (a context nobody waited for) is
+    // noted once.
+    if (debugdata.empty() || debugdata.back() != note) debugdata.push_back(std::move(note));
+    return;
+  }
+  messages_.ShowMessage(text);
+}
+
 void TDbgpConnection::ProcessStatus() {
   // Xdebug marks its error answers with the state it is in ("break"); the
   // command failed, nothing stopped or went on, and the reader shows why.
@@ -54,8 +67,7 @@ void TDbgpConnection::ProcessStatus() {
 void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth, const TContextCB& onContext) {
   if (FirstChildIsError(root)) {
     const pugi::xml_node error = root.first_child();
-    messages_.ShowMessage(std::string("DBGP Error (") + error.attribute("code").value() +
-                          "): " + ErrorMessage(error));
+    ReportEngineError(root, std::string("DBGP Error (") + error.attribute("code").value() + "): " + ErrorMessage(error));
     return;
   }
   TPropertyTree tree;

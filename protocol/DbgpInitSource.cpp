@@ -38,7 +38,7 @@ std::string TDbgpConnection::UnescapeSource(const std::string& text) {
 void TDbgpConnection::ProcessSource(const std::string& uri, const TDbgpReply& reply) {
   const pugi::xml_node root = reply.root;
   if (!reply.error.empty()) {
-    messages_.ShowMessage(reply.error);
+    ReportEngineError(root, reply.error);
     return;
   }
 

@@ -73,7 +73,7 @@ int TDbgpConnection::SendEval(const std::string& expression, TPropertyDone done)
                        // As an answer without a handler would be: the
                        // engine's error is shown after it.
                        sock.ProcessEval(reply.root, expression);
-                       if (!reply.error.empty()) sock.messages_.ShowMessage(reply.error);
+                       if (!reply.error.empty()) sock.ReportEngineError(reply.root, reply.error);
                      });
 }
 

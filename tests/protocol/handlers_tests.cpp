@@ -2,6 +2,7 @@
 // streams, as they are reached through the packet reader.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,48 @@ TEST_F(HandlersTest, FeatureResponsesOnlyShowTheirErrors) {
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(messages.texts, Strings{"DBGP Error: Response type: response Command: feature_get Error code: 3 "
                                     "Error:  Error message: unknown"});
+}
+
+// An engine that runs, or whose script has ended, refuses most commands with
+// code 5; that is the engine's state, not a fault to put in front of the
+// user. Any other refusal is still shown.
+TEST_F(HandlersTest, RefusalsOfCommandsTheEngineCannotTakeNowAreLoggedNotShown) {
+  const struct {
+    std::string name;
+    std::function<void(TDbgpConnection&)> ask;  // empty: nobody asked (the raw console)
+    std::string command;
+    Strings events;  // what the callbacks report all the same
+  } cases[] = {
+      {"stack with a handler", [](TDbgpConnection& s) { s.GetStack([](TDbgpConnection&, const TStackList&) {}); }, "stack_get", {}},
+      {"context with a handler", [](TDbgpConnection& s) { s.GetContext(0, [](TDbgpConnection&, int, int, const TPropertyItems&) {}); }, "context_get", {}},
+      {"eval for the callback", [](TDbgpConnection& s) { s.SendEval("$a"); }, "eval", {"eval -1 [$a=]"}},
+      {"source", [](TDbgpConnection& s) { s.GetSource("file:///tmp/a.php"); }, "source", {}},
+      {"context nobody waits for", {}, "context_get", {}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string code : {"5", "4"}) {
+      SCOPED_TRACE(c.name + ", code " + code);
+      NewConnection();
+      events.clear();
+      RecordCallbacks();
+      messages.texts.clear();
+      int id = 9;
+      if (c.ask) {
+        c.ask(*sock);
+        id = sock->TransID - 1;
+      }
+      Feed(Response("command=\"" + c.command + "\" transaction_id=\"" + std::to_string(id) + "\" context=\"0\"",
+                    ErrorElement(code, "command is not available")));
+      if (code == "5") {
+        EXPECT_EQ(messages.texts, Strings{});
+        EXPECT_EQ(Log("Note: the engine could not take " + c.command + " now").size(), 1u);
+      } else {
+        EXPECT_FALSE(messages.texts.empty());
+        EXPECT_TRUE(Log("Note: ").empty());
+      }
+      EXPECT_EQ(events, c.events) << "a refusal reports no stack or variables";
+    }
+  }
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ TEST_F(ReaderTest, ANestedReadInsideAHandlerKeepsTheOuterErrorText) {
   // The context handler's own message box runs the event loop, which reads
   // the next packet before the outer packet's general error box is shown.
   const std::string outer =
-      Xml(R"(<response command="context_get" transaction_id="1" status="break">)" + ErrorElement("5", "outer") +
+      Xml(R"(<response command="context_get" transaction_id="1" status="break">)" + ErrorElement("300", "outer") +
           "</response>");
   const std::string inner =
       Xml(R"(<response command="status" transaction_id="2" status="starting">)" + ErrorElement("6", "inner") +
@@ -368,9 +368,9 @@ TEST_F(ReaderTest, ANestedReadInsideAHandlerKeepsTheOuterErrorText) {
   };
   Feed(Packet(outer));
   ASSERT_EQ(messages.texts.size(), 3u);
-  EXPECT_EQ(messages.texts[0], "DBGP Error (5): outer");
+  EXPECT_EQ(messages.texts[0], "DBGP Error (300): outer");
   EXPECT_NE(messages.texts[1].find("Command: status Error code: 6"), std::string::npos) << messages.texts[1];
-  EXPECT_NE(messages.texts[2].find("Command: context_get Error code: 5"), std::string::npos) << messages.texts[2];
+  EXPECT_NE(messages.texts[2].find("Command: context_get Error code: 300"), std::string::npos) << messages.texts[2];
   EXPECT_FALSE(sock->InUse());
 }
 

@@ -363,8 +363,8 @@ TEST_F(BreakpointListTest, BadNumbersBecomeZeroAndParsingGoesOn) {
 // The error element is read as one more item; the reader's error box comes
 // after the callback.
 TEST_F(BreakpointListTest, ErrorResponseGivesOneItemAndTheErrorBox) {
-  Feed(BreakpointList("<error code=\"5\" apperr=\"x\"><message><![CDATA[command is not "
-                      "available]]></message></error>"));
+  Feed(BreakpointList("<error code=\"4\" apperr=\"x\"><message><![CDATA[unimplemented "
+                      "command]]></message></error>"));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], std::vector<std::string>{
                           "id= sci=0 type=line file= line=0 state=1 fn= class= temp=0 count=0 "
@@ -372,8 +372,8 @@ TEST_F(BreakpointListTest, ErrorResponseGivesOneItemAndTheErrorBox) {
   EXPECT_EQ(messages_at_call, std::vector<size_t>{0});
   EXPECT_EQ(messages.texts,
             std::vector<std::string>{"DBGP Error: Response type: response Command: breakpoint_list "
-                                     "Error code: 5 Error: x Error message: command is not "
-                                     "available"});
+                                     "Error code: 4 Error: x Error message: unimplemented "
+                                     "command"});
 }
 
 // A breakpoint_set reply changes nothing and reports nothing.
