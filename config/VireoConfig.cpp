@@ -1,5 +1,6 @@
 #include "config/VireoConfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -208,6 +209,11 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.proxy_host = ini.ReadString(kMisc, "proxy_host", defaults.proxy_host);
   config.proxy_port = ReadInt(ini, kMisc, "proxy_port", defaults.proxy_port);
   config.proxy_idekey = ini.ReadString(kMisc, "proxy_idekey", defaults.proxy_idekey);
+  // A negative limit means none, as 0 does.
+  config.max_connections = std::max(ReadInt(ini, kMisc, "max_connections", defaults.max_connections), 0);
+  config.skip_paths.clear();
+  for (std::string& pattern : DecodeMapRow(ini.ReadString(kMisc, "skip_paths", "")))
+    if (!pattern.empty()) config.skip_paths.push_back(std::move(pattern));
   return problem;
 }
 
@@ -245,6 +251,8 @@ void WriteSettings(const fs::path& configDir, const TVireoNppPluginConfig& conf,
   ini.WriteString(kMisc, "proxy_host", conf.proxy_host);
   WriteInt(ini, kMisc, "proxy_port", conf.proxy_port);
   ini.WriteString(kMisc, "proxy_idekey", conf.proxy_idekey);
+  WriteInt(ini, kMisc, "max_connections", conf.max_connections);
+  ini.WriteString(kMisc, "skip_paths", EncodeMapRow(conf.skip_paths));
 
   WriteInt(ini, kFeatures, "max_depth", conf.max_depth);
   WriteInt(ini, kFeatures, "max_children", conf.max_children);

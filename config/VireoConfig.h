@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mapping/MapRows.h"
 
@@ -52,6 +53,12 @@ struct TVireoNppPluginConfig {
   std::string proxy_host;
   int proxy_port = 9001;
   std::string proxy_idekey;
+  // How many engines are debugged at once (0: no limit); one beyond them is
+  // let go with "detach".
+  int max_connections = 0;
+  // Engines whose first file or request URI matches one of these patterns
+  // ("*/favicon.ico", "*/vendor/*") run on at once and are never listed.
+  std::vector<std::string> skip_paths;
 };
 
 // The settings file inside the configuration directory.

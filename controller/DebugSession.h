@@ -9,6 +9,12 @@
 // menu and the editor. Another connection that reports "stopping" or
 // "stopped" is still sent "run" so it can end, and its init still configures
 // it and gives it its list item.
+//
+// Engines take turns: a new one is shown only while the one shown is not
+// stopped (nor being stepped); otherwise it runs in the background, and if
+// it stops it waits in the list with where it stands until the user
+// chooses it, or until the one shown has ended. The list tells requests
+// apart by process id and web request, read once after init.
 #pragma once
 
 #include <map>
@@ -22,6 +28,7 @@
 #include "protocol/ReplyScope.h"
 #include "controller/BreakpointList.h"
 #include "controller/DebuggerPlugin.h"
+#include "controller/EngineTurns.h"
 #include "controller/SessionPorts.h"
 
 class TDbgpConnection;
@@ -127,7 +134,24 @@ class TDebugSession {
  private:
   bool IsActive(const TDbgpConnection& s) const { return sock_ == &s; }
   void Bind(TDbgpConnection& s);
+  // No callback of s reaches this controller any more.
+  void Unbind(TDbgpConnection& s);
   void ShowItems();
+  // The engines that have sent their init and are debugged (listed, or
+  // about to be), which max_connections counts.
+  size_t EnginesTaken() const;
+  // The engine's request is known: it is skipped, or it is debugged.
+  void RequestKnown(TDbgpConnection& s, const TEngineRequest& request);
+  // What init used to do at once: the engine's settings, its list item
+  // (shown when it is its turn), the breakpoints, then run or step into.
+  void StartDebugging(TDbgpConnection& s);
+  // An engine that matches skip_paths runs on unlisted.
+  void Skip(TDbgpConnection& s);
+  // Notes from the status answer being handled where the engine stopped.
+  void NoteStop(TDbgpConnection& s, bool stopped);
+  // The item chosen when the engine shown has gone: the engine that has
+  // waited longest at a stop, else the newest.
+  int NextInTurn() const;
   void ConfigureConnection(TDbgpConnection& s);
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
@@ -208,6 +232,18 @@ class TDebugSession {
   std::map<TEngineKey, std::vector<TBreakpoint>> removed_while_running_;
   // Per engine: how it was last sent on.
   std::map<TEngineKey, TRun> last_resume_;
+  // Per engine that has sent its init (and was not let go at once): its
+  // request and what the list says of it.
+  struct TEngineTurn {
+    bool request_known = false;
+    bool skipped = false;
+    TEngineRequest request;
+    // Init sent step_into: its first stop is at its first line.
+    bool stepped_in = false;
+    bool stopped_before = false;
+    TEngineActivity activity;
+  };
+  std::map<TEngineKey, TEngineTurn> turns_;
   // The breakpoint answers this controller waits for; dropped with it.
   TReplyScope replies_;
   // The current-line arrow: its document, the engine's line it stands for

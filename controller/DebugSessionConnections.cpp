@@ -13,11 +13,14 @@ TDebugSession::TDebugSession(IDebuggerPlugin& plugin, IEditorPort& editor, ISess
 
 TDebugSession::~TDebugSession() = default;
 
-void TDebugSession::ConnectionMade(TDbgpConnection& s) { SetActiveConnection(&s); }
+void TDebugSession::ConnectionMade(TDbgpConnection& s) {
+  // Whether it is shown is decided once its request is known: an engine
+  // that is let go or skipped never takes the windows from the one shown.
+  ConfigureConnection(s);
+  Bind(s);
+}
 
 void TDebugSession::EngineAccepted(TDbgpConnection& s) {
-  SetState(TDbgpState::dsStopped);
-  views_.DrawAttention();
   views_.AddLog({"Accept: " + s.Transport().PeerAddress()});
 }
 
@@ -33,8 +36,18 @@ void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
   removed_while_running_.erase(&s);
   last_resume_.erase(&s);
   context_names_.erase(&s);
-  SetActiveConnection(nullptr);
-  RemoveConnection(s);
+  turns_.erase(&s);
+  if (IsActive(s)) {
+    SetActiveConnection(nullptr);
+    RemoveConnection(s);
+    return;
+  }
+  // The engine the user works with stays: only the ended one's item goes.
+  auto it = std::find(items_.begin() + 1, items_.end(), &s);
+  if (it == items_.end()) return;
+  if (it - items_.begin() < selected_) --selected_;
+  items_.erase(it);
+  ShowItems();
 }
 
 void TDebugSession::EngineError(TDbgpConnection& s, int& errorCode) {
@@ -79,22 +92,15 @@ void TDebugSession::ListenerClosed() {
   removed_while_running_.clear();
   last_resume_.clear();
   context_names_.clear();
+  turns_.clear();
   items_.assign(1, nullptr);
   SelectConnection(0);
 }
 
 void TDebugSession::Shutdown(const std::vector<TDbgpConnection*>& all) {
-  for (TDbgpConnection* s : all) {
-    s->OnDbgpStack({});
-    s->OnDbgpInit({});
-    s->OnDbgpEval({});
-    s->OnDbgpContext({});
-    s->OnDbgpBreak({});
-    s->OnDbgpBreakpoints({});
-    s->OnDbgpStream({});
-    s->OnDbgpNotify({});
-  }
+  for (TDbgpConnection* s : all) Unbind(*s);
   bound_.clear();
+  turns_.clear();
   for (size_t i = items_.size(); i-- > 1;) items_[i]->Transport().Close();
   items_.assign(1, nullptr);
   sock_ = nullptr;
@@ -108,10 +114,25 @@ void TDebugSession::Bind(TDbgpConnection& s) {
   s.OnDbgpInit([this](TDbgpConnection& c, const TInit& i) { HandleInit(c, i); });
   s.OnDbgpContext(
       [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { HandleContext(c, id, depth, v); });
-  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) { HandleBreak(c, stopped); });
+  s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) {
+    NoteStop(c, stopped);
+    HandleBreak(c, stopped);
+  });
   s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
   s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });
   s.OnDbgpNotify([this](TDbgpConnection& c, const TNotification& n) { HandleNotify(c, n); });
+}
+
+void TDebugSession::Unbind(TDbgpConnection& s) {
+  bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
+  s.OnDbgpStack({});
+  s.OnDbgpInit({});
+  s.OnDbgpEval({});
+  s.OnDbgpContext({});
+  s.OnDbgpBreak({});
+  s.OnDbgpBreakpoints({});
+  s.OnDbgpStream({});
+  s.OnDbgpNotify({});
 }
 
 void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
@@ -154,11 +175,21 @@ void TDebugSession::ShowItems() {
   std::vector<std::string> texts;
   texts.reserve(items_.size());
   texts.emplace_back(kDisconnectedItem);
-  for (size_t i = 1; i < items_.size(); ++i) texts.push_back(ConnectionItemText(items_[i]->Init()));
+  for (size_t i = 1; i < items_.size(); ++i) {
+    TDbgpConnection& s = *items_[i];
+    auto turn = turns_.find(&s);
+    if (turn == turns_.end()) {
+      texts.push_back(EngineItemText(s.Init(), {}, {}));
+      continue;
+    }
+    turn->second.activity.state = s.state;
+    texts.push_back(EngineItemText(s.Init(), turn->second.request, EngineActivityText(turn->second.activity)));
+  }
   views_.ShowConnections(texts, selected_);
 }
 
 void TDebugSession::AddConnection(TDbgpConnection& s) {
+  if (std::find(items_.begin() + 1, items_.end(), &s) != items_.end()) return;
   items_.push_back(&s);
   // The list names the engine the windows show: a background engine's item
   // is added without taking the selection.
@@ -169,7 +200,13 @@ void TDebugSession::AddConnection(TDbgpConnection& s) {
 void TDebugSession::RemoveConnection(TDbgpConnection& s) {
   auto it = std::find(items_.begin() + 1, items_.end(), &s);
   if (it != items_.end()) items_.erase(it);
-  SelectConnection(static_cast<int>(items_.size()) - 1);
+  SelectConnection(NextInTurn());
+}
+
+int TDebugSession::NextInTurn() const {
+  for (size_t i = 1; i < items_.size(); ++i)
+    if (items_[i]->state == TDbgpState::dsBreak) return static_cast<int>(i);
+  return static_cast<int>(items_.size()) - 1;
 }
 
 void TDebugSession::SelectConnection(int index) {
@@ -177,8 +214,31 @@ void TDebugSession::SelectConnection(int index) {
   selected_ = index;
   ShowItems();
   SetActiveConnection(items_[static_cast<size_t>(index)]);
-  if (sock_) {
-    const bool stopped = sock_->state == TDbgpState::dsStopping || sock_->state == TDbgpState::dsStopped;
-    HandleBreak(*sock_, stopped);
+  if (!sock_) return;
+  // Only a stopped engine reads commands: one that runs is asked nothing
+  // now, and reports its next stop (or its end) itself.
+  switch (sock_->state) {
+    case TDbgpState::dsStopping:
+    case TDbgpState::dsStopped: HandleBreak(*sock_, true); break;
+    case TDbgpState::dsBreak: HandleBreak(*sock_, false); break;
+    case TDbgpState::dsStarting:
+    case TDbgpState::dsRunning: break;
+  }
+}
+
+size_t TDebugSession::EnginesTaken() const {
+  return static_cast<size_t>(
+      std::count_if(turns_.begin(), turns_.end(), [](const auto& t) { return !t.second.skipped; }));
+}
+
+void TDebugSession::NoteStop(TDbgpConnection& s, bool stopped) {
+  auto it = turns_.find(&s);
+  if (it == turns_.end() || stopped) return;
+  TEngineTurn& turn = it->second;
+  turn.activity.at_first_line = turn.stepped_in && !turn.stopped_before;
+  turn.stopped_before = true;
+  if (!StopPlaceOfAnswer(s, turn.activity.stop_uri, turn.activity.stop_line)) {
+    turn.activity.stop_uri.clear();
+    turn.activity.stop_line = 0;
   }
 }

@@ -27,27 +27,73 @@ void TDebugSession::DoResume(TRun run) {
   SetState(TDbgpState::dsRunning);
   last_resume_[sock_] = run;
   sock_->Resume(run);
+  ShowItems();
 }
 
 void TDebugSession::HandleInit(TDbgpConnection& s, const TInit& init) {
-  if (IsActive(s)) {
-    SetState(s.state);
-    // A new run counts the lines of the files as they are now.
-    line_shifts_.clear();
-  }
   ConfigureConnection(s);
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  if (!turns_.count(&s) && BeyondMaxConnections(config.max_connections, EnginesTaken())) {
+    // Told once, where the script's output goes: the engine runs on
+    // undebugged, and the user sees why no item came.
+    views_.AddOutput(DetachedBeyondMaxText(init, config.max_connections));
+    Unbind(s);
+    s.SendCommand("detach");
+    return;
+  }
+  turns_[&s];
+  if (EngineSkipped(config.skip_paths, init.filename, {})) {
+    Skip(s);
+    return;
+  }
+  AskEngineRequest(s, replies_.Guard([this](TDbgpConnection& c, const TEngineRequest& request) {
+    RequestKnown(c, request);
+  }));
+}
+
+void TDebugSession::RequestKnown(TDbgpConnection& s, const TEngineRequest& request) {
+  auto turn = turns_.find(&s);
+  if (turn == turns_.end() || turn->second.request_known) return;
+  turn->second.request_known = true;
+  turn->second.request = request;
+  if (EngineSkipped(plugin_.Config().skip_paths, s.Init().filename, request.uri)) {
+    Skip(s);
+    return;
+  }
+  StartDebugging(s);
+}
+
+void TDebugSession::Skip(TDbgpConnection& s) {
+  turns_[&s].skipped = true;
+  s.Resume(TRun::Run);
+}
+
+void TDebugSession::StartDebugging(TDbgpConnection& s) {
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  const auto last = sock_ ? last_resume_.find(sock_) : last_resume_.end();
+  const bool shown = NewEngineTakesTheWindow(sock_, last == last_resume_.end() ? TRun::Run : last->second);
   // The output of a script started here is read from its process.
-  const bool own_output = !plugin_.ReadsOutputOf(init.appid);
-  StartEngine(s, plugin_.Config(), own_output && plugin_.Config().copy_output);
+  const bool own_output = !plugin_.ReadsOutputOf(s.Init().appid);
+  StartEngine(s, config, own_output && config.copy_output);
   // Every context it has gets a window; the local and global ones are there.
   s.GetContextNames(replies_.Guard([this](TDbgpConnection& c, const TContextNames& names) { ContextNamesArrived(c, names); }));
-  if (own_output) views_.ClearOutput();
+  if (shown) {
+    if (own_output) views_.ClearOutput();
+    SetActiveConnection(&s);
+    // A new run counts the lines of the files as they are now.
+    line_shifts_.clear();
+    views_.DrawAttention();
+  }
   AddConnection(s);
   FollowMarkersOfOpenFiles();
   SendBreakpointChanges(s);
   s.GetBreakpoints();
+  const TRun first = config.break_first_line ? TRun::StepInto : TRun::Run;
+  turns_[&s].stepped_in = first == TRun::StepInto;
+  last_resume_[&s] = first;
   if (IsActive(s)) SetState(TDbgpState::dsRunning);
-  s.Resume(plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run);
+  s.Resume(first);
+  ShowItems();
 }
 
 void TDebugSession::HandleStream(TDbgpConnection& /*s*/, const std::string& /*stream*/,
@@ -73,11 +119,19 @@ void TDebugSession::HandleNotify(TDbgpConnection& s, const TNotification& n) {
 }
 
 void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
-  if (Stopped) {
-    if (IsActive(s)) ClearCurrentLine();
+  const auto turn = turns_.find(&s);
+  if (turn != turns_.end() && turn->second.skipped) {
+    // Stopped by the script itself (xdebug_break()), or at its end.
     s.Resume(TRun::Run);
     return;
   }
+  if (Stopped) {
+    if (IsActive(s)) ClearCurrentLine();
+    s.Resume(TRun::Run);
+    ShowItems();
+    return;
+  }
+  ShowItems();
   if (!s.stop_reason.exception.empty()) views_.AddOutputLine(StopReasonLine(s.stop_reason));
   // What changed while the engine ran goes first, so that its next run
   // stops where the list says.
@@ -95,6 +149,7 @@ void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
         if (StoppedOnlyAtRemoved(c, reply, places)) {
           if (IsActive(c)) SetState(TDbgpState::dsRunning);
           c.Resume(TRun::Run);
+          ShowItems();
           return;
         }
         RefreshAtBreak(c);

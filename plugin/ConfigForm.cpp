@@ -27,6 +27,21 @@ W* Named(const char* name, A&&... args) {
   return w;
 }
 
+// The skip patterns as the field shows them: separated by ";", each as
+// typed (a space inside one belongs to it).
+QString PatternsText(const std::vector<std::string>& patterns) {
+  QStringList texts;
+  for (const std::string& p : patterns) texts << QString::fromStdString(p);
+  return texts.join(QStringLiteral(";"));
+}
+
+std::vector<std::string> PatternsOf(const QString& text) {
+  std::vector<std::string> patterns;
+  for (const QString& p : text.split(QLatin1Char(';')))
+    if (!p.trimmed().isEmpty()) patterns.push_back(p.trimmed().toStdString());
+  return patterns;
+}
+
 QString CellText(const QTableWidget& grid, int row, int column) {
   const QTableWidgetItem* item = grid.item(row, column);
   return item ? item->text() : QString();
@@ -57,6 +72,9 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   MaxChildrenBox = Named<TBoundedSpinBox>("maxChildren", 0, 1000, MiscGroup);
   MaxDataLabel = Named<QLabel>("maxDataLabel", QStringLiteral("Maximum variable data:"), MiscGroup);
   MaxDataBox = Named<TBoundedSpinBox>("maxData", 0, 1000000, MiscGroup);
+  RequestsGroup = Named<QGroupBox>("requests", QStringLiteral("Requests"), this);
+  MaxConnectionsBox = Named<TBoundedSpinBox>("maxConnections", 0, 1000, RequestsGroup);
+  SkipPathsEdit = Named<QLineEdit>("skipPaths", RequestsGroup);
   DebugFileGroup = Named<QGroupBox>("debugCurrentFile", QStringLiteral("Debug Current File"), this);
   PhpCommandEdit = Named<QLineEdit>("PhpCommandEdit", DebugFileGroup);
   ArgumentsEdit = Named<QLineEdit>("ArgumentsEdit", DebugFileGroup);
@@ -95,6 +113,16 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   }
   misc->setColumnStretch(2, 1);
 
+  MaxConnectionsBox->setSpecialValueText(QStringLiteral("no limit"));
+  MaxConnectionsBox->setToolTip(QStringLiteral("An engine beyond these runs on without debugging (0: no limit)"));
+  SkipPathsEdit->setPlaceholderText(QStringLiteral("*/favicon.ico;*/vendor/*"));
+  SkipPathsEdit->setToolTip(QStringLiteral(
+      "Engines whose first file or request path matches one of these patterns (separated by ;) run on unlisted; "
+      "* stands for any characters, ? for one"));
+  auto* requests = new QFormLayout(RequestsGroup);
+  requests->addRow(QStringLiteral("Debug at most (engines at once):"), MaxConnectionsBox);
+  requests->addRow(QStringLiteral("Skip paths:"), SkipPathsEdit);
+
   PhpCommandEdit->setPlaceholderText(QStringLiteral("php"));
   PhpCommandEdit->setToolTip(QStringLiteral("The PHP program, with options of its own (php -n ...)"));
   ArgumentsEdit->setToolTip(QStringLiteral("The script's arguments, quoted as in a shell"));
@@ -121,6 +149,7 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MappingGroup);
   layout->addWidget(MiscGroup);
+  layout->addWidget(RequestsGroup);
   layout->addWidget(DebugFileGroup);
   layout->addWidget(ProxyGroup);
   layout->addLayout(buttons);
@@ -157,6 +186,8 @@ void TConfigForm::ShowSettings() {
   MaxDepthBox->setValue(config.max_depth);
   MaxChildrenBox->setValue(config.max_children);
   MaxDataBox->setValue(config.max_data);
+  MaxConnectionsBox->setValue(config.max_connections);
+  SkipPathsEdit->setText(PatternsText(config.skip_paths));
   PhpCommandEdit->setText(QString::fromStdString(config.php_command));
   ArgumentsEdit->setText(QString::fromStdString(config.run_arguments));
   DirectoryEdit->setText(QString::fromStdString(config.run_directory));
@@ -189,7 +220,8 @@ TVireoNppPluginConfig TConfigForm::ConfigFromControls() {
     for (int c = 0; c < MapColumns; ++c) row.push_back(CellText(*MapGrid, r, c).toStdString());
     conf.maps.push_back(row);
   }
-  for (TBoundedSpinBox* spin : {MaxDepthBox, MaxChildrenBox, MaxDataBox, ProxyPortBox}) spin->interpretText();
+  for (TBoundedSpinBox* spin : {MaxDepthBox, MaxChildrenBox, MaxDataBox, MaxConnectionsBox, ProxyPortBox})
+    spin->interpretText();
   conf.refresh_local = RefreshLocalBox->isChecked();
   conf.refresh_global = RefreshGlobalBox->isChecked();
   conf.use_source = UseSourceBox->isChecked();
@@ -200,6 +232,8 @@ TVireoNppPluginConfig TConfigForm::ConfigFromControls() {
   conf.max_depth = MaxDepthBox->value();
   conf.max_children = MaxChildrenBox->value();
   conf.max_data = MaxDataBox->value();
+  conf.max_connections = MaxConnectionsBox->value();
+  conf.skip_paths = PatternsOf(SkipPathsEdit->text());
   // Left empty, the command is PHP's own name, as the placeholder says.
   conf.php_command = PhpCommandEdit->text().trimmed().isEmpty() ? "php" : PhpCommandEdit->text().toStdString();
   conf.run_arguments = ArgumentsEdit->text().toStdString();

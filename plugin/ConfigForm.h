@@ -1,8 +1,8 @@
 // The configuration dialog: the path-mapping rows in a grid, the six
 // switches and the three limits of the settings file (everything but the
-// listening port and address), how "Debug Current File" starts PHP, and the
-// DBGp proxy to register with. Ok writes the
-// file; Cancel, Escape and the close box store nothing.
+// listening port and address), how many engines are debugged at once and
+// which are left alone, how "Debug Current File" starts PHP, and the DBGp
+// proxy to register with. Ok writes the file; Cancel, Escape and the close box store nothing.
 #pragma once
 
 #include "config/VireoConfig.h"
@@ -50,6 +50,9 @@ class TConfigForm : public TNppForm {
   TBoundedSpinBox* MaxChildrenBox;
   QLabel* MaxDataLabel;
   TBoundedSpinBox* MaxDataBox;
+  QGroupBox* RequestsGroup;
+  TBoundedSpinBox* MaxConnectionsBox;
+  QLineEdit* SkipPathsEdit;
   QGroupBox* DebugFileGroup;
   QLineEdit* PhpCommandEdit;
   QLineEdit* ArgumentsEdit;

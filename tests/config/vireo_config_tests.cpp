@@ -35,6 +35,8 @@ TVireoNppPluginConfig Sentinel() {
   c.max_packet_mb = c.source_copies_mb = c.source_copies_max = -7;
   c.php_command = c.run_arguments = c.run_directory = "sentinel";
   c.proxy_host = c.proxy_idekey = "sentinel";
+  c.max_connections = -7;
+  c.skip_paths = {"sentinel"};
   return c;
 }
 
@@ -60,6 +62,8 @@ void ExpectDefaults(const TVireoNppPluginConfig& c) {
   EXPECT_EQ(c.proxy_host, "");
   EXPECT_EQ(c.proxy_port, 9001);
   EXPECT_EQ(c.proxy_idekey, "");
+  EXPECT_EQ(c.max_connections, 0);
+  EXPECT_TRUE(c.skip_paths.empty());
 }
 
 TEST_F(VireoConfigTest, RecordStartsWithTheDefaults) {
@@ -110,6 +114,7 @@ int FieldOf(const TVireoNppPluginConfig& c, const std::string& key) {
   if (key == "max_packet_mb") return c.max_packet_mb;
   if (key == "source_copies_mb") return c.source_copies_mb;
   if (key == "source_copies_max") return c.source_copies_max;
+  if (key == "max_connections") return c.max_connections;
   ADD_FAILURE() << "no field " << key;
   return 0;
 }
@@ -182,6 +187,10 @@ const ValueCase kValueCases[] = {
     {"Misc", "source_copies_max", "100000", 100000},
     {"Misc", "source_copies_max", "0", 1000},
     {"Misc", "source_copies_max", "-3", 1000},
+    // How many engines at once; none below 0 (0: no limit).
+    {"Misc", "max_connections", "3", 3},
+    {"Misc", "max_connections", "-2", 0},
+    {"Misc", "max_connections", "many", 0},
     // A key in another section than its own is not read.
     {"Misc", "max_depth", "9", 3},
     {"Features", "proxy_port", "9000", 9001},
@@ -275,6 +284,8 @@ TEST_F(VireoConfigTest, MappingKeysOfAnyNameAreRowsAndSaveRewritesThemAsMapKeys)
             "proxy_host=\n"
             "proxy_port=9001\n"
             "proxy_idekey=\n"
+            "max_connections=0\n"
+            "skip_paths=\n"
             "\n"
             "[Features]\n"
             "max_depth=3\n"
@@ -345,6 +356,8 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.php_command = "/opt/php 8/bin/php -n";
   conf.run_arguments = "--name \"Björn B\" 2";
   conf.run_directory = "/home/me/my app";
+  conf.max_connections = 4;
+  conf.skip_paths = {"*/favicon.ico", "*/my dir/*"};
   TVireoNppPluginConfig config = Sentinel();
   WriteSettings(dir, conf, config);
   EXPECT_EQ(ReadText(Ini()),
@@ -362,6 +375,8 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
             "proxy_host=10.0.0.5\n"
             "proxy_port=9011\n"
             "proxy_idekey=ALICE\n"
+            "max_connections=4\n"
+            "skip_paths=*/favicon.ico;\"*/my dir/*\"\n"
             "\n"
             "[Features]\n"
             "max_depth=0\n"
@@ -375,12 +390,14 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   EXPECT_EQ(config.proxy_host, conf.proxy_host);
   EXPECT_EQ(config.proxy_idekey, conf.proxy_idekey);
   for (const char* key : {"refresh_local", "refresh_global", "use_source", "local_setup", "start_closed",
-                          "break_first_line", "return_value", "max_depth", "max_children", "proxy_port", "max_data"}) {
+                          "break_first_line", "return_value", "max_depth", "max_children", "proxy_port", "max_data",
+                          "max_connections"}) {
     EXPECT_EQ(FieldOf(config, key), FieldOf(expected, key)) << key;
   }
   EXPECT_EQ(config.php_command, conf.php_command);
   EXPECT_EQ(config.run_arguments, conf.run_arguments);
   EXPECT_EQ(config.run_directory, conf.run_directory);
+  EXPECT_EQ(config.skip_paths, conf.skip_paths);
   EXPECT_TRUE(config.maps.empty());
 }
 

@@ -10,14 +10,17 @@ using Texts = std::vector<std::string>;
 
 class ConnectionsTest : public ControllerTest {};
 
-TEST_F(ConnectionsTest, NewestEngineBecomesActiveAndListedAtItsInit) {
+TEST_F(ConnectionsTest, NewEngineIsShownAtItsInitWhileTheShownOneRuns) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php", "KA"));
   FakeEngine& b = Connect();
-  EXPECT_EQ(session.sock(), b.sock.get());
-  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)"})) << "no item before init";
+  EXPECT_EQ(session.sock(), a.sock.get()) << "an engine that has not said what it is takes nothing";
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA) pid 1: running"}))
+      << "no item before init";
   b.Send(InitXml("/tmp/b.php", "KB"));
-  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)", "/tmp/b.php (127.0.0.1 KB)"}));
+  EXPECT_EQ(session.sock(), b.sock.get());
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA) pid 1: running",
+                                "/tmp/b.php (127.0.0.1 KB) pid 1: running"}));
   EXPECT_EQ(views.selected, 2);
   EXPECT_EQ(views.log.front(), "Accept: 127.0.0.1");
   EXPECT_EQ(views.attention, 2);
@@ -97,7 +100,8 @@ TEST_F(ConnectionsTest, ChoosingAStoppedEngineSendsItRun) {
   EXPECT_EQ(a.Take(), (Cmds{"run"}));
 }
 
-TEST_F(ConnectionsTest, DisconnectOfABackgroundEngineSelectsTheLastItem) {
+// The user's choice stands when another engine ends.
+TEST_F(ConnectionsTest, DisconnectOfABackgroundEngineKeepsTheChosenOne) {
   FakeEngine& a = Connect();
   a.Send(InitXml("/tmp/a.php", "KA"));
   FakeEngine& b = Connect();
@@ -106,11 +110,17 @@ TEST_F(ConnectionsTest, DisconnectOfABackgroundEngineSelectsTheLastItem) {
   c.Send(InitXml("/tmp/c.php", "KC"));
   session.SelectConnection(1);
   ASSERT_EQ(session.sock(), a.sock.get());
+  a.Take();
   session.EngineDisconnected(*b.sock);
-  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA)", "/tmp/c.php (127.0.0.1 KC)"}));
-  EXPECT_EQ(views.selected, 2);
-  EXPECT_EQ(session.sock(), c.sock.get());
+  EXPECT_EQ(views.items, (Texts{"Disconnected...", "/tmp/a.php (127.0.0.1 KA) pid 1: running",
+                                "/tmp/c.php (127.0.0.1 KC) pid 1: running"}));
+  EXPECT_EQ(views.selected, 1);
+  EXPECT_EQ(session.sock(), a.sock.get());
+  EXPECT_EQ(a.Take(), Cmds{}) << "a running engine is asked nothing";
   EXPECT_EQ(views.log.back(), "Disconnect: 127.0.0.1");
+  session.EngineDisconnected(*c.sock);
+  EXPECT_EQ(views.selected, 1);
+  EXPECT_EQ(session.sock(), a.sock.get());
 }
 
 TEST_F(ConnectionsTest, LastEngineGoneLeavesEverythingEmpty) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/VireoConfig.h"
+#include "protocol/Base64.h"
 #include "protocol/DbgpConnection.h"
 #include "controller/DebugSession.h"
 #include "support/FakeTransport.h"
@@ -244,13 +245,48 @@ struct FakeEngine {
       out.push_back(cmd + rest);
     }
     transport->sent.clear();
+    answered_up_to = 0;
     return out;
   }
-  // The engine's packet arrives and is read.
+  // The engine's packet arrives and is read; then the engine answers what
+  // it was asked of its web request, as Xdebug does.
   void Send(const std::string& xml) {
     transport->Deliver(Packet(Xml(xml)));
     sock->ReadDBGP();
+    AnswerRequestQuestions();
   }
+  // The request the engine serves; empty: a script run from a command line,
+  // whose $_SERVER has no such keys. answers_request off: the engine leaves
+  // those questions unanswered until AnswerRequestQuestions.
+  std::string method, uri;
+  bool answers_request = true;
+  void AnswerRequestQuestions() {
+    if (!answers_request) return;
+    const std::vector<std::string> lines = transport->Lines();
+    if (answered_up_to > lines.size()) answered_up_to = 0;  // the test cleared what was sent
+    for (size_t i = answered_up_to; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      const bool asks_method = line.find("$_SERVER['REQUEST_METHOD']") != std::string::npos;
+      if (line.rfind("property_get ", 0) != 0 || line.find(" -c 1") == std::string::npos ||
+          (!asks_method && line.find("$_SERVER['REQUEST_URI']") == std::string::npos))
+        continue;
+      const std::string id = line.substr(line.find(" -i ") + 4, line.find(' ', line.find(" -i ") + 4) - line.find(" -i ") - 4);
+      const std::string& value = asks_method ? method : uri;
+      const std::string head = "<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"" + id + "\">";
+      transport->Deliver(Packet(Xml(
+          uri.empty() ? head + "<error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>"
+                      : head + "<property name=\"x\" fullname=\"x\" type=\"string\" encoding=\"base64\"><![CDATA[" +
+                            Base64Encode(value) + "]]></property></response>")));
+    }
+    answered_up_to = lines.size();
+    if (!transport->pending.empty()) {
+      sock->ReadDBGP();
+      AnswerRequestQuestions();
+    }
+  }
+
+ private:
+  size_t answered_up_to = 0;
 };
 
 class ControllerTest : public ::testing::Test {

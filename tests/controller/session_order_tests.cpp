@@ -92,7 +92,10 @@ TEST_F(SessionOrderTest, InitSendsSettingsBreakpointsListThenRunOrStepInto) {
     // The return value only where the setting asks for it.
     plugin.config.return_value = first_line;
     FakeEngine& e = Started();
-    Cmds expected{"feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
+    // What the list tells requests apart by comes first: before the answer
+    // nothing else is decided.
+    Cmds expected{"property_get -n $_SERVER['REQUEST_METHOD'] -c 1", "property_get -n $_SERVER['REQUEST_URI'] -c 1",
+                  "feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
                   "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 4",
                   "feature_set -n max_children -v 20", "feature_set -n max_data -v 1024"};
     if (first_line)
@@ -169,10 +172,10 @@ TEST_F(SessionOrderTest, KnownBreakpointsGoOutAtInitWithLinesFromTheirMarkers) {
   editor.InsertLineAbove("/tmp/A.php", 2);
   FakeEngine& e = Started();
   const Cmds sent = e.Take();
-  ASSERT_EQ(sent.size(), 15u);
-  EXPECT_EQ(sent[11], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[12], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
-  EXPECT_EQ(sent[13], "breakpoint_list");
+  ASSERT_EQ(sent.size(), 17u);
+  EXPECT_EQ(sent[13], "breakpoint_set -t line -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[14], "breakpoint_set -t line -f file:///tmp/closed.php -n 7 -s enabled -h 0 -o >=");
+  EXPECT_EQ(sent[15], "breakpoint_list");
   EXPECT_EQ(views.breakpoints[0].lineno, 6);
   EXPECT_EQ(editor.current, "/tmp/other.php") << "the editor returns to the file it showed";
 }
@@ -213,6 +216,9 @@ TEST_F(SessionOrderTest, BreakRequestsStackListContextsAndWatchesAsConfigured) {
     if (r.watches) {
       EXPECT_EQ(views.watches_shown, (std::vector<std::string>{"$x=42"}));
     }
+    // The next row's engine is shown only once this stopped one has gone.
+    views.on_announce = nullptr;
+    session.EngineDisconnected(*e.sock);
   }
 }
 

@@ -79,6 +79,7 @@ class ScriptedEngine {
         std::string line = pending_.substr(0, nul);
         pending_.erase(0, nul + 1);
         last_id_ = IdOf(line);
+        AnswerRequestQuestion(line);
         return line;
       }
       if (deadline.hasExpired() || socket_.state() != QAbstractSocket::ConnectedState) return {};
@@ -118,8 +119,19 @@ class ScriptedEngine {
       const std::string line = pending_.substr(0, nul);
       pending_.erase(0, nul + 1);
       last_id_ = IdOf(line);
+      AnswerRequestQuestion(line);
       on_command(line);
     }
+  }
+  // Asked for the web request it serves, it answers as Xdebug does for a
+  // script of a command line: $_SERVER has no such key.
+  void AnswerRequestQuestion(const std::string& line) {
+    if (line.rfind("property_get ", 0) != 0 || line.find(" -c 1") == std::string::npos ||
+        line.find("$_SERVER['REQUEST_") == std::string::npos)
+      return;
+    Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"" +
+         std::to_string(IdOf(line)) +
+         "\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
   }
   static int IdOf(const std::string& line) {
     const size_t i = line.find(" -i ");

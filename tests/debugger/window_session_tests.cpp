@@ -71,13 +71,14 @@ TEST_F(DebuggerWindowTest, WholeScriptedSessionInCommandOrder) {
   TurnOn();
   ScriptedEngine engine;
   const Cmds init = Start(engine, script_);
-  EXPECT_EQ(init, (Cmds{"feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
-                  "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 3",
+  EXPECT_EQ(init, (Cmds{"property_get -n $_SERVER['REQUEST_METHOD'] -c 1", "property_get -n $_SERVER['REQUEST_URI'] -c 1",
+                        "feature_set -n extended_properties -v 1", "feature_get -n notify_ok", "feature_set -n notify_ok -v 1",
+                        "feature_get -n resolved_breakpoints", "feature_set -n resolved_breakpoints -v 1", "feature_set -n max_depth -v 3",
                         "feature_set -n max_children -v 15",
                         "feature_set -n max_data -v 512", "stdout -c 1", "stderr -c 1", "context_names",
                         "breakpoint_set -t line -f file://" + script_ + " -n 4 -s enabled -h 0 -o >=",
                         "breakpoint_list", "run"}));
-  EXPECT_EQ(form_->EngineList->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY)");
+  EXPECT_EQ(form_->EngineList->currentText().toStdString(), script_ + " (127.0.0.1 TESTKEY) pid 42: running");
   EXPECT_EQ(form_->EngineList->toolTip(), form_->EngineList->currentText());
   EXPECT_FALSE(form_->StepOverButton->isEnabled());
 
@@ -132,7 +133,7 @@ TEST_F(DebuggerWindowTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosin
   Start(first, script_, "ONE");
   Start(second, other_, "TWO");
   ASSERT_EQ(form_->EngineList->count(), 3);
-  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), script_ + " (127.0.0.1 ONE)");
+  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), script_ + " (127.0.0.1 ONE) pid 42: running");
   EXPECT_EQ(form_->EngineList->currentIndex(), 2);
   ASSERT_NE(form_->sock(), nullptr);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
@@ -145,13 +146,13 @@ TEST_F(DebuggerWindowTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosin
   EXPECT_TRUE(first.Quiet());
   EXPECT_EQ(second.Socket().state(), QAbstractSocket::ConnectedState);
 
-  // Picking the first engine asks it again (it is running: stack and list).
+  // Picking the first engine, which runs, asks it nothing: it could not
+  // answer before its next stop, which it reports itself.
   QTest::keyClick(form_->EngineList, Qt::Key_Down);
   EXPECT_EQ(form_->sock()->Init().idekey, "ONE");
-  EXPECT_EQ(first.NextCommand(), "stack_get");
-  EXPECT_EQ(first.NextCommand(), "breakpoint_list");
+  EXPECT_TRUE(first.Quiet());
 
-  // The background engine ends: the last item becomes the active one.
+  // The background engine ends: the one chosen stays.
   QTest::keyClick(form_->EngineList, Qt::Key_Down);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
   first.Close();
@@ -251,7 +252,7 @@ TEST_F(DebuggerWindowTest, NonAsciiFileNamesCrossBetweenEditorAndEngine) {
   EXPECT_NE(std::find(got.begin(), got.end(), "breakpoint_set -t line -f " + uri + " -n 3 -s enabled -h 0 -o >="),
             got.end())
       << ::testing::PrintToString(got);
-  EXPECT_EQ(form_->EngineList->currentText().toStdString(), file + " (127.0.0.1 K)");
+  EXPECT_EQ(form_->EngineList->currentText().toStdString(), file + " (127.0.0.1 K) pid 1: running");
   plugin_.DoOpen(QString::fromStdString(script_));
   engine.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"run\" transaction_id=\"" +
               std::to_string(engine.LastId()) + "\" status=\"break\" reason=\"ok\"/>");

@@ -204,7 +204,7 @@ class ConfigFormNumbers : public ConfigFormTest, public ::testing::WithParamInte
 TEST_P(ConfigFormNumbers, TypedValueIsStoredWithinItsRange) {
   const NumberCase& c = GetParam();
   TConfigForm& f = Open();
-  TBoundedSpinBox* spins[] = {f.MaxDepthBox, f.MaxChildrenBox, f.MaxDataBox};
+  TBoundedSpinBox* spins[] = {f.MaxDepthBox, f.MaxChildrenBox, f.MaxDataBox, f.MaxConnectionsBox};
   TypeNumber(spins[c.field - 1], c.typed);
   Click(f.OkButton);
   const QByteArray ini = ReadBytes(IniPath());
@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"children above 1000", 2, "1001", "max_children=1000"},
                       NumberCase{"data above 1000000", 3, "2000000", "max_data=1000000"},
                       NumberCase{"data at its bound", 3, "1000000", "max_data=1000000"},
-                      NumberCase{"text that is no number", 1, "abc", "max_depth=0"}));
+                      NumberCase{"text that is no number", 1, "abc", "max_depth=0"},
+                      NumberCase{"engines at once above 1000", 4, "5000", "max_connections=1000"},
+                      NumberCase{"engines at once", 4, "3", "max_connections=3"}));
 
 TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
   WriteIni("[Mapping]\nMap0=;;file:///var/www/;/home/me/www/\n[Misc]\nlisten_port=9000\nuse_source=1\n"
@@ -307,6 +309,25 @@ TEST_F(ConfigFormTest, ThePhpCommandArgumentsAndFolderComeFromTheFileAndOkStores
   for (const char* line : {"php_command=php\n", "run_arguments=one 'two three'\n", "run_directory=/home/me/my app\n"})
     EXPECT_TRUE(ini.contains(line)) << line << " in\n" << ini.toStdString();
   EXPECT_EQ(settings.config.run_arguments, "one 'two three'");
+}
+
+TEST_F(ConfigFormTest, HowManyEnginesAndWhichAreSkippedComeFromTheFileAndOkStoresThem) {
+  WriteIni("[Misc]\nmax_connections=3\nskip_paths=*/favicon.ico;\"*/my dir/*\"\n");
+  TConfigForm& f = Open();
+  EXPECT_EQ(f.MaxConnectionsBox->value(), 3);
+  EXPECT_EQ(f.SkipPathsEdit->text(), "*/favicon.ico;*/my dir/*");
+  f.SkipPathsEdit->setFocus();
+  f.SkipPathsEdit->selectAll();
+  QTest::keyClick(f.SkipPathsEdit, Qt::Key_Delete);
+  QTest::keyClicks(f.SkipPathsEdit, " */vendor/* ;; */a b/*;");
+  TypeNumber(f.MaxConnectionsBox, "0");
+  Click(f.OkButton);
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  const QByteArray ini = ReadBytes(IniPath());
+  for (const char* line : {"max_connections=0\n", "skip_paths=*/vendor/*;\"*/a b/*\"\n"})
+    EXPECT_TRUE(ini.contains(line)) << line << " in\n" << ini.toStdString();
+  EXPECT_EQ(settings.config.skip_paths, (std::vector<std::string>{"*/vendor/*", "*/a b/*"}));
+  EXPECT_EQ(settings.config.max_connections, 0);
 }
 
 }  // namespace
