@@ -332,7 +332,30 @@ TEST_F(VireoInHost, PointerMovingOnDropsTheValueStillToCome) {
   QTcpSocket engine;
   engine.connectToHost(QHostAddress::LocalHost, port);
   ASSERT_TRUE(engine.waitForConnected(5000));
-  QTest::qWait(200);  // accepted: the newest engine is the active one
+  // The engine announces itself and answers what it is asked of its
+  // request (it serves none); then, the only one, it is the active one.
+  const auto send = [&engine](const QByteArray& xml) {
+    engine.write(QByteArray::number(xml.size()) + '\0' + xml + '\0');
+    engine.flush();
+  };
+  send("<?xml version=\"1.0\"?><init xmlns=\"urn:debugger_protocol_v1\" fileuri=\"file:///tmp/a.php\" "
+       "language=\"PHP\" protocol_version=\"1.0\" appid=\"7\" idekey=\"K\"/>");
+  QByteArray before;
+  for (const char* key : {"REQUEST_METHOD", "REQUEST_URI"}) {
+    const QByteArray question = QByteArray("$_SERVER['") + key + "']";
+    ASSERT_TRUE(WaitFor([&] {
+      before += engine.readAll();
+      return before.contains(question);
+    })) << before.toStdString();
+    const int at = before.lastIndexOf("property_get -i ", before.indexOf(question)) + 16;
+    send("<?xml version=\"1.0\"?><response command=\"property_get\" transaction_id=\"" +
+         before.mid(at, before.indexOf(' ', at) - at) +
+         "\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    before += engine.readAll();
+    return before.contains(QByteArray("\0run -i ", 8));
+  })) << before.toStdString();
 
   emit Editor()->SCN_DWELLSTART(8, 0, 0);  // inside "$alpha" of line 2
   EXPECT_EQ(host->Views().Primary().CallTipText(), QStringLiteral("$alpha = Getting..."));

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """An engine that connects to the debugger, stops at a break in FILE and
-answers every command at once, except property_get, which it never answers.
+answers every command at once, except property_get, which it never answers
+(but for the questions about the web request it serves, which it answers as
+a script of a command line does: there is none).
 Each command it receives is appended to LOG.
 
 usage: silent_engine.py PORT FILE LOG
@@ -30,6 +32,8 @@ def answer(name, tid):
         return head + ' context="0"/>'
     if name == "breakpoint_list":
         return head + "/>"
+    if name == "property_get":
+        return head + '><error code="300"><message><![CDATA[can not get property]]></message></error></response>'
     return head + ' success="1"/>'
 
 
@@ -51,7 +55,8 @@ with open(log, "a", encoding="utf-8") as out:
             out.flush()
             name = line.split(" ", 1)[0]
             found = re.search(r"-i (\d+)", line)
-            if name == "property_get" or not found:
+            asks_request = "$_SERVER['REQUEST_" in line
+            if (name == "property_get" and not asks_request) or not found:
                 continue
             try:
                 send(answer(name, found.group(1)))
