@@ -52,6 +52,7 @@ constexpr TPlainCommand kPlainCommands[] = {
     {".stack", TCliCommandKind::Stack},
     {".breakpoints", TCliCommandKind::Breakpoints},
     {".contexts", TCliCommandKind::Contexts},
+    {".engines", TCliCommandKind::Engines},
     {".quit", TCliCommandKind::Quit},
 };
 
@@ -145,6 +146,14 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
     command.kind = TCliCommandKind::Log;
     command.text = std::string(args.substr(0, file_end));
     command.value = Trim(args.substr(line_end));
+    return true;
+  }
+  if (name == ".switch") {
+    if (!ToInt(rest, command.number) || command.number < 1) {
+      error = "usage: .switch N (an engine's number in .engines)";
+      return false;
+    }
+    command.kind = TCliCommandKind::Switch;
     return true;
   }
   if (name == ".set") {

@@ -24,6 +24,8 @@ enum class TCliCommandKind {
   Set,
   Feature,
   Source,
+  Engines,
+  Switch,
   Quit
 };
 
@@ -34,7 +36,7 @@ struct TCliCommand {
   // and .set; the name of .feature; the URI of .source.
   std::string text;
   std::string value;  // the value of .feature and .set; the message of .log
-  int number = 0;     // the context of .context; the line of .break; the page of .page
+  int number = 0;     // the context of .context; the line of .break; the page of .page; the engine of .switch
   int depth = -1;     // the stack depth of .context, -1 when not given
 };
 

@@ -74,7 +74,8 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
       break;
     }
     const bool takes_value = name == "--port" || name == "--bind" || name == "--map" || name == "--php" ||
-                             name == "--proxy" || name == "--idekey";
+                             name == "--proxy" || name == "--idekey" || name == "--max-connections" ||
+                             name == "--skip";
     if (takes_value && !inline_value) {
       if (i + 1 == args.size()) {
         error = "option " + name + " needs a value";
@@ -104,6 +105,21 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
         return TCliParse::Error;
       }
       options.proxy_idekey = value;
+    } else if (name == "--max-connections") {
+      int n = 0;
+      const char* end = value.data() + value.size();
+      auto [ptr, ec] = std::from_chars(value.data(), end, n);
+      if (value.empty() || ec != std::errc() || ptr != end || n < 0) {
+        error = "bad --max-connections \"" + value + "\": expected a number of engines (0: no limit)";
+        return TCliParse::Error;
+      }
+      options.max_connections = n;
+    } else if (name == "--skip") {
+      if (value.empty()) {
+        error = "option --skip needs a pattern, such as */favicon.ico";
+        return TCliParse::Error;
+      }
+      options.skip_paths.push_back(value);
     } else if (name == "--bind") {
       if (!options.bind.setAddress(QString::fromStdString(value))) {
         error = "bad bind address \"" + value + "\"";
@@ -156,15 +172,16 @@ TCliParse ParseCliOptions(const std::vector<std::string>& args, TCliOptions& opt
 
 const char* CliUsage() {
   return "usage: vireo-dbgp [--port N[,N|,unix:PATH]...] [--bind ADDR] [--proxy HOST:PORT --idekey KEY]\n"
-         "                  [--map \"IP;IDEKEY;REMOTE;LOCAL\"]...\n"
+         "                  [--map \"IP;IDEKEY;REMOTE;LOCAL\"]... [--max-connections N] [--skip PATTERN]...\n"
          "                  [--no-local-setup | --local-setup] [--use-source] [--no-output] [--return-value]\n"
          "                  [--trace] [--php COMMAND] [--run FILE.php [ARGS...]]\n"
          "Listens for DBGp engines (port 9003 on all addresses unless given; --port 0\n"
          "lets the system choose; --port 9003,9000,unix:/run/user/1000/xdebug.sock\n"
          "listens on each at once). With --proxy it registers with that DBGp proxy\n"
-         "under KEY while it listens. Lines on standard input go to the newest engine as\n"
+         "under KEY while it listens. Lines on standard input go to the active engine as\n"
          "they are; lines that begin with a dot are commands:\n"
          "  .run .step_into .step_over .step_out .stop .stack .breakpoints .contexts .quit\n"
+         "  .engines  .switch N\n"
          "  .context N [DEPTH]  .break FILE LINE  .log FILE LINE MESSAGE  .eval EXPR  .get EXPR\n"
          "  .page EXPR N  .set EXPR VALUE  .feature NAME VALUE  .source URI\n"
          "  .catch NAME (an exception class, or a PHP error kind: Notice, Warning,\n"
@@ -173,6 +190,10 @@ const char* CliUsage() {
          "are kept and set again in each engine that connects. The script's output\n"
          "is copied to stream records unless --no-output is given. With --return-value\n"
          "a step out stops at the function's end, its value first in .context 0.\n"
+         "A new engine becomes the active one unless the active one is stopped; it\n"
+         "then waits (.engines lists them, .switch N chooses). --max-connections lets\n"
+         "engines beyond N go (detach); an engine whose first file or request path\n"
+         "matches a --skip pattern (* any characters, ? one) runs on unlisted.\n"
          "--run starts FILE.php with ARGS under PHP with Xdebug (--php, default php)\n"
          "against this listener, in the current folder, and ends when it ends, with\n"
          "its exit status.\n";

@@ -33,6 +33,10 @@ struct TCliOptions {
   std::string run_script;
   std::vector<std::string> run_arguments;
   std::string php_command = "php";
+  // --max-connections N (0: no limit) and --skip PATTERN, as max_connections
+  // and skip_paths of vireo.ini.
+  int max_connections = 0;
+  std::vector<std::string> skip_paths;
 };
 
 enum class TCliParse { Run, Help, Error };

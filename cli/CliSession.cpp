@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -97,7 +98,6 @@ void TCliSession::SockGetSocket(TDbgpConnection& sock) {
   // Bound with or without --trace: an unbound break callback would make the
   // connection ask for the stack by itself.
   BindTrace(sock);
-  active_ = &sock;
 }
 
 void TCliSession::SockAccept(TDbgpConnection& sock) {
@@ -118,7 +118,21 @@ void TCliSession::SockDisconnect(TDbgpConnection& sock) {
   for (TDbgpConnection* s : listener_.Connections()) {
     if (s != &sock) remaining.push_back(s);
   }
-  if (active_ == &sock) active_ = remaining.empty() ? nullptr : remaining.back();
+  turns_.erase(&sock);
+  last_sent_.erase(&sock);
+  listed_.erase(std::remove(listed_.begin(), listed_.end(), &sock), listed_.end());
+  if (active_ == &sock) {
+    // The next in turn: the first that waits for the user, else the newest.
+    active_ = nullptr;
+    for (TDbgpConnection* s : listed_)
+      if (s->state == TDbgpState::dsBreak || s->state == TDbgpState::dsStarting) {
+        active_ = s;
+        break;
+      }
+    if (!active_ && !listed_.empty()) active_ = listed_.back();
+    for (size_t i = 0; i < listed_.size(); ++i)
+      if (listed_[i] == active_) Print("active: " + NumberedItem(i));
+  }
   if (script_ended_ && remaining.empty()) Finish(script_status_);
   if (input_closed_ && remaining.empty()) Finish(0);
   // The answer waited for goes with its engine; the next lines run now.
@@ -130,11 +144,18 @@ void TCliSession::SockDisconnect(TDbgpConnection& sock) {
 
 void TCliSession::BindTrace(TDbgpConnection& sock) {
   const bool trace = options_.trace;
-  sock.OnDbgpInit([this, trace](TDbgpConnection& s, const TInit& init) {
-    if (trace) Print(TraceInit(init));
-    EngineReady(s);
-  });
+  sock.OnDbgpInit([this](TDbgpConnection& s, const TInit&) { EngineAnnounced(s); });
   sock.OnDbgpBreak([this, trace](TDbgpConnection& s, bool stopped) {
+    const auto turn = turns_.find(&s);
+    if (turn != turns_.end() && turn->second.skipped) {
+      // Never shown: it runs on, past a stop the script itself makes and
+      // its end.
+      s.Resume(TRun::Run);
+      return;
+    }
+    if (turn != turns_.end() && !stopped &&
+        !StopPlaceOfAnswer(s, turn->second.activity.stop_uri, turn->second.activity.stop_line))
+      turn->second.activity.stop_uri.clear();
     if (trace) PrintBreak(s, stopped);
     // After "stop" the engine waits to be let go, as it does for the plugin.
     if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
@@ -172,13 +193,82 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
   });
 }
 
-void TCliSession::EngineReady(TDbgpConnection& sock) {
+void TCliSession::EngineAnnounced(TDbgpConnection& sock) {
   // Nobody is left to drive it: the script of --run, still running after
   // the input has gone, runs on by itself.
   if (waiting_for_script_) {
     sock.SendCommand("detach");
     return;
   }
+  turns_[&sock];
+  if (EngineSkipped(options_.skip_paths, sock.Init().filename, {})) {
+    turns_[&sock].skipped = true;
+    sock.Resume(TRun::Run);
+    return;
+  }
+  AskEngineRequest(sock, [this](TDbgpConnection& s, const TEngineRequest& request) { RequestKnown(s, request); });
+}
+
+void TCliSession::RequestKnown(TDbgpConnection& sock, const TEngineRequest& request) {
+  auto turn = turns_.find(&sock);
+  if (turn == turns_.end()) return;
+  turn->second.request = request;
+  if (EngineSkipped(options_.skip_paths, sock.Init().filename, request.uri)) {
+    turn->second.skipped = true;
+    sock.Resume(TRun::Run);
+    return;
+  }
+  if (BeyondMaxConnections(options_.max_connections, listed_.size())) {
+    std::string text = DetachedBeyondMaxText(sock.Init(), options_.max_connections);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    Print("detached: " + text);
+    turns_.erase(turn);
+    sock.OnDbgpBreak({});
+    sock.SendCommand("detach");
+    return;
+  }
+  if (options_.trace) {
+    Print(TraceInit(sock.Init()));
+    if (!request.uri.empty()) Print("request: " + request.method + " " + request.uri);
+  }
+  const auto last = active_ ? last_sent_.find(active_) : last_sent_.end();
+  const bool takes = NewEngineTakesTheWindow(active_, last == last_sent_.end() ? TRun::Run : last->second);
+  listed_.push_back(&sock);
+  if (takes) {
+    active_ = &sock;
+  } else {
+    const std::string n = std::to_string(listed_.size());
+    Print("waiting: " + NumberedItem(listed_.size() - 1) + " (.switch " + n + " to debug it)");
+  }
+  EngineReady(sock);
+}
+
+std::string TCliSession::NumberedItem(size_t index) const {
+  const TDbgpConnection& s = *listed_[index];
+  const auto turn = turns_.find(&s);
+  TEngineActivity activity = turn == turns_.end() ? TEngineActivity{} : turn->second.activity;
+  activity.state = s.state;
+  return std::to_string(index + 1) + " " +
+         EngineItemText(s.Init(), turn == turns_.end() ? TEngineRequest{} : turn->second.request,
+                        EngineActivityText(activity));
+}
+
+void TCliSession::PrintEngines() {
+  std::vector<std::string> lines{"engines: " + std::to_string(listed_.size())};
+  for (size_t i = 0; i < listed_.size(); ++i) lines.push_back((listed_[i] == active_ ? "  * " : "    ") + NumberedItem(i));
+  Print(lines);
+}
+
+void TCliSession::SwitchTo(int number) {
+  if (number < 1 || static_cast<size_t>(number) > listed_.size()) {
+    err_ << "vireo-dbgp: no engine " << number << " (.engines lists them)" << std::endl;
+    return;
+  }
+  active_ = listed_[static_cast<size_t>(number) - 1];
+  Print("active: " + NumberedItem(static_cast<size_t>(number) - 1));
+}
+
+void TCliSession::EngineReady(TDbgpConnection& sock) {
   // As the debugger window starts it, with the default limits: with
   // resolved breakpoints the engine's list tells where a breakpoint really
   // is, which is what .break reports.
@@ -348,6 +438,14 @@ void TCliSession::HandleLine(const std::string& line) {
     Finish(0);
     return;
   }
+  if (command.kind == TCliCommandKind::Engines) {
+    PrintEngines();
+    return;
+  }
+  if (command.kind == TCliCommandKind::Switch) {
+    SwitchTo(command.number);
+    return;
+  }
   if (!active_ && (command.kind == TCliCommandKind::Break || command.kind == TCliCommandKind::Log)) {
     const std::string file = std::filesystem::absolute(command.text).string();
     breakpoints_.Keep(file, command.number, command.kind == TCliCommandKind::Log ? command.value : std::string());
@@ -374,13 +472,17 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
     Finish(0);
     return;
   }
+  const auto resume = [this, &sock](TRun run) {
+    last_sent_[&sock] = run;
+    sock.Resume(run);
+  };
   switch (c.kind) {
     case K::Raw: sock.SendRaw(c.text); break;
-    case K::Run: sock.Resume(TRun::Run); break;
-    case K::StepInto: sock.Resume(TRun::StepInto); break;
-    case K::StepOver: sock.Resume(TRun::StepOver); break;
-    case K::StepOut: sock.Resume(TRun::StepOut); break;
-    case K::Stop: sock.Resume(TRun::Stop); break;
+    case K::Run: resume(TRun::Run); break;
+    case K::StepInto: resume(TRun::StepInto); break;
+    case K::StepOver: resume(TRun::StepOver); break;
+    case K::StepOut: resume(TRun::StepOut); break;
+    case K::Stop: resume(TRun::Stop); break;
     case K::Stack:
       if (sock.state == TDbgpState::dsStarting) {
         Print("stack: none, the script has not stopped yet (.run or .step_into first)");
@@ -446,6 +548,8 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
       sock.GetSource(c.text);
       Print("source: " + c.text + " is copied to " + TDbgpConnection::SourceCopyName(c.text));
       break;
+    case K::Engines:
+    case K::Switch:
     case K::Quit: break;
   }
 }

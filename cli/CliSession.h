@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cli/CliOptions.h"
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
+#include "controller/EngineTurns.h"
 #include "transport/DbgpListener.h"
 #include "transport/ProxyRegistration.h"
 #include "transport/ScriptRun.h"
@@ -57,7 +59,15 @@ class TCliSession final : public QObject, private IUserMessages {
   void SockDisconnect(TDbgpConnection& sock);
   void BindTrace(TDbgpConnection& sock);
 
+  // The engine's init came: it is let go (max_connections), skipped
+  // (skip_paths) or asked for its request, then debugged.
+  void EngineAnnounced(TDbgpConnection& sock);
+  void RequestKnown(TDbgpConnection& sock, const TEngineRequest& request);
   void EngineReady(TDbgpConnection& sock);
+  // "N ITEM" of a listed engine, N counted from 1 in the order they came.
+  std::string NumberedItem(size_t index) const;
+  void PrintEngines();
+  void SwitchTo(int number);
   void SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp);
   void PrintBreak(TDbgpConnection& sock, bool stopped);
   void PrintProperty(const std::string& record, const std::string& expression,
@@ -91,6 +101,16 @@ class TCliSession final : public QObject, private IUserMessages {
   // Stopped as the session ends, with the program.
   TProxyRegistration registration_;
   TDbgpConnection* active_ = nullptr;
+  // The engines debugged, in the order they came, and what tells them apart.
+  std::vector<TDbgpConnection*> listed_;
+  struct TEngineTurn {
+    bool skipped = false;
+    TEngineRequest request;
+    TEngineActivity activity;
+  };
+  std::map<const TDbgpConnection*, TEngineTurn> turns_;
+  // How each engine was last sent on.
+  std::map<const TDbgpConnection*, TRun> last_sent_;
   TKeptBreakpoints breakpoints_;
 
   std::unique_ptr<QSocketNotifier> input_;

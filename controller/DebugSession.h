@@ -137,9 +137,6 @@ class TDebugSession {
   // No callback of s reaches this controller any more.
   void Unbind(TDbgpConnection& s);
   void ShowItems();
-  // The engines that have sent their init and are debugged (listed, or
-  // about to be), which max_connections counts.
-  size_t EnginesTaken() const;
   // The engine's request is known: it is skipped, or it is debugged.
   void RequestKnown(TDbgpConnection& s, const TEngineRequest& request);
   // What init used to do at once: the engine's settings, its list item

@@ -226,11 +226,6 @@ void TDebugSession::SelectConnection(int index) {
   }
 }
 
-size_t TDebugSession::EnginesTaken() const {
-  return static_cast<size_t>(
-      std::count_if(turns_.begin(), turns_.end(), [](const auto& t) { return !t.second.skipped; }));
-}
-
 void TDebugSession::NoteStop(TDbgpConnection& s, bool stopped) {
   auto it = turns_.find(&s);
   if (it == turns_.end() || stopped) return;

@@ -33,14 +33,6 @@ void TDebugSession::DoResume(TRun run) {
 void TDebugSession::HandleInit(TDbgpConnection& s, const TInit& init) {
   ConfigureConnection(s);
   const TVireoNppPluginConfig& config = plugin_.Config();
-  if (!turns_.count(&s) && BeyondMaxConnections(config.max_connections, EnginesTaken())) {
-    // Told once, where the script's output goes: the engine runs on
-    // undebugged, and the user sees why no item came.
-    views_.AddOutput(DetachedBeyondMaxText(init, config.max_connections));
-    Unbind(s);
-    s.SendCommand("detach");
-    return;
-  }
   turns_[&s];
   if (EngineSkipped(config.skip_paths, init.filename, {})) {
     Skip(s);
@@ -56,8 +48,20 @@ void TDebugSession::RequestKnown(TDbgpConnection& s, const TEngineRequest& reque
   if (turn == turns_.end() || turn->second.request_known) return;
   turn->second.request_known = true;
   turn->second.request = request;
-  if (EngineSkipped(plugin_.Config().skip_paths, s.Init().filename, request.uri)) {
+  const TVireoNppPluginConfig& config = plugin_.Config();
+  if (EngineSkipped(config.skip_paths, s.Init().filename, request.uri)) {
     Skip(s);
+    return;
+  }
+  // Counted among the listed ones only: of two that come at once, the one
+  // whose answer comes first is taken.
+  if (BeyondMaxConnections(config.max_connections, items_.size() - 1)) {
+    // Told once, where the script's output goes: the engine runs on
+    // undebugged, and the user sees why no item came.
+    views_.AddOutput(DetachedBeyondMaxText(s.Init(), config.max_connections));
+    turns_.erase(&s);
+    Unbind(s);
+    s.SendCommand("detach");
     return;
   }
   StartDebugging(s);

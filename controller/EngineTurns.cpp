@@ -78,7 +78,8 @@ bool StopPlaceOfAnswer(const TDbgpConnection& sock, std::string& uri, int& line)
 
 std::string EngineActivityText(const TEngineActivity& a) {
   switch (a.state) {
-    case TDbgpState::dsStarting: return "starting";
+    // Announced and not sent on yet: the engine waits before its first line.
+    case TDbgpState::dsStarting: return "waiting at its first line";
     case TDbgpState::dsRunning: return "running";
     case TDbgpState::dsStopping:
     case TDbgpState::dsStopped: return "ending";
@@ -99,7 +100,8 @@ std::string EngineItemText(const TInit& init, const TEngineRequest& request, con
 
 bool NewEngineTakesTheWindow(const TDbgpConnection* active, TRun last_sent) {
   if (active == nullptr) return true;
-  if (active->state == TDbgpState::dsBreak) return false;
+  // An engine that has not been sent on yet waits at its first line.
+  if (active->state == TDbgpState::dsBreak || active->state == TDbgpState::dsStarting) return false;
   const bool steps = last_sent == TRun::StepInto || last_sent == TRun::StepOver || last_sent == TRun::StepOut;
   return !(active->state == TDbgpState::dsRunning && steps);
 }

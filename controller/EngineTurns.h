@@ -33,7 +33,8 @@ void AskEngineRequest(TDbgpConnection& sock, std::function<void(TDbgpConnection&
 bool StopPlaceOfAnswer(const TDbgpConnection& sock, std::string& uri, int& line);
 
 // What an engine is doing, as the list says it: "running", "waiting at its
-// first line", "stopped at index.php:7" (the file's name from the stop's
+// first line" (announced and not sent on yet, or stopped by a first
+// step_into), "stopped at index.php:7" (the file's name from the stop's
 // URI; "stopped" while that is not known), "ending".
 struct TEngineActivity {
   TDbgpState state = TDbgpState::dsStarting;
@@ -48,8 +49,9 @@ std::string EngineActivityText(const TEngineActivity& activity);
 std::string EngineItemText(const TInit& init, const TEngineRequest& request, const std::string& activity);
 
 // A new engine is shown (becomes the one the windows follow) only while the
-// one shown is not stopped, nor on its way to the next line of a step the
-// user sent it (last_sent): the engine the user works with keeps the
+// one shown is not stopped (at a break, or at its first line before it was
+// sent on), nor on its way to the next line of a step the user sent it
+// (last_sent): the engine the user works with keeps the
 // windows, and the newcomer waits in the list. active may be null.
 bool NewEngineTakesTheWindow(const TDbgpConnection* active, TRun last_sent);
 

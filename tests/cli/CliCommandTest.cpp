@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{".breakpoints", K::Breakpoints, "", "", 0, -1},
         CommandCase{".contexts", K::Contexts, "", "", 0, -1},
         CommandCase{".quit", K::Quit, "", "", 0, -1},
+        CommandCase{".engines", K::Engines, "", "", 0, -1},
+        CommandCase{".switch 3", K::Switch, "", "", 3, -1},
         CommandCase{".context 0", K::Context, "", "", 0, -1},
         CommandCase{".context 1 2", K::Context, "", "", 1, 2},
         CommandCase{".break /tmp/a.php 12", K::Break, "/tmp/a.php", "", 12, -1},
@@ -98,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCommandCase{".page $a -1", "usage: .page EXPR N"},
                     BadCommandCase{".page 2", "usage: .page EXPR N"},
                     BadCommandCase{".set $n", "usage: .set EXPR VALUE"},
+                    BadCommandCase{".switch", "usage: .switch N"},
+                    BadCommandCase{".switch 0", "usage: .switch N"},
+                    BadCommandCase{".switch two", "usage: .switch N"},
+                    BadCommandCase{".engines 2", ".engines takes no arguments"},
                     BadCommandCase{".set $a[\"my key\"]", "usage: .set EXPR VALUE"}));
 
 }  // namespace

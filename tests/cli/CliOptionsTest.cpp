@@ -43,7 +43,8 @@ TEST(CliOptions, EveryOptionInBothForms) {
   TCliOptions o;
   std::string error;
   ASSERT_EQ(ParseCliOptions({"--port", "0", "--bind=127.0.0.1", "--map", "10.0.0.5;KEY;file:///var/www/;/home/me/www/",
-                             "--map=;;file:///srv/;DBGP:", "--no-local-setup", "--use-source", "--trace"},
+                             "--map=;;file:///srv/;DBGP:", "--no-local-setup", "--use-source", "--trace",
+                             "--max-connections", "3", "--skip", "*/favicon.ico", "--skip=*/vendor/*"},
                             o, error),
             TCliParse::Run)
       << error;
@@ -55,6 +56,8 @@ TEST(CliOptions, EveryOptionInBothForms) {
   EXPECT_FALSE(o.local_setup);
   EXPECT_TRUE(o.use_source);
   EXPECT_TRUE(o.trace);
+  EXPECT_EQ(o.max_connections, 3);
+  EXPECT_EQ(o.skip_paths, (std::vector<std::string>{"*/favicon.ico", "*/vendor/*"}));
 }
 
 // The script's own options may look like ours: after --run FILE they are
@@ -113,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{{"--trace", "--map"}, "--map needs a value"},
                     BadOptionCase{{"--run"}, "--run needs a script"},
                     BadOptionCase{{"--run=app.php"}, "--run takes no value"},
-                    BadOptionCase{{"--php", " "}, "--php needs a program"}));
+                    BadOptionCase{{"--php", " "}, "--php needs a program"},
+                    BadOptionCase{{"--max-connections", "-1"}, "bad --max-connections \"-1\""},
+                    BadOptionCase{{"--max-connections", "two"}, "bad --max-connections"},
+                    BadOptionCase{{"--skip="}, "--skip needs a pattern"}));
 
 TEST(CliMapRow, KeepsEmptyFields) {
   TMapRow row;

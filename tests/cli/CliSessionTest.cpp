@@ -45,6 +45,16 @@ class FakeEngine {
       while ((nul = received.find('\0', consumed)) != std::string::npos) {
         std::string command = received.substr(consumed, nul - consumed);
         consumed = nul + 1;
+        // Asked for the web request it serves, it answers as Xdebug does
+        // for a script of a command line (it has none); the tests count
+        // the commands after these.
+        if (command.rfind("property_get ", 0) == 0 && command.find("$_SERVER['REQUEST_") != std::string::npos) {
+          const size_t id = command.find("-i ") + 3;
+          SendXml("<response command=\"property_get\" transaction_id=\"" +
+                  command.substr(id, command.find(' ', id) - id) +
+                  "\"><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>");
+          continue;
+        }
         commands.push_back(command);
         if (answer) answer(command);
       }
@@ -81,13 +91,13 @@ class CliSessionTest : public CliSessionFixture {
     EXPECT_TRUE(Got(*engine, 10));
     const std::vector<std::string> first(engine->commands.begin(),
                                          engine->commands.begin() + std::min<size_t>(10, engine->commands.size()));
-    EXPECT_EQ(first, (std::vector<std::string>{"feature_set -i 1 -n extended_properties -v 1",
-                                               "feature_get -i 2 -n notify_ok", "feature_set -i 3 -n notify_ok -v 1",
-                                               "feature_get -i 4 -n resolved_breakpoints",
-                                               "feature_set -i 5 -n resolved_breakpoints -v 1",
-                                               "feature_set -i 6 -n max_depth -v 3", "feature_set -i 7 -n max_children -v 15",
-                                               "feature_set -i 8 -n max_data -v 512", "stdout -i 9 -c 1",
-                                               "stderr -i 10 -c 1"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"feature_set -i 3 -n extended_properties -v 1",
+                                               "feature_get -i 4 -n notify_ok", "feature_set -i 5 -n notify_ok -v 1",
+                                               "feature_get -i 6 -n resolved_breakpoints",
+                                               "feature_set -i 7 -n resolved_breakpoints -v 1",
+                                               "feature_set -i 8 -n max_depth -v 3", "feature_set -i 9 -n max_children -v 15",
+                                               "feature_set -i 10 -n max_data -v 512", "stdout -i 11 -c 1",
+                                               "stderr -i 12 -c 1"}));
     engine->commands.erase(engine->commands.begin(), engine->commands.begin() + static_cast<long>(first.size()));
     return engine;
   }
@@ -109,13 +119,18 @@ TEST_F(CliSessionTest, PrintsListenAcceptTraceAndLogOfEachRead) {
                            "Recv: <?xml"),
             std::string::npos)
       << out.str();
-  EXPECT_NE(out.str().find("idekey=\"KEY\"/>\nSend: feature_set -i 1 -n extended_properties -v 1\n"
-                           "Send: feature_get -i 2 -n notify_ok\nSend: feature_set -i 3 -n notify_ok -v 1\n"
-                           "Send: feature_get -i 4 -n resolved_breakpoints\n"
-                           "Send: feature_set -i 5 -n resolved_breakpoints -v 1\n"
-                           "Send: feature_set -i 6 -n max_depth -v 3\nSend: feature_set -i 7 -n max_children -v 15\n"
-                           "Send: feature_set -i 8 -n max_data -v 512\n"
-                           "Send: stdout -i 9 -c 1\nSend: stderr -i 10 -c 1\n----\n"),
+  // Its request is asked for first; what follows waits for the answer.
+  EXPECT_NE(out.str().find("idekey=\"KEY\"/>\nSend: property_get -i 1 -n $_SERVER['REQUEST_METHOD'] -c 1\n"
+                           "Send: property_get -i 2 -n $_SERVER['REQUEST_URI'] -c 1\n----\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("</message></error></response>\nSend: feature_set -i 3 -n extended_properties -v 1\n"
+                           "Send: feature_get -i 4 -n notify_ok\nSend: feature_set -i 5 -n notify_ok -v 1\n"
+                           "Send: feature_get -i 6 -n resolved_breakpoints\n"
+                           "Send: feature_set -i 7 -n resolved_breakpoints -v 1\n"
+                           "Send: feature_set -i 8 -n max_depth -v 3\nSend: feature_set -i 9 -n max_children -v 15\n"
+                           "Send: feature_set -i 10 -n max_data -v 512\n"
+                           "Send: stdout -i 11 -c 1\nSend: stderr -i 12 -c 1\n----\n"),
             std::string::npos)
       << out.str();
   EXPECT_NE(session->Active(), nullptr);
@@ -146,9 +161,9 @@ TEST_F(CliSessionTest, DotCommandsCallTheClient) {
   session->Feed("text 1 2\n.eval $a + 1\n.feature max_depth 3\n.step_into\n.stack\n");
   ASSERT_TRUE(Got(*engine, 5));
   EXPECT_EQ(engine->commands,
-            (std::vector<std::string>{"context_get -i 11 -c 1 -d 2", "eval -i 12 -- JGEgKyAx",
-                                      "feature_set -i 13 -n max_depth -v 3", "step_into -i 14",
-                                      "stack_get -i 15"}));
+            (std::vector<std::string>{"context_get -i 13 -c 1 -d 2", "eval -i 14 -- JGEgKyAx",
+                                      "feature_set -i 15 -n max_depth -v 3", "step_into -i 16",
+                                      "stack_get -i 17"}));
   EXPECT_EQ(session->Active()->state, TDbgpState::dsRunning);
 }
 
@@ -183,18 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // local_setup is on by default: the engine sees this machine's paths.
         BreakCase{"LocalSetup", {}, ".break /srv/my dir/a b.php 7",
-                  "breakpoint_set -i 11 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
+                  "breakpoint_set -i 13 -t line -f file:///srv/my%20dir/a%20b.php -n 7"},
         BreakCase{"RelativePath", {}, ".break examples/a.php 3",
-                  "breakpoint_set -i 11 -t line -f file:///examples/a.php -n 3"},
+                  "breakpoint_set -i 13 -t line -f file:///examples/a.php -n 3"},
         BreakCase{"MapRow",
                   {"--no-local-setup", "--map", ";KEY;file:///var/www/;/home/me/www/"},
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 11 -t line -f file:///var/www/lib/a.php -n 12"},
+                  "breakpoint_set -i 13 -t line -f file:///var/www/lib/a.php -n 12"},
         BreakCase{"RowOfOtherKey",
                   {"--no-local-setup", "--map", ";OTHER;file:///var/www/;/home/me/www/"},
                   // The row is skipped; an engine on this machine gets the path itself.
                   ".break /home/me/www/lib/a.php 12",
-                  "breakpoint_set -i 11 -t line -f file:///home/me/www/lib/a.php -n 12"}),
+                  "breakpoint_set -i 13 -t line -f file:///home/me/www/lib/a.php -n 12"}),
     [](const testing::TestParamInfo<BreakCase>& info) { return info.param.name; });
 
 TEST_F(CliSessionTest, UseSourceOptionReachesTheConnection) {
@@ -224,7 +239,7 @@ TEST_F(CliSessionTest, GetWaitsForItsAnswer) {
   session->Feed(".get $a\n.breakpoints\n");
   EXPECT_TRUE(Printed("get: $a = int: 5\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 2));
-  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 12");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 14");
 }
 
 // An engine may nest a value 100,000 levels deep: the trace prints the
@@ -332,32 +347,76 @@ TEST_F(CliSessionTest, SourceWritesTheCopyOnceWithoutAskingAgain) {
   std::filesystem::remove(copy, ignored);
   session->Feed(".source " + uri + "\n");
   ASSERT_TRUE(Got(*engine, 1));
-  EXPECT_EQ(engine->commands[0], "source -i 11 -f " + uri);
-  engine->SendXml("<response command=\"source\" transaction_id=\"11\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
+  EXPECT_EQ(engine->commands[0], "source -i 13 -f " + uri);
+  engine->SendXml("<response command=\"source\" transaction_id=\"13\" encoding=\"base64\"><![CDATA[PD9waHAK]]></response>");
   ASSERT_TRUE(Printed("PD9waHAK]]></response>\n")) << out.str();
   ASSERT_TRUE(Until([&] { return out.str().ends_with("----\n"); }));
   session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*engine, 2));
   // The answer is the copy; it needs no second request.
-  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 12");
+  EXPECT_EQ(engine->commands[1], "breakpoint_list -i 14");
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "<?php\n");
 }
 
-TEST_F(CliSessionTest, NewestEngineIsActiveAndTheNextNewestAfterItsDisconnect) {
+// An engine waits at its first line for the user's .run: one that comes
+// meanwhile waits its turn, and the user chooses when to take it.
+TEST_F(CliSessionTest, ANewEngineWaitsItsTurnWhileTheActiveOneWaitsForTheUser) {
   Start();
   auto first = Engine("/tmp/first.php");
   auto second = Engine("/tmp/second.php");
-  session->Feed(".breakpoints\n");
-  ASSERT_TRUE(Got(*second, 1));
-  EXPECT_TRUE(first->commands.empty());
-
-  second->socket.disconnectFromHost();
-  ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
+  EXPECT_TRUE(Printed("waiting: 2 /tmp/second.php (127.0.0.1 KEY) pid 4242: waiting at its first line (.switch 2 to debug it)\n"))
+      << out.str();
   session->Feed(".breakpoints\n");
   ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands[0], "breakpoint_list -i 11");
+  EXPECT_EQ(first->commands[0], "breakpoint_list -i 13");
+  EXPECT_TRUE(second->commands.empty());
+  session->Feed(".engines\n.switch 2\n.breakpoints\n");
+  ASSERT_TRUE(Got(*second, 1));
+  EXPECT_TRUE(Printed("engines: 2\n  * 1 /tmp/first.php (127.0.0.1 KEY) pid 4242: waiting at its first line\n"
+                      "    2 /tmp/second.php (127.0.0.1 KEY) pid 4242: waiting at its first line\n"))
+      << "the active one is marked\n" << out.str();
+  EXPECT_NE(out.str().find("active: 2 /tmp/second.php"), std::string::npos) << out.str();
+  EXPECT_EQ(second->commands[0], "breakpoint_list -i 13");
+  session->Feed(".switch 3\n");
+  EXPECT_TRUE(Until([&] { return err.str().find("no engine 3") != std::string::npos; })) << err.str();
+
+  // The active one ends: the one that waits is next.
+  second->socket.disconnectFromHost();
+  ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\nactive: 1 /tmp/first.php"));
+  session->Feed(".breakpoints\n");
+  ASSERT_TRUE(Got(*first, 2));
+  EXPECT_EQ(first->commands[1], "breakpoint_list -i 14");
   EXPECT_EQ(finished, -1);
+}
+
+TEST_F(CliSessionTest, EnginesBeyondMaxConnectionsAreLetGoAndSkippedOnesRunOnUnlisted) {
+  TCliOptions o;
+  o.max_connections = 1;
+  o.skip_paths = {"*/vendor/*"};
+  Start(o);
+  auto first = Engine("/tmp/first.php");
+  // Skipped ones do not count against the limit, nor are they listed.
+  FakeEngine skipped(session->Port());
+  ASSERT_TRUE(skipped.Connected());
+  skipped.SendInit("/srv/app/vendor/tool.php");
+  ASSERT_TRUE(Got(skipped, 1));
+  EXPECT_EQ(skipped.commands, (std::vector<std::string>{"run -i 1"}));
+  skipped.SendXml("<response command=\"run\" transaction_id=\"1\" status=\"stopping\"/>");
+  ASSERT_TRUE(Got(skipped, 2));
+  EXPECT_EQ(skipped.commands[1], "run -i 2") << "let go at its end without the user";
+  FakeEngine beyond(session->Port());
+  ASSERT_TRUE(beyond.Connected());
+  beyond.SendInit("/tmp/beyond.php");
+  ASSERT_TRUE(Got(beyond, 1));
+  EXPECT_EQ(beyond.commands, (std::vector<std::string>{"detach -i 3"})) << "after the questions of its request";
+  EXPECT_TRUE(Printed("detached: Let the engine of /tmp/beyond.php (127.0.0.1 KEY) run on without debugging: 1 "
+                      "engine is connected already (max_connections 1)."))
+      << out.str();
+  session->Feed(".engines\n");
+  EXPECT_TRUE(Printed("engines: 1\n  * 1 /tmp/first.php")) << out.str();
+  EXPECT_EQ(out.str().find("init: file=/srv/app/vendor"), std::string::npos) << "never shown";
+  EXPECT_EQ(out.str().find("init: file=/tmp/beyond.php"), std::string::npos);
 }
 
 TEST_F(CliSessionTest, EndOfInputDetachesTheEnginesAndEnds) {
@@ -368,11 +427,11 @@ TEST_F(CliSessionTest, EndOfInputDetachesTheEnginesAndEnds) {
   session->InputClosed();
   EXPECT_EQ(finished, 0) << "nobody is left to type for the engines";
   ASSERT_TRUE(Got(*second, 2));
-  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 11", "detach -i 12"}));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 13", "detach -i 14"}));
   ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 11"}));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 13"}));
   // What was sent is still shown.
-  EXPECT_NE(out.str().find("Send: run -i 11\nSend: detach -i 12\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Send: run -i 13\nSend: detach -i 14\n"), std::string::npos) << out.str();
 }
 
 TEST_F(CliSessionTest, EndOfInputWithoutEnginesEnds) {
@@ -446,8 +505,8 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
   EXPECT_TRUE(Printed("breakpoint: kept for the next engine: /tmp/a.php:3\n")) << out.str();
   auto first = Engine();
   ASSERT_TRUE(Got(*first, 2));
-  EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 11 -t line -f file:///tmp/a.php -n 3",
-                                                       "breakpoint_list -i 12"}));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 13 -t line -f file:///tmp/a.php -n 3",
+                                                       "breakpoint_list -i 14"}));
   // The engine's list names the id, and the line the engine moved it to.
   first->SendXml(R"(<response command="breakpoint_list" transaction_id="6"><breakpoint type="line" )"
                  R"(filename="file:///tmp/a.php" lineno="4" state="enabled" hit_count="0" hit_value="0" )"
@@ -460,9 +519,9 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
 
   auto second = Engine();
   ASSERT_TRUE(Got(*second, 3));
-  EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 11 -t line -f file:///tmp/a.php -n 3",
-                                                        "breakpoint_set -i 12 -t line -f file:///tmp/b.php -n 9",
-                                                        "breakpoint_list -i 13"}));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 13 -t line -f file:///tmp/a.php -n 3",
+                                                        "breakpoint_set -i 14 -t line -f file:///tmp/b.php -n 9",
+                                                        "breakpoint_list -i 15"}));
   second->SendXml(R"(<response command="breakpoint_list" transaction_id="7">)"
                   R"(<breakpoint type="line" filename="file:///tmp/a.php" lineno="3" state="enabled" id="8001"/>)"
                   R"(<breakpoint type="line" filename="file:///tmp/b.php" lineno="9" state="enabled" id="8002"/>)"
@@ -485,7 +544,7 @@ TEST_F(CliSessionTest, BreakSaysWhereAndAStoppedEngineIsLetGo) {
   engine->SendXml(R"(<response command="stop" transaction_id="12" status="stopped"/>)");
   EXPECT_TRUE(Printed("break: stopped=1 state=dsStopped\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 3));
-  EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 11", "stop -i 12", "run -i 13"}));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 13", "stop -i 14", "run -i 15"}));
 }
 
 TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {
@@ -521,9 +580,9 @@ TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {
   EXPECT_TRUE(Printed("page 2 of $a: array (5)\n  $a[4] [int] = 5\n")) << out.str();
   session->Feed(".set $n 3 + 4\n");
   EXPECT_TRUE(Printed("set: $n = int: 7\n")) << out.str();
-  EXPECT_EQ(engine->commands, (std::vector<std::string>{"property_get -i 11 -n $a", "property_get -i 12 -n $a -p 2",
-                                                        "property_set -i 13 -n $n -l 5 -- MyArIDQ",
-                                                        "property_get -i 14 -n $n"}));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"property_get -i 13 -n $a", "property_get -i 14 -n $a -p 2",
+                                                        "property_set -i 15 -n $n -l 5 -- MyArIDQ",
+                                                        "property_get -i 16 -n $n"}));
 }
 
 }  // namespace

@@ -70,8 +70,35 @@ TEST(EngineTurns, ItemTellsRequestsApartByProcessRequestAndWhatItDoes) {
        "/srv/app/router.php (127.0.0.1 ann) pid 4242 POST /signup: stopped at my lib.php:12"},
       {{}, {TDbgpState::dsBreak}, "/srv/app/router.php (127.0.0.1 ann) pid 4242: stopped"},
       {{}, {TDbgpState::dsStopping}, "/srv/app/router.php (127.0.0.1 ann) pid 4242: ending"},
+      {{}, {TDbgpState::dsStarting}, "/srv/app/router.php (127.0.0.1 ann) pid 4242: waiting at its first line"},
   };
   for (const auto& c : cases) EXPECT_EQ(EngineItemText(init, c.request, EngineActivityText(c.activity)), c.text);
+}
+
+TEST(EngineTurns, ANewEngineTakesTheWindowFromNoneOrFromOneThatRunsOrEnds) {
+  RecordedMessages messages;
+  TDbgpConnection shown(std::make_unique<FakeTransport>(), messages);
+  EXPECT_TRUE(NewEngineTakesTheWindow(nullptr, TRun::Run));
+  const struct {
+    TDbgpState state;
+    TRun last_sent;
+    bool takes;
+  } cases[] = {
+      {TDbgpState::dsBreak, TRun::Run, false},
+      {TDbgpState::dsStarting, TRun::Run, false},
+      {TDbgpState::dsRunning, TRun::StepOver, false},
+      {TDbgpState::dsRunning, TRun::StepInto, false},
+      {TDbgpState::dsRunning, TRun::StepOut, false},
+      {TDbgpState::dsRunning, TRun::Run, true},
+      {TDbgpState::dsRunning, TRun::Stop, true},
+      {TDbgpState::dsStopping, TRun::StepOver, true},
+      {TDbgpState::dsStopped, TRun::Run, true},
+  };
+  for (const auto& c : cases) {
+    shown.state = c.state;
+    EXPECT_EQ(NewEngineTakesTheWindow(&shown, c.last_sent), c.takes)
+        << DbgpStateName(c.state) << " after " << static_cast<int>(c.last_sent);
+  }
 }
 
 class TurnsTest : public ControllerTest {
@@ -257,7 +284,7 @@ TEST_F(TurnsTest, EnginesBeyondMaxConnectionsAreLetGoWithALineInTheOutput) {
       ASSERT_FALSE(sent.empty());
       EXPECT_EQ(sent.back(), let_go ? "detach" : "run") << i;
       if (!let_go) continue;
-      EXPECT_EQ(sent.size(), 1u) << "nothing else goes to it";
+      EXPECT_EQ(sent.size(), 3u) << "nothing but the questions of its request goes to it";
       EXPECT_NE(views.output.find("/srv/e" + std::to_string(i) + ".php"), std::string::npos) << views.output;
       EXPECT_NE(views.output.find("max_connections " + std::to_string(c.max)), std::string::npos) << views.output;
       // Its answer to detach is not taken for an end to let go with run.
@@ -311,12 +338,20 @@ TEST_F(TurnsTest, SkippedEnginesRunOnAtOnceAndAreNeverShown) {
     EXPECT_EQ(session.sock(), shown.sock.get());
     EXPECT_EQ(shown.Take(), Cmds{});
   }
-  // Skipped engines do not count against max_connections while they run.
+  // Skipped engines do not count against max_connections while they run,
+  // nor do those whose request is not known yet.
+  FakeEngine& pending = Connect();
+  pending.answers_request = false;
+  pending.Send(InitXml("/srv/app/router.php"));
   Started("/srv/app/vendor/x.php");
   FakeEngine& second = Started("/srv/app/router.php", "GET", "/second");
   EXPECT_EQ(second.Take().back(), "run");
   EXPECT_EQ(views.items.size(), 3u);
   EXPECT_EQ(views.output, "");
+  pending.answers_request = true;
+  pending.AnswerRequestQuestions();
+  EXPECT_EQ(pending.Take().back(), "detach") << "the third, known last, is beyond the limit";
+  EXPECT_EQ(views.items.size(), 3u);
 }
 
 // With many engines at once, each one that ends used to make the session
