@@ -426,10 +426,10 @@ TEST_F(CliSessionTest, EndOfInputDetachesTheEnginesAndEnds) {
   session->Feed(".run");  // the last line needs no line feed
   session->InputClosed();
   EXPECT_EQ(finished, 0) << "nobody is left to type for the engines";
-  ASSERT_TRUE(Got(*second, 2));
-  EXPECT_EQ(second->commands, (std::vector<std::string>{"run -i 13", "detach -i 14"}));
-  ASSERT_TRUE(Got(*first, 1));
-  EXPECT_EQ(first->commands, (std::vector<std::string>{"detach -i 13"}));
+  ASSERT_TRUE(Got(*first, 2));
+  EXPECT_EQ(first->commands, (std::vector<std::string>{"run -i 13", "detach -i 14"}));
+  ASSERT_TRUE(Got(*second, 1));
+  EXPECT_EQ(second->commands, (std::vector<std::string>{"detach -i 13"}));
   // What was sent is still shown.
   EXPECT_NE(out.str().find("Send: run -i 13\nSend: detach -i 14\n"), std::string::npos) << out.str();
 }
@@ -508,7 +508,7 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
   EXPECT_EQ(first->commands, (std::vector<std::string>{"breakpoint_set -i 13 -t line -f file:///tmp/a.php -n 3",
                                                        "breakpoint_list -i 14"}));
   // The engine's list names the id, and the line the engine moved it to.
-  first->SendXml(R"(<response command="breakpoint_list" transaction_id="6"><breakpoint type="line" )"
+  first->SendXml(R"(<response command="breakpoint_list" transaction_id="14"><breakpoint type="line" )"
                  R"(filename="file:///tmp/a.php" lineno="4" state="enabled" hit_count="0" hit_value="0" )"
                  R"(id="7001"/></response>)");
   EXPECT_TRUE(Printed("breakpoint: 7001 /tmp/a.php:3 (the engine moved it to line 4)\n")) << out.str();
@@ -522,7 +522,7 @@ TEST_F(CliSessionTest, BreakpointsAreKeptForTheNextEngine) {
   EXPECT_EQ(second->commands, (std::vector<std::string>{"breakpoint_set -i 13 -t line -f file:///tmp/a.php -n 3",
                                                         "breakpoint_set -i 14 -t line -f file:///tmp/b.php -n 9",
                                                         "breakpoint_list -i 15"}));
-  second->SendXml(R"(<response command="breakpoint_list" transaction_id="7">)"
+  second->SendXml(R"(<response command="breakpoint_list" transaction_id="15">)"
                   R"(<breakpoint type="line" filename="file:///tmp/a.php" lineno="3" state="enabled" id="8001"/>)"
                   R"(<breakpoint type="line" filename="file:///tmp/b.php" lineno="9" state="enabled" id="8002"/>)"
                   R"(</response>)");

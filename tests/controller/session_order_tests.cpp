@@ -233,7 +233,7 @@ TEST_F(SessionOrderTest, StackMovesEditorAndKeepsTheFileBreakpointMarkers) {
   session.ToggleBreakpoint("/tmp/elsewhere.php", 2);
   FakeEngine& e = Started();
   e.Send(StatusXml("run", LastId(e, "run"), "break"));
-  e.Send(StackXml(6, a.path(), 3));
+  e.Send(StackXml(LastId(e, "stack_get"), a.path(), 3));
   EXPECT_EQ(editor.current, a.path());
   EXPECT_EQ(editor.caret, 3);
   EXPECT_EQ(editor.Lines(a.path(), kCurrentLineMarker), (std::vector<int>{3}));
@@ -251,13 +251,14 @@ TEST_F(SessionOrderTest, OnlyATopFileStillOnItsWayAsksForTheStackOnceMore) {
   FakeEngine& e = Started();
   e.Send(StatusXml("run", LastId(e, "run"), "break"));
   e.Take();
-  e.Send(StackXml(6, "/tmp/vireo_no_such_file.php", 3));
+  e.Send(StackXml(LastId(e, "stack_get"), "/tmp/vireo_no_such_file.php", 3));
   EXPECT_EQ(e.Take(), Cmds{});
   EXPECT_NE(views.stack_note.find("does not exist"), std::string::npos) << views.stack_note;
   EXPECT_TRUE(editor.Lines("/tmp/vireo_no_such_file.php", kCurrentLineMarker).empty());
   EXPECT_EQ(editor.dwell, kDwellOnMs);
 
-  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"7\"><stack "
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+         std::to_string(LastId(e, "stack_get")) + "\"><stack "
          "where=\"{main}\" level=\"0\" type=\"eval\" filename=\"dbgp://42\" lineno=\"1\"/></response>");
   EXPECT_EQ(e.Take(), (Cmds{"source -f dbgp://42", "stack_get"}));
   e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"9\"><stack "
@@ -272,7 +273,8 @@ TEST_F(SessionOrderTest, StackWithoutFramesEmptiesTheStackWindowAndSetsDwell) {
   e.Take();
   views.stack = {TStackItem{}};
   // A reply that holds no frame element (the reader drops one without any child).
-  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"6\"><note/></response>");
+  e.Send("<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" +
+         std::to_string(LastId(e, "stack_get")) + "\"><note/></response>");
   EXPECT_TRUE(views.stack_shown);
   EXPECT_TRUE(views.stack.empty());
   EXPECT_EQ(e.Take(), Cmds{});

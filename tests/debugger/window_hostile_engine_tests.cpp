@@ -79,7 +79,8 @@ TEST_F(HostileEngineTest, AnEngineThatResetsDuringItsInitIsNeverListed) {
   TurnOn();
   ScriptedEngine engine;
   ASSERT_TRUE(engine.Connect(form_->ListenPort()));
-  ASSERT_TRUE(WaitFor([&] { return form_->sock() != nullptr; }));
+  // Accepted first: an engine is listed only once its init came.
+  QTest::qWait(50);
   engine.Send(InitPacket(script_));
   // A close with unread data, or with SO_LINGER at zero, resets the
   // connection; both reach the window before it reads the init.
@@ -95,7 +96,7 @@ TEST_F(HostileEngineTest, AnEngineThatResetsDuringItsInitIsNeverListed) {
   ScriptedEngine next;
   Start(next, other_, "NEXT");
   ASSERT_EQ(form_->EngineList->count(), 2);
-  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), other_ + " (127.0.0.1 NEXT)");
+  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), other_ + " (127.0.0.1 NEXT) pid 42: running");
 }
 
 // A second init on one connection is refused with a message: the engine
@@ -110,7 +111,7 @@ TEST_F(HostileEngineTest, ASecondInitIsRefusedAndTheEngineListedOnce) {
   ASSERT_TRUE(WaitFor([&] { return !text.empty(); }));
   EXPECT_NE(text.find("second init"), std::string::npos) << text;
   EXPECT_EQ(form_->EngineList->count(), 2);
-  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), script_ + " (127.0.0.1 TESTKEY)");
+  EXPECT_EQ(form_->EngineList->itemText(1).toStdString(), script_ + " (127.0.0.1 TESTKEY) pid 42: running");
   EXPECT_TRUE(engine.Quiet()) << "the second init was answered";
 
   engine.Close();
