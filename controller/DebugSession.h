@@ -78,6 +78,9 @@ class TDebugSession {
   // when the editor cannot open it.
   bool GotoLine(const std::string& filename, int line);
   void ToggleBreakpoint(const std::string& filename, int line);
+  // Sets a logpoint of the message at the line, or makes the breakpoint
+  // there one; an empty message does nothing.
+  void SetLogpoint(const std::string& filename, int line, const std::string& message);
   // The editor shows another document (or the one it showed when the
   // window was made): each line breakpoint of it gets its marker. The first
   // time, its markers are made anew where they are.
@@ -163,6 +166,11 @@ class TDebugSession {
   void SendBreakpointChangesToAll();
   // Adds the user's breakpoint to the list, or says why the list refuses it.
   bool AddBreakpoint(const TBreakpoint& bp);
+  // The user's line breakpoint at the line, as the margin shows it; nullptr
+  // for none.
+  const TBreakpointEntry* LineBreakpointAt(const std::string& filename, int line);
+  // A breakpoint (with a message: a logpoint) at the line, with its marker.
+  void AddLineBreakpoint(const std::string& filename, int line, const std::string& message);
   // The list changed: the window shows it (and the session file keeps it).
   void ShowBreakpoints();
   // Entries of the current document take the lines their markers moved to.

@@ -31,18 +31,19 @@ std::string BreakpointPlace(const TBreakpoint& bp) {
                              : "at " + bp.filename + ":" + std::to_string(bp.lineno);
 }
 
-// Disabled, enabled, or enabled where the engine found no code.
+// Disabled, enabled where the engine found no code, a logpoint, or enabled.
 int MarkerKind(const TBreakpointEntry& entry, TEngineKey engine) {
   if (!entry.wanted.enabled) return kDisabledBreakpointMarker;
   auto p = engine ? entry.engines.find(engine) : entry.engines.end();
   const bool unresolved = p != entry.engines.end() && p->second.resolved == TBreakpointResolved::Unresolved &&
                           SameWanted(p->second.sent, entry.wanted);
-  return unresolved ? kUnresolvedBreakpointMarker : kBreakpointMarker;
+  if (unresolved) return kUnresolvedBreakpointMarker;
+  return entry.wanted.log_message.empty() ? kBreakpointMarker : kLogpointMarker;
 }
 
 // A breakpoint that stops at its line every time it is reached.
 bool StopsEveryTime(const TBreakpoint& bp) {
-  return bp.enabled && bp.breakpointtype == TBreakpointType::btLine && bp.hit_value == 0;
+  return bp.enabled && bp.breakpointtype == TBreakpointType::btLine && bp.hit_value == 0 && bp.log_message.empty();
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ void TDebugSession::DocumentShown() {
     // name no breakpoint of this one.
     for (const TBreakpointEntry& e : entries)
       if (IsLineBreakpointAt(e.wanted, filename)) wanted.emplace_back(&e, ShownLine(e));
-    for (int kind : {kBreakpointMarker, kDisabledBreakpointMarker, kUnresolvedBreakpointMarker}) editor_.MarkerDeleteAll(kind);
+    for (int kind : {kBreakpointMarker, kDisabledBreakpointMarker, kUnresolvedBreakpointMarker, kLogpointMarker}) editor_.MarkerDeleteAll(kind);
   } else {
     for (const TBreakpointEntry& e : entries)
       if (IsLineBreakpointAt(e.wanted, filename) && (e.marker <= 0 || editor_.MarkerLineFromHandle(e.marker) == 0))
@@ -226,7 +227,7 @@ void TDebugSession::RestoreBreakpoints(const TBreakpoints& saved) {
   ShowBreakpoints();
 }
 
-void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
+const TBreakpointEntry* TDebugSession::LineBreakpointAt(const std::string& filename, int line) {
   const std::string current = CurrentFile();
   // In the current document a breakpoint is where its marker is, which
   // follows the lines typed above it.
@@ -234,22 +235,46 @@ void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
   auto found = std::find_if(entries.begin(), entries.end(), [&](const TBreakpointEntry& e) {
     return IsLineBreakpointAt(e.wanted, filename) && (filename == current ? ShownLine(e) : e.wanted.lineno) == line;
   });
-  if (found != entries.end()) {
+  return found == entries.end() ? nullptr : &*found;
+}
+
+void TDebugSession::ToggleBreakpoint(const std::string& filename, int line) {
+  if (const TBreakpointEntry* found = LineBreakpointAt(filename, line)) {
     EraseMarker(*found);
     NoteRemovedWhileRunning(*found);
     breakpoints_.Remove(found->key);
   } else {
-    TBreakpoint bp;
-    bp.breakpointtype = TBreakpointType::btLine;
-    bp.filename = filename;
-    bp.lineno = line;
-    bp.enabled = true;
-    bp.hit_condition = ">=";
-    if (!AddBreakpoint(bp)) return;
-    if (filename == current) DrawMarker(breakpoints_.Entries().back());
+    AddLineBreakpoint(filename, line, {});
   }
   FollowMarkers();
   SendBreakpointChangesToAll();
+}
+
+void TDebugSession::SetLogpoint(const std::string& filename, int line, const std::string& message) {
+  if (message.empty()) return;
+  if (const TBreakpointEntry* found = LineBreakpointAt(filename, line)) {
+    // The breakpoint already there logs from now on, with its other fields.
+    TBreakpoint bp = found->wanted;
+    bp.lineno = line;
+    bp.log_message = message;
+    BreakpointEdit(bp);
+    return;
+  }
+  AddLineBreakpoint(filename, line, message);
+  FollowMarkers();
+  SendBreakpointChangesToAll();
+}
+
+void TDebugSession::AddLineBreakpoint(const std::string& filename, int line, const std::string& message) {
+  TBreakpoint bp;
+  bp.breakpointtype = TBreakpointType::btLine;
+  bp.filename = filename;
+  bp.lineno = line;
+  bp.enabled = true;
+  bp.hit_condition = ">=";
+  bp.log_message = message;
+  if (!AddBreakpoint(bp)) return;
+  if (filename == CurrentFile()) DrawMarker(breakpoints_.Entries().back());
 }
 
 void TDebugSession::ToggleBreakpointAtCaret() {

@@ -13,6 +13,7 @@
 // has a background over the text and an arrow in the margin; the editor
 // paints a line's margin markers by rising number, so the arrow's, above the
 // breakpoints', stays visible on a breakpoint's line.
+inline constexpr int kLogpointMarker = 1;  // a logpoint, which never stops
 inline constexpr int kUnresolvedBreakpointMarker = 2;  // the engine found no code there
 inline constexpr int kCurrentLineBackgroundMarker = 3;
 inline constexpr int kBreakpointMarker = 4;

@@ -167,6 +167,9 @@ void TDebuggerWindow::Stop() { DoResume(TRun::Stop); }
 void TDebuggerWindow::RunToCaret() { session_->RunToCaret(); }
 void TDebuggerWindow::ToggleBreakpointAtCaret() { session_->ToggleBreakpointAtCaret(); }
 void TDebuggerWindow::ToggleBreakpoint(const std::string& filename, int line) { session_->ToggleBreakpoint(filename, line); }
+void TDebuggerWindow::SetLogpoint(const std::string& filename, int line, const std::string& message) {
+  session_->SetLogpoint(filename, line, message);
+}
 void TDebuggerWindow::DocumentShown() { session_->DocumentShown(); }
 void TDebuggerWindow::DoEval() { session_->DoEval(); }
 void TDebuggerWindow::DoEval(const std::string& expression) { session_->DoEval(expression); }

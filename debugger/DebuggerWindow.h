@@ -77,6 +77,7 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   void ToggleBreakpointAtCaret();
   // Set or remove a line breakpoint; line counts from 1.
   void ToggleBreakpoint(const std::string& filename, int line);
+  void SetLogpoint(const std::string& filename, int line, const std::string& message);
   // The editor shows another document: it gets its breakpoints' markers.
   void DocumentShown();
   // The eval prompt, filled with the word at the caret.

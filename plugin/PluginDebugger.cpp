@@ -1,6 +1,7 @@
 // The plugin object's commands that act on the debugger window, and the
 // editor notifications that reach it.
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QToolButton>
 
 #include "host/NppMessages.h"
@@ -13,6 +14,7 @@
 #include "controller/SessionTables.h"
 
 namespace {
+constexpr int SCMOD_SHIFT = 1;
 constexpr int SCMOD_CTRL = 2;
 constexpr int MaxPort = 65535;
 
@@ -203,7 +205,17 @@ void TVireoNppPlugin::MarginClick(const TSciNotification& sn) {
   if (filename.isEmpty() || !DoOpen(filename)) return;
   // The clicked line, not the caret's.
   const auto line = static_cast<int>(VireoSendMessage(view, npp::SCI_LINEFROMPOSITION, static_cast<WPARAM>(sn.position), 0));
-  DebuggerWindow->ToggleBreakpoint(filename.toStdString(), line + 1);
+  if ((sn.modifiers & SCMOD_SHIFT) == 0) {
+    DebuggerWindow->ToggleBreakpoint(filename.toStdString(), line + 1);
+    return;
+  }
+  // Shift+Ctrl+click: a logpoint, whose message the user types.
+  bool ok = false;
+  const QString message = QInputDialog::getText(
+      DebuggerWindow, QStringLiteral("Logpoint"),
+      QStringLiteral("Message written to the Output window each time line %1 runs ({expression} for a value):").arg(line + 1),
+      QLineEdit::Normal, {}, &ok);
+  if (ok && !message.isEmpty()) DebuggerWindow->SetLogpoint(filename.toStdString(), line + 1, message.toStdString());
 }
 
 void TVireoNppPlugin::CallTip(HWND view, intptr_t position, const std::string& text) {

@@ -135,7 +135,7 @@ void TVireoNppPlugin::DefineMarkers() {
     const LRESULT mask = send(npp::SCI_GETMARGINMASKN, kSymbolMargin, 0);
     send(npp::SCI_SETMARGINMASKN, kSymbolMargin,
          mask | (1 << kCurrentLineMarker) | (1 << kBreakpointMarker) | (1 << kDisabledBreakpointMarker) |
-                    (1 << kUnresolvedBreakpointMarker));
+                    (1 << kUnresolvedBreakpointMarker) | (1 << kLogpointMarker));
     send(npp::SCI_MARKERDEFINE, kCurrentLineMarker, SC_MARK_SHORTARROW);
     send(npp::SCI_MARKERSETFORE, kCurrentLineMarker, 0);
     send(npp::SCI_MARKERSETBACK, kCurrentLineMarker, 65280);
@@ -144,6 +144,7 @@ void TVireoNppPlugin::DefineMarkers() {
     send(npp::SCI_MARKERDEFINEPIXMAP, kBreakpointMarker, reinterpret_cast<LPARAM>(BreakpointMarkerXpm));
     send(npp::SCI_MARKERDEFINEPIXMAP, kDisabledBreakpointMarker, reinterpret_cast<LPARAM>(DisabledBreakpointMarkerXpm));
     send(npp::SCI_MARKERDEFINEPIXMAP, kUnresolvedBreakpointMarker, reinterpret_cast<LPARAM>(UnresolvedBreakpointMarkerXpm));
+    send(npp::SCI_MARKERDEFINEPIXMAP, kLogpointMarker, reinterpret_cast<LPARAM>(LogpointMarkerXpm));
   }
   ChangeMenu(TVireoMenuState::dmsOff);
 }

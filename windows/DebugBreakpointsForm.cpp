@@ -54,6 +54,8 @@ const char* TypeText(TBreakpointType type) {
 std::string DataText(const TBreakpoint& bp) {
   switch (bp.breakpointtype) {
     case TBreakpointType::btLine:
+      // A logpoint says what it writes.
+      if (!bp.log_message.empty()) return bp.filename + ":" + std::to_string(bp.lineno) + " log \"" + bp.log_message + "\"";
       return bp.filename + ":" + std::to_string(bp.lineno);
     case TBreakpointType::btCall:
     case TBreakpointType::btReturn:
@@ -195,7 +197,7 @@ QString TDebugBreakpointsForm::CellText(const TBreakpoint& bp, int Column) {
     case 0:
       return QString::fromLatin1(bp.temporary ? "T" : "") + QString::fromLatin1(bp.enabled ? "E" : "D");
     case 1:
-      return QString::fromLatin1(TypeText(bp.breakpointtype));
+      return bp.log_message.empty() ? QString::fromLatin1(TypeText(bp.breakpointtype)) : QStringLiteral("Log message");
     case 2:
       return QString::fromStdString(DataText(bp));
     case 3:

@@ -1,0 +1,80 @@
+// A logpoint set in vireo-host the way a user sets one (Shift+Ctrl+click in
+// the margin, the message typed into the dialog), against php with Xdebug:
+// each run of its line writes the message to the Output window, and the
+// script never stops.
+#include <QLineEdit>
+#include <QTabBar>
+#include <QPlainTextEdit>
+#include <QTreeView>
+
+#include "engine_fixture.h"
+#include "controller/SessionTables.h"
+
+namespace {
+
+const QByteArray kTenTurns =
+    "<?php\n"
+    "$total = 0;\n"
+    "for ($i = 0; $i < 10; $i++) {\n"
+    "    $square = $i * $i;\n"
+    "    $total += $square;\n"
+    "}\n"
+    "echo \"done\\n\";\n";
+
+class Logpoint : public EngineInHost {
+ protected:
+  void SetUp() override {
+    EngineInHost::SetUp();
+    UseScript(QStringLiteral(VIREO_EXAMPLE_SCRIPT));
+    WriteBytes(script, kTenTurns);
+    WriteIni("[Misc]\nlisten_port=" + QByteArray::number(port) + "\n");
+  }
+  QString OutputText() {
+    QWidget* output = ToolWindow(DebuggerWindow(), "TDebugOutputForm");
+    auto* memo = output ? output->findChild<QPlainTextEdit*>(QStringLiteral("output")) : nullptr;
+    return memo ? memo->toPlainText() : QString();
+  }
+  void Shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("VIREO_SHOTS_DIR");
+    if (!dir.isEmpty()) host->grab().save(dir + "/" + name + ".png");
+  }
+};
+
+TEST_F(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
+  Start();
+  Choose(0);  // &Debugger
+  ASSERT_NE(DebuggerWindow(), nullptr);
+  bool typed = false;
+  WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Logpoint"; }, [&](QWidget& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("square of {$i} is {$square}"));
+    QTest::keyClick(field, Qt::Key_Return);
+    typed = true;
+  });
+  QTest::mouseClick(Editor()->viewport(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, MarginAt(5));
+  ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the logpoint dialog did not come";
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kLogpointMarker) == std::vector<int>{5}; })) << "no logpoint marker";
+  EXPECT_TRUE(MarkerLines(kBreakpointMarker).empty()) << "a logpoint looks like a breakpoint";
+
+  StartEngine();
+  bool stopped = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    stopped = stopped || !MarkerLines(kCurrentLineMarker).empty();
+    return php.state() == QProcess::NotRunning;
+  })) << "the script did not end";
+  EXPECT_FALSE(stopped) << "the engine stopped at a logpoint";
+  ASSERT_TRUE(WaitUntil([&] { return OutputText().count(QStringLiteral("square of ")) == 10; })) << OutputText().toStdString();
+  const QString text = OutputText();
+  for (int i = 0; i < 10; ++i) {
+    const QString line = QStringLiteral("square of %1 is %2").arg(i).arg(i * i);
+    EXPECT_TRUE(text.split('\n').contains(line)) << line.toStdString() << "\n" << text.toStdString();
+  }
+  // The picture shows the Output window, brought up by a click on its tab.
+  for (QTabBar* bar : DebuggerWindow()->findChildren<QTabBar*>())
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i) == QStringLiteral("Output")) QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+  Shot("logpoint");
+}
+
+}  // namespace
