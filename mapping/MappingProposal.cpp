@@ -1,5 +1,6 @@
 #include "mapping/MappingProposal.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "mapping/DbgpErrors.h"
@@ -84,4 +85,21 @@ std::optional<TMappingProposal> ProposeMapping(const std::string& uri,
   }
   if (ambiguous) return std::nullopt;
   return best;
+}
+
+std::optional<TMappingProposal> TMappingHelp::Consider(const std::string& uri, const std::string& placed,
+                                                       const std::vector<std::string>& open_files,
+                                                       const std::vector<std::string>& breakpoint_files) {
+  std::vector<std::string> candidates;
+  if (placed.empty()) {
+    candidates = open_files;
+    candidates.insert(candidates.end(), breakpoint_files.begin(), breakpoint_files.end());
+  } else {
+    if (std::find(breakpoint_files.begin(), breakpoint_files.end(), placed) != breakpoint_files.end())
+      return std::nullopt;
+    candidates = breakpoint_files;
+  }
+  std::optional<TMappingProposal> proposal = ProposeMapping(uri, candidates);
+  if (!proposal || !proposed_.insert(proposal->remote).second) return std::nullopt;
+  return proposal;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,22 @@ struct TMappingProposal {
 // without ASCII case, as its file system does.
 std::optional<TMappingProposal> ProposeMapping(const std::string& uri,
                                                const std::vector<std::string>& candidates);
+
+// What a session proposes, each remote prefix once.
+class TMappingHelp {
+ public:
+  // The proposal for the engine's uri, which the mapping placed at the
+  // existing local file placed (empty when it placed it nowhere). A file not
+  // placed is matched against the open documents and the breakpoints' files;
+  // one placed at a file without breakpoints is matched against the
+  // breakpoints' files only, since breakpoints set in another copy of the
+  // script never hit. Nothing for a remote prefix proposed before.
+  std::optional<TMappingProposal> Consider(const std::string& uri, const std::string& placed,
+                                           const std::vector<std::string>& open_files,
+                                           const std::vector<std::string>& breakpoint_files);
+  // A new session proposes again.
+  void Forget() { proposed_.clear(); }
+
+ private:
+  std::set<std::string> proposed_;
+};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mapping/DbgpErrors.h"
 #include "mapping/SourceCopyDir.h"
 #include "mapping/TextUtil.h"
 #include "mapping/UrlCodec.h"
@@ -28,7 +29,40 @@ const std::string& Column(const TMapRow& row, size_t i) {
   return i < row.size() ? row[i] : empty;
 }
 
+// A directory is no script, although it exists (file:/// names "/").
+bool IsLocalFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 }  // namespace
+
+const TMapRow* TPathMapper::RowFor(const std::string& u) const {
+  for (const TMapRow& row : maps) {
+    if (RowApplies(row) && StartsWithIgnoringAsciiCase(u, Column(row, 2))) return &row;
+  }
+  return nullptr;
+}
+
+std::string TPathMapper::PlacedLocalFile(const std::string& uri) const {
+  std::string u;
+  try {
+    u = UrlDecode(uri);
+  } catch (const EConvertError&) {
+    return {};
+  }
+  if (StartsWith(u, kDbgpScheme) || use_source) return {};
+  std::string r;
+  if (local_setup) {
+    r = UriToPath(u);
+  } else if (const TMapRow* row = RowFor(u)) {
+    if (Column(*row, 3) == kSourceMarker) return {};
+    r = Column(*row, 3) + u.substr(Column(*row, 2).size());
+  } else {
+    r = UriToPath(u);
+  }
+  return IsLocalFile(r) ? r : std::string();
+}
 
 bool TPathMapper::RowApplies(const TMapRow& row) const {
   return (Column(row, 0).empty() || Column(row, 0) == MappingServer()) &&
@@ -55,20 +89,13 @@ std::string TPathMapper::MapRemoteFile(const std::string& uri) {
   }
   if (StartsWith(u, kDbgpScheme) || use_source) return GetSourceCopyName(u);
 
-  for (const TMapRow& row : maps) {
-    if (!RowApplies(row)) continue;
-    const std::string& remote = Column(row, 2);
-    if (!StartsWithIgnoringAsciiCase(u, remote)) continue;
-    const std::string& local = Column(row, 3);
+  if (const TMapRow* row = RowFor(u)) {
+    const std::string& local = Column(*row, 3);
     if (local == kSourceMarker) return GetSourceCopyName(u);
-    return local + u.substr(remote.size());
+    return local + u.substr(Column(*row, 2).size());
   }
 
-  const std::string r = UriToPath(u);
-  std::error_code ec;
-  // A directory is no script, although it exists (file:/// names "/").
-  if (!r.empty() && std::filesystem::exists(r, ec) && !std::filesystem::is_directory(r, ec))
-    return r;
+  if (std::string r = UriToPath(u); IsLocalFile(r)) return r;
   ShowMappingMessage("Unable to map remote: " + u + " (ip: " + MappingServer() +
                      " idekey: " + MappingIdeKey() + ") fallback to source");
   return GetSourceCopyName(u);

@@ -23,6 +23,10 @@ class TPathMapper {
   // Engine URI -> local file name (a source copy when nothing else applies).
   // Throws EConvertError for a malformed percent escape.
   std::string MapRemoteFile(const std::string& uri);
+  // The existing local file that the rows (or the engine's own path) give a
+  // file URI, without fetching anything; empty text when there is none, and
+  // for a URI that names a source copy or is malformed.
+  std::string PlacedLocalFile(const std::string& uri) const;
   // Local file name -> engine URI, or empty text when it cannot be mapped.
   std::string MapLocalFile(const std::string& f);
   // Name of the source copy of a URI; requests the source the first time.
@@ -56,6 +60,8 @@ class TPathMapper {
 
  private:
   bool RowApplies(const TMapRow& row) const;
+  // The first row that applies to the decoded URI u, or null.
+  const TMapRow* RowFor(const std::string& u) const;
 
   // The URI of each copy name in source_files.
   std::unordered_map<std::string, std::string> uri_of_copy_;

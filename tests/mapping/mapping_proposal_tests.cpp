@@ -73,3 +73,36 @@ TEST_P(MappingProposal, ProposesTheRowOfTheLongestUnambiguousTail) {
 INSTANTIATE_TEST_SUITE_P(Cases, MappingProposal, testing::ValuesIn(kCases));
 
 }  // namespace
+
+namespace {
+
+const std::string kUri = "file:///var/www/app/src/Cart.php";
+const std::vector<std::string> kShopFile = {"/home/me/shop/src/Cart.php"};
+
+TEST(MappingHelp, ProposesEachRemotePrefixOncePerSession) {
+  TMappingHelp help;
+  const auto first = help.Consider(kUri, "", kShopFile, {});
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->remote, "file:///var/www/app/");
+  // Another file under the same prefix, at the next stop.
+  EXPECT_FALSE(help.Consider("file:///var/www/app/src/Order.php", "", {"/home/me/shop/src/Order.php"}, {}));
+  EXPECT_FALSE(help.Consider(kUri, "", {}, kShopFile));
+  help.Forget();
+  EXPECT_TRUE(help.Consider(kUri, "", {}, kShopFile));
+}
+
+TEST(MappingHelp, APlacedFileIsMatchedAgainstBreakpointsElsewhereOnly) {
+  TMappingHelp help;
+  const std::string copy = "/tmp/copy/src/Cart.php";
+  const std::string copy_uri = "file:///tmp/copy/src/Cart.php";
+  // An open document with the same tail is the user reading another copy.
+  EXPECT_FALSE(help.Consider(copy_uri, copy, kShopFile, {}));
+  // A breakpoint in the very file the engine runs will hit.
+  EXPECT_FALSE(help.Consider(copy_uri, copy, {}, {copy, kShopFile[0]}));
+  const auto proposal = help.Consider(copy_uri, copy, {}, kShopFile);
+  ASSERT_TRUE(proposal.has_value());
+  EXPECT_EQ(proposal->remote, "file:///tmp/copy/");
+  EXPECT_EQ(proposal->local, "/home/me/shop/");
+}
+
+}  // namespace

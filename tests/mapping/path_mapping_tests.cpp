@@ -542,3 +542,41 @@ TEST_F(PathMapping, RowBuiltUriIsQuotedInBreakpointSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the mapping puts an engine's file at an existing local one, asked
+// without fetching a copy or telling the user.
+TEST_F(PathMapping, PlacedLocalFileNamesOnlyAnExistingFileAndAsksNothing) {
+  Announce("K");
+  std::filesystem::create_directories(tmp.path + "/shop/src");
+  const std::string cart = tmp.path + "/shop/src/Cart.php";
+  std::ofstream(cart) << "<?php\n";
+  sock->maps = {{"", "", "file:///var/www/app/", tmp.path + "/shop/"}, {"", "", "file:///srv/", "DBGP:"}};
+  struct {
+    bool local_setup;
+    bool use_source;
+    std::string uri;
+    std::string placed;
+  } const cases[] = {
+      {false, false, "file:///var/www/app/src/Cart.php", cart},
+      {false, false, "file:///var/www/app/src/Order.php", ""},
+      {false, false, "file:///var/www/app/src", ""},
+      {false, false, "file://" + cart, cart},
+      {false, false, "file:///srv/src/Cart.php", ""},
+      {false, false, "dbgp://1", ""},
+      {false, false, "file:///var/www/app/src/Cart%2.php", ""},
+      {false, true, "file:///var/www/app/src/Cart.php", ""},
+      {true, false, "file:///var/www/app/src/Cart.php", ""},
+      {true, false, "file://" + cart, cart},
+  };
+  for (const auto& c : cases) {
+    sock->local_setup = c.local_setup;
+    sock->use_source = c.use_source;
+    EXPECT_EQ(sock->PlacedLocalFile(c.uri), c.placed) << c.uri << " local_setup " << c.local_setup;
+  }
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(transport->Lines().empty());
+}
+
+}  // namespace
