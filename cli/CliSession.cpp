@@ -91,6 +91,15 @@ void TCliSession::DetachAll() {
   }
 }
 
+void TCliSession::OfferMapping(const TDbgpConnection& sock, const std::string& uri) {
+  std::vector<std::string> files;
+  for (const TKeptBreakpoint& bp : breakpoints_.All()) {
+    if (bp.exception.empty()) files.push_back(bp.file);
+  }
+  if (const auto proposal = mapping_help_.Consider(uri, sock.PlacedLocalFile(uri), {}, files))
+    Print("mapping: remote " + proposal->remote + " local " + proposal->local);
+}
+
 void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
 
 void TCliSession::SockGetSocket(TDbgpConnection& sock) {
@@ -157,6 +166,7 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
         !StopPlaceOfAnswer(s, turn->second.activity.stop_uri, turn->second.activity.stop_line))
       turn->second.activity.stop_uri.clear();
     if (trace) PrintBreak(s, stopped);
+    if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
     // After "stop" the engine waits to be let go, as it does for the plugin.
     if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
   });
@@ -240,6 +250,7 @@ void TCliSession::RequestKnown(TDbgpConnection& sock, const TEngineRequest& requ
     const std::string n = std::to_string(listed_.size());
     Print("waiting: " + NumberedItem(listed_.size() - 1) + " (.switch " + n + " to debug it)");
   }
+  OfferMapping(sock, sock.Init().fileuri);
   EngineReady(sock);
 }
 

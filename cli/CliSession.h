@@ -16,6 +16,7 @@
 #include "cli/CliBreakpoints.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
+#include "mapping/MappingProposal.h"
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
 #include "controller/EngineTurns.h"
@@ -93,6 +94,9 @@ class TCliSession final : public QObject, private IUserMessages {
   void ScriptEnded(int status);
   // Lets every engine run on by itself.
   void DetachAll();
+  // Prints the mapping row that would place the engine's uri beside the
+  // breakpoints' files, when the mapping places it nowhere they are.
+  void OfferMapping(const TDbgpConnection& sock, const std::string& uri);
 
   TCliOptions options_;
   std::ostream& out_;
@@ -112,6 +116,7 @@ class TCliSession final : public QObject, private IUserMessages {
   // How each engine was last sent on.
   std::map<const TDbgpConnection*, TRun> last_sent_;
   TKeptBreakpoints breakpoints_;
+  TMappingHelp mapping_help_;
 
   std::unique_ptr<QSocketNotifier> input_;
   int input_fd_ = -1;

@@ -13,7 +13,8 @@ void TDbgpConnection::ProcessInit() {
   FInit.server = root.attribute("proxied").value();
   if (FInit.server.empty()) FInit.server = transport_->PeerAddress();
   // After server and idekey: they select the mapping rows.
-  FInit.filename = MapRemoteFile(root.attribute("fileuri").value());
+  FInit.fileuri = root.attribute("fileuri").value();
+  FInit.filename = MapRemoteFile(FInit.fileuri);
   if (FOnDbgpInit) FOnDbgpInit(*this, FInit);
 }
 

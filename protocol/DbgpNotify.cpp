@@ -120,7 +120,10 @@ void TDbgpConnection::ReadStopReason(const pugi::xml_node& root) {
   const std::string_view uri = message.attribute("filename").value();
   // The stop stands without its place: the stack tells it again.
   try {
-    if (!uri.empty()) stop_reason.filename = MapRemoteFile(std::string(uri));
+    if (!uri.empty()) {
+      stop_reason.fileuri = uri;
+      stop_reason.filename = MapRemoteFile(stop_reason.fileuri);
+    }
   } catch (const EConvertError&) {
   }
   int line = 0;

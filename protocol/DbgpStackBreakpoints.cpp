@@ -48,7 +48,8 @@ void TDbgpConnection::ProcessStack(const pugi::xml_node& root, const TStackCB& o
     TStackItem item;
     item.level = RequiredInt(node, "level");
     item.stacktype = node.attribute("type").value();
-    item.filename = MapRemoteFile(node.attribute("filename").value());
+    item.fileuri = node.attribute("filename").value();
+    item.filename = MapRemoteFile(item.fileuri);
     item.lineno = RequiredInt(node, "lineno");
     item.where = node.attribute("where").value();
     list.push_back(std::move(item));

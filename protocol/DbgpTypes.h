@@ -29,11 +29,13 @@ struct TStackItem {
   std::string filename;  // local file name, already mapped
   int lineno = 0;
   std::string where;
+  std::string fileuri;  // the engine's own name of the file
 };
 using TStackList = std::vector<TStackItem>;
 
 struct TInit {
   std::string filename;  // local file name of the script
+  std::string fileuri;   // the engine's own name of it
   std::string language;
   std::string appid;
   std::string idekey;
@@ -241,6 +243,7 @@ std::string NotificationText(const TNotification& n);
 // exception's class or kind, its code and its message.
 struct TStopReason {
   std::string filename;  // local, already mapped; empty when not said
+  std::string fileuri;   // the engine's own name of the file
   int lineno = 0;
   std::string exception;
   std::string code;

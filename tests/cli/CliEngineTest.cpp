@@ -215,4 +215,29 @@ TEST_F(CliEngineTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
   EXPECT_EQ(seen.find("break: stopped=0"), std::string::npos) << "a logpoint never stops the script";
 }
 
+// The script runs from a copy while the breakpoint is in the original: the
+// breakpoint never hits, and the row that would send the engine's copy to the
+// original is proposed once.
+TEST_F(CliEngineTest, ACopyOfTheScriptElsewhereGetsTheMappingRowProposed) {
+  const std::string shop = dir.path().toStdString() + "/shop/";
+  const std::string run = dir.path().toStdString() + "/run/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shop + "src")));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(run + "src")));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(script), QString::fromStdString(shop + "src/values.php")));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(script), QString::fromStdString(run + "src/values.php")));
+  session->Feed(".break " + shop + "src/values.php 12\n");
+  ASSERT_TRUE(Printed("breakpoint: kept for the next engine: " + shop + "src/values.php:12\n"));
+  script = run + "src/values.php";
+  const size_t mark = out.str().size();
+  QProcess& php = StartEngine();
+  const std::string proposal = "mapping: remote file://" + run + " local " + shop + "\n";
+  ASSERT_TRUE(Printed(proposal, mark));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=1 state=dsStopping\n", mark));
+  session->InputClosed();
+  EXPECT_TRUE(Exited(php));
+  const std::string seen = out.str().substr(mark);
+  EXPECT_EQ(seen.find(proposal, seen.find(proposal) + 1), std::string::npos) << "proposed once\n" << seen;
+}
+
 }  // namespace
