@@ -35,11 +35,11 @@ using TStackList = std::vector<TStackItem>;
 
 struct TInit {
   std::string filename;  // local file name of the script
-  std::string fileuri;   // the engine's own name of it
   std::string language;
   std::string appid;
   std::string idekey;
   std::string server;  // proxied address, or the peer address
+  std::string fileuri;  // the engine's own name of the script
 };
 
 // A member's visibility and kind, from the words of the engine's facet
@@ -243,11 +243,11 @@ std::string NotificationText(const TNotification& n);
 // exception's class or kind, its code and its message.
 struct TStopReason {
   std::string filename;  // local, already mapped; empty when not said
-  std::string fileuri;   // the engine's own name of the file
   int lineno = 0;
   std::string exception;
   std::string code;
   std::string message;  // at most kNotificationTextBytes, as a notification's
+  std::string fileuri;  // the engine's own name of the file
 };
 // "RuntimeException (code 42): went wrong"; empty for a stop at no exception.
 std::string ExceptionText(const TStopReason& stop);
