@@ -26,6 +26,7 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpTypes.h"
 #include "protocol/ReplyScope.h"
+#include "mapping/MappingProposal.h"
 #include "controller/BreakpointList.h"
 #include "controller/DebuggerPlugin.h"
 #include "controller/EngineTurns.h"
@@ -145,6 +146,9 @@ class TDebugSession {
   // What init used to do at once: the engine's settings, its list item
   // (shown when it is its turn), the breakpoints, then run or step into.
   void StartDebugging(TDbgpConnection& s);
+  // Tells the user which mapping row would place the engine's file uri at
+  // an open document or a breakpoint's file, once per remote prefix.
+  void OfferMapping(const TDbgpConnection& s, const std::string& uri);
   // An engine that matches skip_paths runs on unlisted.
   void Skip(TDbgpConnection& s);
   // Notes from the status answer being handled where the engine stopped.
@@ -230,6 +234,7 @@ class TDebugSession {
   std::vector<TDbgpConnection*> bound_;
 
   TBreakpointList breakpoints_;
+  TMappingHelp mapping_help_;
   // The one-time breakpoint of run to cursor, per engine, until the next
   // stop removes it; its id comes with the answer to its set.
   std::map<TEngineKey, TBreakpoint> run_to_;

@@ -89,6 +89,7 @@ void TDebugSession::StartDebugging(TDbgpConnection& s) {
     views_.DrawAttention();
   }
   AddConnection(s);
+  OfferMapping(s, s.Init().fileuri);
   FollowMarkersOfOpenFiles();
   SendBreakpointChanges(s);
   s.GetBreakpoints();
@@ -137,6 +138,7 @@ void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
   }
   ShowItems();
   if (!s.stop_reason.exception.empty()) views_.AddOutputLine(StopReasonLine(s.stop_reason));
+  if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
   // What changed while the engine ran goes first, so that its next run
   // stops where the list says.
   RemoveRunToBreakpoint(s);
@@ -218,4 +220,15 @@ void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
     }
   }
   editor_.SetMouseDwellTime(kDwellOnMs);
+}
+
+void TDebugSession::OfferMapping(const TDbgpConnection& s, const std::string& uri) {
+  std::vector<std::string> files;
+  for (const TBreakpoint& bp : breakpoints_.Saved()) {
+    if (bp.exception.empty()) files.push_back(bp.filename);
+  }
+  const auto proposal = mapping_help_.Consider(uri, s.PlacedLocalFile(uri), editor_.GetOpenFiles(), files);
+  if (!proposal) return;
+  messages_.ShowMessage("No mapping row places " + uri + ", but " + proposal->local + " holds a file of the same path: add the row remote " +
+                        proposal->remote + " local " + proposal->local + " to the mapping in the Config dialog to debug it there.");
 }
