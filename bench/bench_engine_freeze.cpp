@@ -52,16 +52,9 @@
 #include "protocol/Base64.h"
 #include "windows/DebugOutputForm.h"
 
-namespace {
+#include "BenchDebugger.h"
 
-class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
- public:
-  TVireoNppPluginConfig config;
-  TVireoNppPluginConfig& Config() override { return config; }
-  void ChangeMenu(TVireoMenuState) override {}
-  void FuncEval() override {}
-  TNppPlugin& Host() override { return *this; }
-};
+namespace {
 
 constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
 constexpr const char* kNs = "xmlns=\"urn:debugger_protocol_v1\"";

@@ -19,16 +19,9 @@
 #include "hostapp/MainWindow.h"
 #include "debugger/DebuggerWindow.h"
 
-namespace {
+#include "BenchDebugger.h"
 
-class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
- public:
-  TVireoNppPluginConfig config;
-  TVireoNppPluginConfig& Config() override { return config; }
-  void ChangeMenu(TVireoMenuState) override {}
-  void FuncEval() override {}
-  TNppPlugin& Host() override { return *this; }
-};
+namespace {
 
 // n breakpoints: every third in the script the window shows (one per line),
 // the others in files of their own folder, with conditions and hit values.
