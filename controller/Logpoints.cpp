@@ -16,7 +16,7 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-std::string LogpointCondition(const std::string& message) {
+std::string LogpointCondition(const std::string& message, const std::string& condition) {
   std::string parts;
   std::string literal;
   const auto add = [&parts](const std::string& part) {
@@ -41,7 +41,10 @@ std::string LogpointCondition(const std::string& message) {
     i = close;
   }
   if (!literal.empty() || parts.empty()) add(Quoted(literal));
-  return "xdebug_notify([" + Quoted(kTag) + ", " + parts + "]) && false";
+  const std::string notify = "xdebug_notify([" + Quoted(kTag) + ", " + parts + "]) && false";
+  // PHP's && does not evaluate its right side when the left is false: no
+  // line is written then, and the engine runs on all the same.
+  return condition.empty() ? notify : "(" + condition + ") && " + notify;
 }
 
 bool LogpointText(const TNotification& notification, std::string& text) {
@@ -58,7 +61,7 @@ TBreakpoint LogpointSent(const TBreakpoint& wanted) {
   if (wanted.log_message.empty()) return wanted;
   TBreakpoint sent = wanted;
   sent.breakpointtype = TBreakpointType::btConditional;
-  sent.expression = LogpointCondition(wanted.log_message);
+  sent.expression = LogpointCondition(wanted.log_message, wanted.expression);
   sent.log_message.clear();
   return sent;
 }

@@ -11,11 +11,13 @@
 
 // The condition of a logpoint of message: literal text as it is, each
 // {expression} as PHP prints it (print_r), "{{" and "}}" a brace each; the
-// notification carries a tag, so it is told from the script's own.
-std::string LogpointCondition(const std::string& message);
+// notification carries a tag, so it is told from the script's own. With a
+// condition of the user's, the message is written only when that is true.
+std::string LogpointCondition(const std::string& message, const std::string& condition = {});
 // The text of a notification that a logpoint condition sent; false for any
 // other notification.
 bool LogpointText(const TNotification& notification, std::string& text);
 // What goes to the engine for a breakpoint the user set: a logpoint as the
-// conditional breakpoint of its message, any other as it is.
+// conditional breakpoint of its message (and of its condition), any other
+// as it is.
 TBreakpoint LogpointSent(const TBreakpoint& wanted);

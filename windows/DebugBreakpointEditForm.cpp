@@ -83,6 +83,11 @@ TDebugBreakpointEditForm::TDebugBreakpointEditForm(TNppForm* AOwner) : TNppDocki
   HitConditionBox = DropDownList(this, "hitCondition",
                            {QStringLiteral(">="), QStringLiteral("=="), QStringLiteral("%")});
   ExpressionEdit = Edit(this, "expression");
+  ExpressionEdit->setToolTip(QStringLiteral("A line breakpoint stops, or a logpoint writes its message, only when this is true"));
+  LogMessageEdit = Edit(this, "logMessage");
+  LogMessageEdit->setToolTip(
+      QStringLiteral("Written to the Output window each time the line runs, without a stop: {expression} for a value, "
+                     "{{ and }} for a brace. Empty: the breakpoint stops."));
 
   auto* rows = new QFormLayout;
   const struct {
@@ -93,6 +98,7 @@ TDebugBreakpointEditForm::TDebugBreakpointEditForm(TNppForm* AOwner) : TNppDocki
       {"Filename:", FilenameEdit},     {"Line number:", LineNumberEdit},  {"Function:", FunctionEdit},
       {"Class:", ClassEdit},        {"Temporary:", TemporaryBox}, {"Exception:", ExceptionEdit},
       {"Hit value:", HitValueEdit},    {"Hit condition:", HitConditionBox}, {"Expression:", ExpressionEdit},
+      {"Log message:", LogMessageEdit},
   };
   int n = 0;
   for (const auto& row : kRows) {
@@ -144,18 +150,21 @@ void TDebugBreakpointEditForm::SetBreakpoint(const TBreakpoint& bp) {
   HitValueEdit->setText(QString::number(bp.hit_value));
   HitConditionBox->setCurrentIndex(HitConditionBox->findText(QString::fromStdString(bp.hit_condition)));
   ExpressionEdit->setText(QString::fromStdString(bp.expression));
+  LogMessageEdit->setText(QString::fromStdString(bp.log_message));
   if (!bp.id.empty()) IdLabel->setText(QString::fromStdString(bp.id));
   EnableFieldsForType();
 }
 
 void TDebugBreakpointEditForm::EnableFieldsForType() {
-  for (QWidget* w : QList<QWidget*>{TypeBox, FilenameEdit, LineNumberEdit, FunctionEdit, ExceptionEdit, ClassEdit, TemporaryBox, ExpressionEdit})
+  for (QWidget* w : QList<QWidget*>{TypeBox, FilenameEdit, LineNumberEdit, FunctionEdit, ExceptionEdit, ClassEdit,
+                                    TemporaryBox, ExpressionEdit, LogMessageEdit})
     w->setEnabled(false);
   const QString type = TypeBox->currentText();
   if (type == QLatin1String("line")) {
     FilenameEdit->setEnabled(true);
     LineNumberEdit->setEnabled(true);
     ExpressionEdit->setEnabled(true);
+    LogMessageEdit->setEnabled(true);
   } else if (type == QLatin1String("call") || type == QLatin1String("return")) {
     FunctionEdit->setEnabled(true);
     ClassEdit->setEnabled(true);
@@ -184,4 +193,8 @@ void TDebugBreakpointEditForm::StoreControls() {
   breakpoint.hit_value = WholeNumber(HitValueEdit->text());
   breakpoint.hit_condition = HitConditionBox->currentText().toStdString();
   breakpoint.expression = ExpressionEdit->text().toStdString();
+  // Only a line breakpoint logs; a message left in the field of another
+  // type would make the session file refuse the breakpoint.
+  breakpoint.log_message =
+      breakpoint.breakpointtype == TBreakpointType::btLine ? LogMessageEdit->text().toStdString() : std::string();
 }

@@ -39,7 +39,8 @@ class TDebugBreakpointEditForm : public TNppDockingForm {
   QComboBox* ExceptionEdit = nullptr;      // Exception: a class, or a PHP error kind offered
   QLineEdit* HitValueEdit = nullptr;      // Hit value
   QComboBox* HitConditionBox = nullptr;  // Hit condition
-  QLineEdit* ExpressionEdit = nullptr;      // Expression
+  QLineEdit* ExpressionEdit = nullptr;      // Expression: a line breakpoint's condition
+  QLineEdit* LogMessageEdit = nullptr;      // Log message: a line breakpoint that writes it instead of stopping
   QPushButton* OkButton = nullptr;  // Ok
   QPushButton* CancelButton = nullptr;  // Cancel
 };

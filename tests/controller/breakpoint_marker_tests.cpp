@@ -259,6 +259,49 @@ TEST_F(BreakpointMarkerTest, AConditionRoundTripsThroughABase64ListReply) {
   EXPECT_EQ(views.breakpoints[0].expression, "$i == 3");
 }
 
+// A breakpoint edited into a logpoint, its message edited, a condition
+// given and the message emptied again: the engine cannot update a condition,
+// so each goes as a removal and a new set of what the breakpoint is now, and
+// the marker shows a stop or a log.
+TEST_F(BreakpointMarkerTest, AnEditedLogMessageIsSetAgainInTheEngine) {
+  FakeEngine& e = AtBreak();
+  session.ToggleBreakpoint("/tmp/A.php", 6);
+  Answer(e, {"100"});
+  const auto logs = [](const std::string& condition) {
+    return "breakpoint_set -t conditional -f file:///tmp/A.php -n 6 -s enabled -h 0 -o >= -- " + Base64Encode(condition);
+  };
+  const struct {
+    const char* what;
+    const char* message;
+    const char* condition;
+    std::string set;
+    int marker;
+  } steps[] = {
+      {"made a logpoint", "i is {$i}", "", logs("xdebug_notify(['vireo-logpoint', 'i is ' . print_r(($i), true)]) && false"),
+       kLogpointMarker},
+      {"its message edited", "i={$i}", "", logs("xdebug_notify(['vireo-logpoint', 'i=' . print_r(($i), true)]) && false"),
+       kLogpointMarker},
+      {"a condition given", "i={$i}", "$i > 2",
+       logs("($i > 2) && xdebug_notify(['vireo-logpoint', 'i=' . print_r(($i), true)]) && false"), kLogpointMarker},
+      {"made a breakpoint again", "", "", kSet6, kBreakpointMarker},
+  };
+  int id = 100;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    TBreakpoint bp = views.breakpoints.at(0);
+    bp.log_message = step.message;
+    bp.expression = step.condition;
+    session.BreakpointEdit(bp);
+    EXPECT_EQ(Answer(e, {std::to_string(id + 1)}), (Cmds{"breakpoint_remove -d " + std::to_string(id), step.set}));
+    ++id;
+    EXPECT_EQ(views.breakpoints.at(0).log_message, step.message);
+    EXPECT_EQ(editor.Lines("/tmp/A.php", step.marker), Lines{6});
+    EXPECT_EQ(editor.markers["/tmp/A.php"].size(), 1u) << "one marker for the breakpoint";
+    ASSERT_EQ(session.Breakpoints().Saved().size(), 1u);
+    EXPECT_EQ(session.Breakpoints().Saved()[0].log_message, step.message) << "the session file keeps what the user set";
+  }
+}
+
 // Enabling and disabling goes to the engine as an update, and the marker
 // shows the state.
 TEST_F(BreakpointMarkerTest, DisablingUpdatesTheEngineAndTheMarkersPicture) {

@@ -11,6 +11,7 @@ TEST(Logpoints, TheMessageBecomesAFalseConditionThatNotifies) {
   const struct {
     const char* message;
     const char* condition;
+    const char* when = "";  // the user's condition
   } cases[] = {
       {"i is {$i}", "xdebug_notify(['vireo-logpoint', 'i is ' . print_r(($i), true)]) && false"},
       {"{$a} and {$b + 1}!",
@@ -19,8 +20,12 @@ TEST(Logpoints, TheMessageBecomesAFalseConditionThatNotifies) {
       // unclosed one is text.
       {"it's C:\\x {{not}} {open", "xdebug_notify(['vireo-logpoint', 'it\\'s C:\\\\x {not} {open']) && false"},
       {"", "xdebug_notify(['vireo-logpoint', '']) && false"},
+      // The user's condition first, whole: the message is written only when
+      // it holds, and an "or" inside it stays inside.
+      {"i is {$i}", "($i > 2 || $j) && xdebug_notify(['vireo-logpoint', 'i is ' . print_r(($i), true)]) && false",
+       "$i > 2 || $j"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LogpointCondition(c.message), c.condition) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(LogpointCondition(c.message, c.when), c.condition) << c.message;
 }
 
 TPropertyItem Text(const char* name, const char* type, const char* data) {

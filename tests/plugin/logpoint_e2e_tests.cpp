@@ -1,8 +1,10 @@
 // A logpoint set in vireo-host the way a user sets one (Shift+Ctrl+click in
-// the margin, the message typed into the dialog), against php with Xdebug:
-// each run of its line writes the message to the Output window, and the
-// script never stops.
+// the margin, the message typed into the dialog, or a breakpoint given a
+// message in the breakpoint editor), against php with Xdebug: each run of its
+// line writes the message to the Output window, and the script never stops.
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QTreeView>
@@ -33,6 +35,21 @@ class Logpoint : public EngineInHost {
     QWidget* output = ToolWindow(DebuggerWindow(), "TDebugOutputForm");
     auto* memo = output ? output->findChild<QPlainTextEdit*>(QStringLiteral("output")) : nullptr;
     return memo ? memo->toPlainText() : QString();
+  }
+  QByteArray SessionFile() const {
+    QFile f(configDir + QStringLiteral("/vireo-session.ini"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // Runs the script to its end; false when the engine stopped on the way.
+  bool RunsThroughWithoutAStop() {
+    StartEngine();
+    bool stopped = false;
+    const bool ended = WaitUntil([&] {
+      stopped = stopped || !MarkerLines(kCurrentLineMarker).empty();
+      return php.state() == QProcess::NotRunning;
+    });
+    EXPECT_TRUE(ended) << "the script did not end";
+    return ended && !stopped;
   }
   void Shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VIREO_SHOTS_DIR");
@@ -75,6 +92,50 @@ TEST_F(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
     for (int i = 0; i < bar->count(); ++i)
       if (bar->tabText(i) == QStringLiteral("Output")) QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
   Shot("logpoint");
+}
+
+// A breakpoint set by a click, given a message and a condition in the
+// breakpoint editor from the breakpoints window: it logs only where the
+// condition holds, never stops, and is kept as a logpoint.
+TEST_F(Logpoint, ABreakpointGivenAMessageAndAConditionInTheEditorLogsWhereTheConditionHolds) {
+  Start();
+  Choose(0);  // &Debugger
+  Choose(14);  // Break&points
+  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
+  ASSERT_NE(window, nullptr);
+  auto* tree = Child<QTreeView>(*window, "tree");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  ClickBreakpoint(5);
+  ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
+  bool typed = false;
+  WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Breakpoint"; }, [&](QWidget& dialog) {
+    for (const auto& [field, text] : {std::pair{"logMessage", QStringLiteral("total {$total} after {$i}")},
+                                      std::pair{"expression", QStringLiteral("$i % 3 == 0")}}) {
+      auto* edit = Child<QLineEdit>(dialog, field);
+      EXPECT_TRUE(edit->isEnabled()) << field;
+      edit->selectAll();
+      QTest::keyClicks(edit, text);
+    }
+    Click(Child<QPushButton>(dialog, "ok"));
+    typed = true;
+  });
+  const QRect row = tree->visualRect(tree->model()->index(0, 2));
+  tree->setCurrentIndex(tree->model()->index(0, 0));
+  ASSERT_TRUE(ChooseFromPopup(*tree, row.center(), QStringLiteral("edit")));
+  ASSERT_TRUE(WaitUntil([&] { return typed; })) << "the breakpoint dialog did not come";
+  ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kLogpointMarker) == std::vector<int>{5}; })) << "no logpoint marker";
+  EXPECT_TRUE(MarkerLines(kBreakpointMarker).empty());
+
+  ASSERT_TRUE(RunsThroughWithoutAStop()) << "the engine stopped at the logpoint";
+  // The condition is asked before line 5 adds the square of $i.
+  const QStringList expected = {"total 0 after 0", "total 5 after 3", "total 55 after 6", "total 204 after 9"};
+  ASSERT_TRUE(WaitUntil([&] { return OutputText().count(QStringLiteral("total ")) == 4; })) << OutputText().toStdString();
+  QStringList written;
+  for (const QString& line : OutputText().split('\n'))
+    if (line.startsWith(QStringLiteral("total "))) written << line;
+  EXPECT_EQ(written, expected) << OutputText().toStdString();
+  const QByteArray saved = SessionFile();
+  EXPECT_TRUE(saved.contains("log_message=") && saved.contains("after")) << saved.toStdString();
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST_F(BreakpointEditorTest, RowsCaptionAndBorder) {
       {"Filename:", "filename"},     {"Line number:", "lineNumber"},  {"Function:", "function"},
       {"Class:", "class"},        {"Temporary:", "temporary"}, {"Exception:", "exception"},
       {"Hit value:", "hitValue"},    {"Hit condition:", "hitCondition"}, {"Expression:", "expression"},
+      {"Log message:", "logMessage"},
   };
   ASSERT_EQ(rows->rowCount(), static_cast<int>(std::size(expected)));
   for (int r = 0; r < rows->rowCount(); ++r) {
@@ -78,7 +79,7 @@ TEST_F(BreakpointEditorTest, FreshDialog) {
   EXPECT_EQ(editor.IdLabel->text(), "N/A");
   // Every field can be filled in before the type is chosen, but not sent.
   EXPECT_EQ(EnabledControls(editor), (Names{"type", "state", "filename", "lineNumber", "function", "class",
-                                            "temporary", "exception", "hitValue", "hitCondition", "expression"}));
+                                            "temporary", "exception", "hitValue", "hitCondition", "expression", "logMessage"}));
   const TBreakpoint empty;
   EXPECT_EQ(editor.breakpoint.id, empty.id);
   EXPECT_FALSE(editor.breakpoint.enabled);
@@ -95,8 +96,8 @@ TEST_F(BreakpointEditorTest, FieldsEnabledByTypeAndId) {
     Names whenKnown;
   } cases[] = {
       {"line", TBreakpointType::btLine,
-       {"type", "state", "filename", "lineNumber", "temporary", "hitValue", "hitCondition", "expression", "ok"},
-       {"state", "filename", "lineNumber", "hitValue", "hitCondition", "expression", "ok"}},
+       {"type", "state", "filename", "lineNumber", "temporary", "hitValue", "hitCondition", "expression", "logMessage", "ok"},
+       {"state", "filename", "lineNumber", "hitValue", "hitCondition", "expression", "logMessage", "ok"}},
       {"call", TBreakpointType::btCall,
        {"type", "state", "function", "class", "temporary", "hitValue", "hitCondition", "ok"},
        {"state", "function", "class", "hitValue", "hitCondition", "ok"}},
@@ -162,6 +163,7 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   bp.hit_condition = "%";
   bp.exception = "E";
   bp.expression = "$x > 1";
+  bp.log_message = "x is {$x}";
   editor.SetBreakpoint(bp);
   EXPECT_EQ(editor.IdLabel->text(), "7");
   EXPECT_EQ(editor.TypeBox->currentText(), "line");
@@ -175,6 +177,7 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   EXPECT_EQ(editor.HitValueEdit->text(), "5");
   EXPECT_EQ(editor.HitConditionBox->currentText(), "%");
   EXPECT_EQ(editor.ExpressionEdit->text(), "$x > 1");
+  EXPECT_EQ(editor.LogMessageEdit->text(), "x is {$x}");
 
   ChooseEntry(editor.StateBox, "Enabled");
   TypeInto(editor.FilenameEdit, "/srv/www/b.php");
@@ -182,6 +185,7 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   TypeInto(editor.HitValueEdit, "2");
   ChooseEntry(editor.HitConditionBox, "==");
   TypeInto(editor.ExpressionEdit, "$y");
+  TypeInto(editor.LogMessageEdit, "y is {$y}");
   // Disabled fields are stored with what they hold.
   editor.ExceptionEdit->setEditText("Other");
   PressOk();
@@ -200,6 +204,53 @@ TEST_F(BreakpointEditorTest, LoadsEveryFieldAndOkStoresTheControlsBack) {
   EXPECT_EQ(out.hit_condition, "==");
   EXPECT_EQ(out.exception, "Other");
   EXPECT_EQ(out.expression, "$y");
+  EXPECT_EQ(out.log_message, "y is {$y}");
+}
+
+// The message field makes a line breakpoint a logpoint, changes its message
+// and, emptied, makes it stop again; a breakpoint of another type never
+// logs, whatever the field held while the user chose the type.
+TEST_F(BreakpointEditorTest, OkStoresTheLogMessageOfALineBreakpointOnly) {
+  const struct {
+    const char* what;
+    const char* type;
+    const char* loaded;  // the message of the breakpoint opened, null: a new one
+    const char* typed;
+    const char* stored;
+  } cases[] = {
+      {"a breakpoint made a logpoint", "line", "", "i is {$i}", "i is {$i}"},
+      {"a logpoint's message changed", "line", "i is {$i}", "i is now {$i}", "i is now {$i}"},
+      {"a logpoint made a breakpoint", "line", "i is {$i}", "", ""},
+      {"a new logpoint", "line", nullptr, "hit", "hit"},
+      {"a new call breakpoint", "call", nullptr, "hit", ""},
+      {"a new exception breakpoint", "exception", nullptr, "hit", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDebugBreakpointEditForm dialog(nullptr);
+    dialog.show();
+    if (c.loaded) {
+      TBreakpoint bp;
+      bp.id = "3";
+      bp.breakpointtype = TBreakpointType::btLine;
+      bp.filename = "/srv/loop.php";
+      bp.lineno = 4;
+      bp.enabled = true;
+      bp.log_message = c.loaded;
+      dialog.SetBreakpoint(bp);
+    } else {
+      // Typed while the line type was chosen, then another type chosen.
+      ChooseEntry(dialog.TypeBox, "line");
+      TypeInto(dialog.LogMessageEdit, c.typed);
+      ChooseEntry(dialog.TypeBox, c.type);
+    }
+    if (c.loaded) TypeInto(dialog.LogMessageEdit, c.typed);
+    ASSERT_TRUE(dialog.OkButton->isEnabled());
+    QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.breakpoint.log_message, c.stored);
+    EXPECT_EQ(dialog.TypeBox->currentText(), c.type);
+  }
 }
 
 TEST_F(BreakpointEditorTest, TextsThatAreNotNumbersStoreZero) {

@@ -134,7 +134,8 @@ class ModalEditor {
 inline std::vector<std::string> EnabledControls(const TDebugBreakpointEditForm& editor) {
   const QWidget* controls[] = {editor.TypeBox, editor.StateBox, editor.FilenameEdit, editor.LineNumberEdit,
                                editor.FunctionEdit,     editor.ClassEdit,     editor.TemporaryBox, editor.ExceptionEdit,
-                               editor.HitValueEdit,     editor.HitConditionBox, editor.ExpressionEdit,   editor.OkButton};
+                               editor.HitValueEdit,     editor.HitConditionBox, editor.ExpressionEdit,   editor.LogMessageEdit,
+                               editor.OkButton};
   std::vector<std::string> out;
   for (const QWidget* w : controls)
     if (w->isEnabled()) out.push_back(w->objectName().toStdString());
