@@ -295,6 +295,8 @@ int main(int argc, char** argv) {
   editor.TypeBox->setCurrentIndex(editor.TypeBox->findText(QStringLiteral("line")));
   editor.FilenameEdit->setText(QStringLiteral("/home/me/www/lib/Point.php"));
   editor.LineNumberEdit->setText(QStringLiteral("14"));
+  editor.ExpressionEdit->setText(QStringLiteral("$x < 0"));
+  editor.LogMessageEdit->setText(QStringLiteral("negative x: {$x}"));
   shooter.Shoot(editor, QStringLiteral("breakpoint-edit"));
 
   TDebugRawForm raw(&mainWindow, owner);
