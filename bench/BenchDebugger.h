@@ -19,6 +19,7 @@ class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
  public:
   TVireoNppPluginConfig config;
   TVireoNppPluginConfig& Config() override { return config; }
+  std::string SaveConfig() override { return "the benchmark keeps its settings in memory only"; }
   void ChangeMenu(TVireoMenuState) override {}
   void FuncEval() override {}
   TNppPlugin& Host() override { return *this; }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "config/SessionFile.h"
+#include "mapping/TextUtil.h"
 #include "controller/SessionTables.h"
 
 namespace {
@@ -205,6 +206,11 @@ void TBreakpointList::EngineSetAnswered(TEngineKey engine, int key, const std::s
   }
   auto p = entry->engines.find(engine);
   if (p == entry->engines.end()) return;
+  if (p->second.set_again) {
+    if (!id.empty()) removals_[engine].push_back(id);
+    entry->engines.erase(p);
+    return;
+  }
   p->second.id = id;
   TBreakpoint answered;
   answered.resolved = resolved;
@@ -221,6 +227,21 @@ void TBreakpointList::EngineSetRefused(TEngineKey engine, int key) {
 
 void TBreakpointList::EngineForgot(TEngineKey engine, int key) {
   if (TBreakpointEntry* entry = FindMutable(key)) entry->engines.erase(engine);
+}
+
+void TBreakpointList::EngineSetAgainUnder(TEngineKey engine, const std::string& local_prefix) {
+  for (TBreakpointEntry& e : entries_) {
+    if (e.wanted.filename.empty() || !StartsWithIgnoringAsciiCase(e.wanted.filename, local_prefix)) continue;
+    auto p = e.engines.find(engine);
+    if (p == e.engines.end()) continue;
+    TEngineBreakpoint& part = p->second;
+    if (part.id.empty() && !part.refused) {
+      part.set_again = true;
+      continue;
+    }
+    if (!part.id.empty()) removals_[engine].push_back(part.id);
+    e.engines.erase(p);
+  }
 }
 
 void TBreakpointList::ForgetEngine(TEngineKey engine) {

@@ -30,6 +30,9 @@ struct TEngineBreakpoint {
   bool enabled = false;
   // The engine refused to set it: it is sent again once the user changes it.
   bool refused = false;
+  // It was set under a name the engine no longer goes by (a mapping row
+  // came while its answer was on the way): once named, it is set anew.
+  bool set_again = false;
   // The user's fields as last sent to this engine.
   TBreakpoint sent;
 };
@@ -92,6 +95,10 @@ class TBreakpointList {
   // The engine's breakpoint of the entry was removed for a while (run to
   // cursor needs its line): it is set again with the next commands.
   void EngineForgot(TEngineKey engine, int key);
+  // The engine now knows the local files under local_prefix by other names
+  // (a mapping row came): their breakpoints there are removed and set anew,
+  // a breakpoint whose set is on the way once its answer names it.
+  void EngineSetAgainUnder(TEngineKey engine, const std::string& local_prefix);
   void ForgetEngine(TEngineKey engine);
   // The commands waiting for the engine, marked sent. Removals come first,
   // so a breakpoint set again on its line never meets the one it replaces.

@@ -149,6 +149,9 @@ class TDebugSession {
   // Tells the user which mapping row would place the engine's file uri at
   // an open document or a breakpoint's file, once per remote prefix.
   void OfferMapping(const TDbgpConnection& s, const std::string& uri);
+  // The user took a proposed row: it joins the settings and is saved, and
+  // the engines it is for name their files by it from now on.
+  void AddMappingRow(const TMapRow& row);
   // An engine that matches skip_paths runs on unlisted.
   void Skip(TDbgpConnection& s);
   // Notes from the status answer being handled where the engine stopped.
@@ -235,6 +238,9 @@ class TDebugSession {
 
   TBreakpointList breakpoints_;
   TMappingHelp mapping_help_;
+  // Rows the user added whose save failed: they apply for this session
+  // whatever the settings file says when it is read again.
+  TMaps unsaved_rows_;
   // The one-time breakpoint of run to cursor, per engine, until the next
   // stop removes it; its id comes with the answer to its set.
   std::map<TEngineKey, TBreakpoint> run_to_;

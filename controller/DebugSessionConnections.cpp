@@ -137,7 +137,15 @@ void TDebugSession::Unbind(TDbgpConnection& s) {
 
 void TDebugSession::ConfigureConnection(TDbgpConnection& s) {
   const TVireoNppPluginConfig& config = plugin_.Config();
-  ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
+  if (unsaved_rows_.empty()) {
+    ApplyMappingSettings(s, config.maps, config.use_source, config.local_setup);
+  } else {
+    TMaps maps = config.maps;
+    for (const TMapRow& row : unsaved_rows_)
+      if (std::find(maps.begin(), maps.end(), row) == maps.end()) maps.push_back(row);
+    // The rows apply only with mapping on, as when they were added.
+    ApplyMappingSettings(s, maps, config.use_source, false);
+  }
   ApplyInputLimits(s, config);
 }
 

@@ -229,6 +229,45 @@ void TDebugSession::OfferMapping(const TDbgpConnection& s, const std::string& ur
   }
   const auto proposal = mapping_help_.Consider(uri, s.PlacedLocalFile(uri), editor_.GetOpenFiles(), files);
   if (!proposal) return;
-  messages_.ShowMessage("No mapping row places " + uri + ", but " + proposal->local + " holds a file of the same path: add the row remote " +
-                        proposal->remote + " local " + proposal->local + " to the mapping in the Config dialog to debug it there.");
+  // The row names this engine's server and IDE key. Empty columns would
+  // also catch every other server whose files start with the same remote
+  // folder (another server's /var/www/app/ is often another project), and
+  // the engines of other developers (other IDE keys), whose own local
+  // folders differ; a row for more of them is the user's to widen in the
+  // Config dialog.
+  const TMapRow row{s.Init().server, s.Init().idekey, proposal->remote, proposal->local};
+  std::string text = "No mapping row places " + uri + ", but " + proposal->local +
+                     " holds a file of the same path. Add the row remote " + proposal->remote + " local " +
+                     proposal->local + " for the engines of server " + s.Init().server +
+                     (s.Init().idekey.empty() ? "" : " with IDE key " + s.Init().idekey) +
+                     " to the mapping? It is saved in the settings and used at once.";
+  if (plugin_.Config().local_setup)
+    text += " Adding it also turns off \"Bypass all mapping (local setup)\", which no row gets past.";
+  views_.OfferAction(text, "Add mapping", replies_.Guard([this, row](bool accepted) {
+    if (accepted) AddMappingRow(row);
+  }));
+}
+
+void TDebugSession::AddMappingRow(const TMapRow& row) {
+  TVireoNppPluginConfig& config = plugin_.Config();
+  if (std::find(config.maps.begin(), config.maps.end(), row) == config.maps.end()) config.maps.push_back(row);
+  config.local_setup = false;
+  if (const std::string fault = plugin_.SaveConfig(); !fault.empty()) {
+    unsaved_rows_.push_back(row);
+    messages_.ShowMessage("The mapping row remote " + row[2] + " local " + row[3] +
+                          " is used until the editor closes, but it could not be saved: " + fault +
+                          ". To keep it, add the row in the Config dialog once the settings file can be written.");
+  }
+  const std::string& local_prefix = row[3];
+  for (TDbgpConnection* s : bound_) {
+    ConfigureConnection(*s);
+    // Breakpoints the engine had under the old names never hit there.
+    if (s->RowApplies(row)) breakpoints_.EngineSetAgainUnder(s, local_prefix);
+  }
+  SendBreakpointChangesToAll();
+  // The place where the engine stands now opens in the local file.
+  if (sock_ && sock_->state == TDbgpState::dsBreak && sock_->RowApplies(row)) {
+    stop_replies_.DropPending();
+    sock_->GetStack(StackAtThisStop());
+  }
 }

@@ -16,6 +16,10 @@ class IDebuggerPlugin {
   // The plugin's settings record (`config`), re-read by the plugin before the
   // window is created or shown.
   virtual TVireoNppPluginConfig& Config() = 0;
+  // Writes Config() to the settings file (vireo.ini). Empty text when it was
+  // written; otherwise what failed, for the user (Config() then stays as it
+  // was, unsaved).
+  virtual std::string SaveConfig() = 0;
   // Greys or enables the plugin's menu entries to match the debugger's state.
   virtual void ChangeMenu(TVireoMenuState state) = 0;
   // The plugin's "&Eval" command, which the window's eval button runs.

@@ -4,6 +4,7 @@
 // Plain C++ only, so the controller is tested without widgets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ class ISessionViews {
   // The eval prompt, filled with text; true with the text to evaluate when
   // the user confirmed it.
   virtual bool AskEval(std::string& expression) = 0;
+
+  // A message that proposes something the user may do at once: a button
+  // named action, and one to decline. The call returns at once; answer runs
+  // later, once, with true when the user chose the action and false when
+  // they declined or closed the message.
+  virtual void OfferAction(const std::string& text, const std::string& action,
+                           std::function<void(bool accepted)> answer) = 0;
 };
 
 // The listening socket.

@@ -118,6 +118,11 @@ void TDebuggerWindowViews::ShowBreakpoints(const TBreakpoints& list) {
   form_.SaveSession();
 }
 
+void TDebuggerWindowViews::OfferAction(const std::string& text, const std::string& action,
+                                       std::function<void(bool accepted)> answer) {
+  form_.messages_->Offer(text, action, std::move(answer));
+}
+
 bool TDebuggerWindowViews::AskEval(std::string& expression) {
   if (!form_.EvalForm) {
     // Kept for the window's lifetime: its history and its check box last.
@@ -131,23 +136,76 @@ bool TDebuggerWindowViews::AskEval(std::string& expression) {
 }
 
 void TDebuggerWindowMessages::ShowMessage(const std::string& text) {
-  if (box_ && box_->isVisible()) {
+  if (BoxOpen()) {
     // The count is laid out once per turn of the event loop, however many
     // messages the turn brought.
     if (more_++ == shown_more_) QTimer::singleShot(0, box_, [this] { ShowCount(); });
     if (form_.OutputForm) form_.OutputForm->AddOutput("Vireo: " + text + "\n");
     return;
   }
-  delete box_.data();
+  QMessageBox* box = OpenBox(text, QMessageBox::Warning);
+  box->addButton(QMessageBox::Ok);
+  QObject::connect(box, &QDialog::finished, &form_, [this] { BoxClosed(); });
+  box->show();
+}
+
+void TDebuggerWindowMessages::Offer(const std::string& text, const std::string& action,
+                                    std::function<void(bool accepted)> answer) {
+  TOffer offer{text, action, std::move(answer)};
+  if (!BoxOpen()) {
+    ShowOffer(std::move(offer));
+    return;
+  }
+  if (waiting_.size() < kMaxWaitingOffers) {
+    waiting_.push_back(std::move(offer));
+    return;
+  }
+  if (form_.OutputForm) form_.OutputForm->AddOutput("Vireo: " + offer.text + "\n");
+  QTimer::singleShot(0, &form_, [answer = std::move(offer.answer)] { answer(false); });
+}
+
+QMessageBox* TDebuggerWindowMessages::OpenBox(const std::string& text, QMessageBox::Icon icon) {
+  // A box closed in its own signal is deleted later, by the event loop.
+  if (box_) box_->deleteLater();
   more_ = shown_more_ = 0;
   // Modal for the user, but shown without a loop of its own: the event
   // loop that runs on handles the engines' packets as always.
-  box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vireo"), QString::fromStdString(text),
-                         QMessageBox::Ok, &form_);
+  box_ = new QMessageBox(icon, QStringLiteral("Vireo"), QString::fromStdString(text), QMessageBox::NoButton, &form_);
   box_->setObjectName(QStringLiteral("engineMessage"));
   box_->setWindowModality(Qt::ApplicationModal);
   box_->setAttribute(Qt::WA_DeleteOnClose);
-  box_->show();
+  return box_;
+}
+
+void TDebuggerWindowMessages::ShowOffer(TOffer offer) {
+  QMessageBox* box = OpenBox(offer.text, QMessageBox::Question);
+  box->setObjectName(QStringLiteral("offerMessage"));
+  QPushButton* act = box->addButton(QString::fromStdString(offer.action), QMessageBox::AcceptRole);
+  act->setObjectName(QStringLiteral("offerAccept"));
+  QPushButton* decline = box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+  decline->setObjectName(QStringLiteral("offerDecline"));
+  box->setDefaultButton(act);
+  box->setEscapeButton(decline);
+  QObject::connect(box, &QDialog::finished, &form_, [this, box, act, answer = std::move(offer.answer)] {
+    const bool accepted = box->clickedButton() == act;
+    // After the box has gone: what the answer says (a failure, say) gets a
+    // box of its own.
+    QTimer::singleShot(0, &form_, [answer, accepted] { answer(accepted); });
+    BoxClosed();
+  });
+  box->show();
+}
+
+void TDebuggerWindowMessages::BoxClosed() {
+  if (waiting_.empty()) return;
+  // From the event loop, after what the closed box's answer brought: a box
+  // that answer opened is shown first, and the offer waits for it.
+  QTimer::singleShot(0, &form_, [this] {
+    if (BoxOpen() || waiting_.empty()) return;
+    TOffer next = std::move(waiting_.front());
+    waiting_.pop_front();
+    ShowOffer(std::move(next));
+  });
 }
 
 void TDebuggerWindowMessages::ShowCount() {

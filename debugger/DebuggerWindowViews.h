@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QHostAddress>
@@ -45,6 +47,8 @@ class TDebuggerWindowViews : public ISessionViews {
   void ShowWatches(const TPropertyItems& vars) override;
   void ShowBreakpoints(const TBreakpoints& list) override;
   bool AskEval(std::string& expression) override;
+  void OfferAction(const std::string& text, const std::string& action,
+                   std::function<void(bool accepted)> answer) override;
 
  private:
   TDebuggerWindow& form_;
@@ -55,16 +59,37 @@ class TDebuggerWindowViews : public ISessionViews {
 // waited in its own loop would handle the next packets inside it, each
 // opening another box on top. A message that comes while the box is open
 // goes to the Output window, and the box counts it.
+//
+// An offer (a message with a button for what it proposes) needs its box:
+// one that comes while a box is open waits until it closes, and the user's
+// answer is handed over after the box has gone, from the event loop.
 class TDebuggerWindowMessages : public IUserMessages {
  public:
   explicit TDebuggerWindowMessages(TDebuggerWindow& form) : form_(form) {}
   void ShowMessage(const std::string& text) override;
+  void Offer(const std::string& text, const std::string& action, std::function<void(bool accepted)> answer);
+
+  // Offers beyond this many waiting go to the Output window as text, and
+  // are answered as declined.
+  static constexpr size_t kMaxWaitingOffers = 16;
 
  private:
+  struct TOffer {
+    std::string text;
+    std::string action;
+    std::function<void(bool)> answer;
+  };
+  bool BoxOpen() const { return box_ && box_->isVisible(); }
+  // A new box of the text (the last one is gone).
+  QMessageBox* OpenBox(const std::string& text, QMessageBox::Icon icon);
+  // The box closed: the next waiting offer, if any, gets one.
+  void BoxClosed();
+  void ShowOffer(TOffer offer);
   void ShowCount();
 
   TDebuggerWindow& form_;
   QPointer<QMessageBox> box_;
+  std::deque<TOffer> waiting_;
   // The messages that came while the box was open, and how many it says.
   int more_ = 0;
   int shown_more_ = 0;

@@ -45,6 +45,9 @@ class TPathMapper {
   // copies (SourceCopyDir), "dbgp_" and the URL-encoded URI (which leaves no
   // separator in the name). Empty text when that folder cannot be made.
   static std::string SourceCopyName(const std::string& uri);
+  // Whether the row is for this engine: its server and IDE key columns are
+  // empty or name the engine's.
+  bool RowApplies(const TMapRow& row) const;
 
  protected:
   TPathMapper() = default;
@@ -59,7 +62,6 @@ class TPathMapper {
   virtual void RequestSource(const std::string& uri) = 0;
 
  private:
-  bool RowApplies(const TMapRow& row) const;
   // The first row that applies to the decoded URI u, or null.
   const TMapRow* RowFor(const std::string& u) const;
 

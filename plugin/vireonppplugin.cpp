@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "config/IniFile.h"
 #include "host/NppMessages.h"
 #include "plugin/AboutForm.h"
 #include "plugin/ConfigForm.h"
@@ -179,6 +180,16 @@ void TVireoNppPlugin::ReadSettings(TMaps& maps) {
   const std::string problem = settings_.ReadSettings(maps);
   if (problem.empty()) return;
   Warn(QString::fromStdString(problem));
+}
+
+std::string TVireoNppPlugin::SaveConfig() {
+  try {
+    // Written from a copy: the write re-reads the file into config.
+    settings_.WriteSettings(TVireoNppPluginConfig(config));
+  } catch (const EConfigError& e) {
+    return e.what();
+  }
+  return {};
 }
 
 void TVireoNppPlugin::Warn(const QString& text) {

@@ -86,6 +86,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   bool ReadsOutputOf(const std::string& appid) const override;
 
   TVireoNppPluginConfig& Config() override { return settings_.config; }
+  std::string SaveConfig() override;
   TNppPlugin& Host() override { return *this; }
   TPluginSettings& Settings() { return settings_; }
 

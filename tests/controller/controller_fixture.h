@@ -186,6 +186,16 @@ class FakeViews : public ISessionViews {
     expression = eval_answer;
     return eval_ok;
   }
+  // The offers made, each with its answer still to give.
+  struct Offer {
+    std::string text;
+    std::string action;
+    std::function<void(bool)> answer;
+  };
+  std::vector<Offer> offers;
+  void OfferAction(const std::string& text, const std::string& action, std::function<void(bool)> answer) override {
+    offers.push_back({text, action, std::move(answer)});
+  }
 };
 
 class FakeListenerSwitch : public IListenerSwitch {
@@ -208,7 +218,15 @@ class FakePlugin : public IDebuggerPlugin {
  public:
   TVireoNppPluginConfig config;
   std::vector<TVireoMenuState> menus;
+  // The settings as each save found them; a save fails with save_fault
+  // when it is set.
+  std::vector<TVireoNppPluginConfig> saved;
+  std::string save_fault;
   TVireoNppPluginConfig& Config() override { return config; }
+  std::string SaveConfig() override {
+    saved.push_back(config);
+    return save_fault;
+  }
   void ChangeMenu(TVireoMenuState s) override { menus.push_back(s); }
   void FuncEval() override {}
   TNppPlugin& Host() override { throw std::logic_error("the controller does not use the host"); }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "config/IniFile.h"
 #include "config/VireoConfig.h"
 #include "host/NppMessages.h"
 #include "host/nppplugin.h"
@@ -37,7 +38,18 @@ class TestPluginObject : public TNppPlugin, public IDebuggerPlugin {
   TVireoNppPluginConfig config;
   std::vector<TVireoMenuState> menus;
   std::function<void()> on_eval;
+  int saves = 0;
   TVireoNppPluginConfig& Config() override { return config; }
+  // Into the host's configuration directory, as the plugin saves.
+  std::string SaveConfig() override {
+    ++saves;
+    try {
+      WriteSettings(GetPluginsConfigDir().toStdString(), TVireoNppPluginConfig(config), config);
+    } catch (const EConfigError& e) {
+      return e.what();
+    }
+    return {};
+  }
   void ChangeMenu(TVireoMenuState s) override { menus.push_back(s); }
   void FuncEval() override {
     if (on_eval) on_eval();
