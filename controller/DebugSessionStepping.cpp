@@ -237,12 +237,12 @@ void TDebugSession::OfferMapping(const TDbgpConnection& s, const std::string& ur
   // Config dialog.
   const TMapRow row{s.Init().server, s.Init().idekey, proposal->remote, proposal->local};
   std::string text = "No mapping row places " + uri + ", but " + proposal->local +
-                     " holds a file of the same path. Add the row remote " + proposal->remote + " local " +
-                     proposal->local + " for the engines of server " + s.Init().server +
-                     (s.Init().idekey.empty() ? "" : " with IDE key " + s.Init().idekey) +
+                     " holds a file of the same path.\n\nAdd the row remote " + proposal->remote + " local " +
+                     proposal->local + " for server " + s.Init().server +
+                     (s.Init().idekey.empty() ? "" : " (IDE key " + s.Init().idekey + ")") +
                      " to the mapping? It is saved in the settings and used at once.";
   if (plugin_.Config().local_setup)
-    text += " Adding it also turns off \"Bypass all mapping (local setup)\", which no row gets past.";
+    text += "\n\nThis also turns off \"Bypass all mapping (local setup)\", under which no row applies.";
   views_.OfferAction(text, "Add mapping", replies_.Guard([this, row](bool accepted) {
     if (accepted) AddMappingRow(row);
   }));

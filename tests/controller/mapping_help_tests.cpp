@@ -133,7 +133,7 @@ TEST_F(MappingOfferTest, TheProposalComesWithTheButtonAndNamesTheEngine) {
   EXPECT_EQ(views.offers[0].action, "Add mapping");
   const std::string& text = views.offers[0].text;
   for (const std::string& part : {"remote file:///srv/vireo-none/ local " + dir.string() + "/", std::string("127.0.0.1"),
-                                  std::string("IDE key KEY"), std::string("Bypass all mapping")})
+                                  std::string("(IDE key KEY)"), std::string("Bypass all mapping")})
     EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   EXPECT_TRUE(messages.shown.empty()) << "the proposal is the offer alone";
 }
