@@ -260,7 +260,8 @@ class TDebugSession {
     TEngineActivity activity;
   };
   std::map<TEngineKey, TEngineTurn> turns_;
-  // The breakpoint answers this controller waits for; dropped with it.
+  // The breakpoint answers and the user's answers to offers that this
+  // controller waits for; dropped with it.
   TReplyScope replies_;
   // The current-line arrow: its document, the engine's line it stands for
   // and its marker.
