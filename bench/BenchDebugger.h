@@ -7,6 +7,7 @@
 
 #include "config/VireoConfig.h"
 #include "controller/DebuggerPlugin.h"
+#include "controller/UnhitBreakpoints.h"
 #include "debugger/DebuggerWindow.h"
 #include "host/NppMessages.h"
 #include "host/nppplugin.h"
@@ -23,6 +24,8 @@ class BenchPlugin : public TNppPlugin, public IDebuggerPlugin {
   void ChangeMenu(TVireoMenuState) override {}
   void FuncEval() override {}
   TNppPlugin& Host() override { return *this; }
+  TToldCauses told;
+  TToldCauses& ToldCauses() override { return told; }
 };
 
 class BenchDebugger {

@@ -31,6 +31,7 @@
 #include "controller/DebuggerPlugin.h"
 #include "controller/EngineTurns.h"
 #include "controller/SessionPorts.h"
+#include "controller/UnhitBreakpoints.h"
 
 class TDbgpConnection;
 struct TDbgpReply;
@@ -154,6 +155,13 @@ class TDebugSession {
   void AddMappingRow(const TMapRow& row);
   // An engine that matches skip_paths runs on unlisted.
   void Skip(TDbgpConnection& s);
+  // The engine named a file its script runs (and where it stopped, line > 0).
+  void NoteRan(const TDbgpConnection& s, const std::string& file, const std::string& uri, int line = 0);
+  // The engine's run has ended: the user hears once why none of the
+  // breakpoints stopped it, unless the user ended it.
+  void TellUnhitBreakpoints(const TDbgpConnection& s);
+  // The user's breakpoints that stop each time, as the engine has them.
+  std::vector<TBreakpointOutcome> BreakpointOutcomes(const TDbgpConnection& s) const;
   // Notes from the status answer being handled where the engine stopped.
   void NoteStop(TDbgpConnection& s, bool stopped);
   // The item chosen when the engine shown has gone: the engine that has
@@ -258,6 +266,9 @@ class TDebugSession {
     bool stepped_in = false;
     bool stopped_before = false;
     TEngineActivity activity;
+    // The files it named as it ran, and whether its end was looked at.
+    TEngineTrail trail;
+    bool end_looked_at = false;
   };
   std::map<TEngineKey, TEngineTurn> turns_;
   // The breakpoint answers and the user's answers to offers that this

@@ -191,6 +191,8 @@ void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
 
 void TDebugSession::BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved) {
   breakpoints_.EngineResolved(&s, resolved);
+  // The engine resolves a breakpoint as it compiles the breakpoint's file.
+  if (resolved.resolved == TBreakpointResolved::Resolved) NoteRan(s, resolved.filename, {});
   if (!IsActive(s)) return;
   RedrawResolvedMarkers();
   ShowBreakpoints();
@@ -326,6 +328,8 @@ void TDebugSession::RemoveRunToBreakpoint(TDbgpConnection& s) {
 
 void TDebugSession::HandleBreakpointList(TDbgpConnection& s, const TBreakpoints& reply) {
   breakpoints_.EngineListed(&s, reply);
+  for (const TBreakpoint& bp : reply)
+    if (bp.resolved == TBreakpointResolved::Resolved) NoteRan(s, bp.filename, {});
   // What the list showed gone is set again.
   SendBreakpointChanges(s);
   if (!IsActive(s)) return;
@@ -369,4 +373,36 @@ void TDebugSession::BreakpointDelete(const TBreakpoint& bp) {
   NoteRemovedWhileRunning(*entry);
   breakpoints_.Remove(entry->key);
   SendBreakpointChangesToAll();
+}
+
+void TDebugSession::NoteRan(const TDbgpConnection& s, const std::string& file, const std::string& uri, int line) {
+  auto turn = turns_.find(&s);
+  if (turn == turns_.end()) return;
+  turn->second.trail.Ran(file, uri);
+  if (line > 0) turn->second.trail.Stopped(file, line);
+}
+
+std::vector<TBreakpointOutcome> TDebugSession::BreakpointOutcomes(const TDbgpConnection& s) const {
+  std::vector<TBreakpointOutcome> out;
+  for (const TBreakpointEntry& e : breakpoints_.Entries()) {
+    if (!StopsEveryTime(e.wanted)) continue;
+    // What the engine never had, or has in another form, says nothing of it.
+    auto part = e.engines.find(&s);
+    if (part == e.engines.end() || part->second.refused || !SameWanted(part->second.sent, e.wanted)) continue;
+    out.push_back({e.wanted.filename, e.wanted.lineno, TBreakpointList::EngineLine(e, &s), part->second.hit_count,
+                   part->second.resolved});
+  }
+  return out;
+}
+
+void TDebugSession::TellUnhitBreakpoints(const TDbgpConnection& s) {
+  auto turn = turns_.find(&s);
+  if (turn == turns_.end() || turn->second.skipped || !turn->second.request_known || turn->second.end_looked_at) return;
+  turn->second.end_looked_at = true;
+  // A run the user cut short says nothing of where it would have stopped.
+  const auto last = last_resume_.find(&s);
+  if (last != last_resume_.end() && (last->second == TRun::Stop || last->second == TRun::Detach)) return;
+  const std::string notice = UnhitBreakpointsNotice(turn->second.trail, BreakpointOutcomes(s),
+                                                    s.FeatureSupported("resolved_breakpoints"), plugin_.ToldCauses());
+  if (!notice.empty()) messages_.ShowMessage(notice);
 }

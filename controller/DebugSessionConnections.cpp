@@ -30,6 +30,7 @@ void TDebugSession::EngineDataArrived(TDbgpConnection& s) {
 
 void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
   views_.AddLog({"Disconnect: " + s.Transport().PeerAddress()});
+  TellUnhitBreakpoints(s);
   bound_.erase(std::remove(bound_.begin(), bound_.end(), &s), bound_.end());
   breakpoints_.ForgetEngine(&s);
   run_to_.erase(&s);
@@ -58,6 +59,8 @@ void TDebugSession::EngineError(TDbgpConnection& s, int& errorCode) {
 }
 
 void TDebugSession::ToggleListener() {
+  // The user ends what runs: no engine's end is told of.
+  for (auto& [engine, turn] : turns_) turn.end_looked_at = true;
   if (sock_) sock_->Transport().Close();
   if (listener_.IsListening()) {
     views_.ShowListenerCaption(ListenerCaption(false));

@@ -89,6 +89,7 @@ void TDebugSession::StartDebugging(TDbgpConnection& s) {
     views_.DrawAttention();
   }
   AddConnection(s);
+  NoteRan(s, s.Init().filename, s.Init().fileuri);
   OfferMapping(s, s.Init().fileuri);
   FollowMarkersOfOpenFiles();
   SendBreakpointChanges(s);
@@ -131,12 +132,14 @@ void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
     return;
   }
   if (Stopped) {
+    TellUnhitBreakpoints(s);
     if (IsActive(s)) ClearCurrentLine();
     s.Resume(TRun::Run);
     ShowItems();
     return;
   }
   ShowItems();
+  NoteRan(s, s.stop_reason.filename, s.stop_reason.fileuri, s.stop_reason.lineno);
   if (!s.stop_reason.exception.empty()) views_.AddOutputLine(StopReasonLine(s.stop_reason));
   if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
   // What changed while the engine ran goes first, so that its next run
@@ -204,6 +207,7 @@ void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
   if (!IsActive(s)) return;
   views_.SetStack(stack);
   stack_ = stack;
+  for (const TStackItem& frame : stack) NoteRan(s, frame.filename, frame.fileuri, frame.level == 0 ? frame.lineno : 0);
   // The local context names its frame from this stack.
   ShowContextState(0);
   if (!stack.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 class TNppPlugin;
+class TToldCauses;
 struct TVireoNppPluginConfig;
 
 // States of the plugin's menu entries, from all greyed to all enabled.
@@ -31,4 +32,7 @@ class IDebuggerPlugin {
   // reads the script's output itself: that engine is not asked for a copy,
   // and its announcing itself does not clear what was read.
   virtual bool ReadsOutputOf(const std::string& /*appid*/) const { return false; }
+  // Why breakpoints did not stop an engine, as told so far: kept for the
+  // editor's session, so a debugger window opened again does not repeat it.
+  virtual TToldCauses& ToldCauses() = 0;
 };

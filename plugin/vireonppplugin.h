@@ -13,6 +13,7 @@
 #include "host/nppplugin.h"
 #include "plugin/PluginSettings.h"
 #include "controller/DebuggerPlugin.h"
+#include "controller/UnhitBreakpoints.h"
 
 class TAboutForm;
 class TConfigForm;
@@ -88,6 +89,7 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   TVireoNppPluginConfig& Config() override { return settings_.config; }
   std::string SaveConfig() override;
   TNppPlugin& Host() override { return *this; }
+  TToldCauses& ToldCauses() override { return told_causes_; }
   TPluginSettings& Settings() { return settings_; }
 
   QPointer<TDebuggerWindow> DebuggerWindow;
@@ -119,4 +121,5 @@ class TVireoNppPlugin : public TNppPlugin, public IDebuggerPlugin {
   // Scripts started by "Debug Current File" that still run; each belongs
   // to the debugger window, which ends them when it goes.
   QList<QPointer<TScriptRun>> runs_;
+  TToldCauses told_causes_;
 };

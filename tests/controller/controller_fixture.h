@@ -230,6 +230,8 @@ class FakePlugin : public IDebuggerPlugin {
   void ChangeMenu(TVireoMenuState s) override { menus.push_back(s); }
   void FuncEval() override {}
   TNppPlugin& Host() override { throw std::logic_error("the controller does not use the host"); }
+  TToldCauses told;
+  TToldCauses& ToldCauses() override { return told; }
 };
 
 class RecordedMessages : public IUserMessages {

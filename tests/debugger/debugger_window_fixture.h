@@ -30,6 +30,7 @@
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainWindow.h"
 #include "debugger/DebuggerWindow.h"
+#include "controller/UnhitBreakpoints.h"
 
 // The plugin side that owns the window: the host helpers over the test's
 // host, the settings and the menu states it was asked for.
@@ -55,6 +56,8 @@ class TestPluginObject : public TNppPlugin, public IDebuggerPlugin {
     if (on_eval) on_eval();
   }
   TNppPlugin& Host() override { return *this; }
+  TToldCauses told;
+  TToldCauses& ToldCauses() override { return told; }
 };
 
 // An engine scripted by the test: it connects, sends packets and reads the
