@@ -27,7 +27,8 @@ void TKeptBreakpoints::NewEngine() {
   seen_ids_.clear();
 }
 
-std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list) {
+std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list,
+                                                    std::vector<std::pair<std::string, TKeptBreakpoint>>* named) {
   std::vector<std::string> lines;
   for (const TBreakpoint& bp : list) {
     if (!seen_ids_.insert(bp.id).second) continue;
@@ -39,6 +40,7 @@ std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list) {
     if (!sent_.empty()) {
       const TKeptBreakpoint asked = sent_.front();
       sent_.pop_front();
+      if (named) named->emplace_back(bp.id, asked);
       if (bp.breakpointtype == TBreakpointType::btLine && bp.lineno != asked.line)
         line = "breakpoint: " + bp.id + " " + asked.file + ":" + std::to_string(asked.line) +
                " (the engine moved it to line " + std::to_string(bp.lineno) + ")";

@@ -7,6 +7,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/DbgpTypes.h"
@@ -38,7 +39,9 @@ class TKeptBreakpoints {
   // The lines that announce the breakpoints of list not seen before, in the
   // order they were sent: "breakpoint: ID FILE:LINE", and " (the engine
   // moved it to line N)" when it did; "breakpoint: ID exception NAME".
-  std::vector<std::string> Announce(const TBreakpoints& list);
+  // named, when given, gets each new id with the breakpoint it was sent for.
+  std::vector<std::string> Announce(const TBreakpoints& list,
+                                    std::vector<std::pair<std::string, TKeptBreakpoint>>* named = nullptr);
   // The line for the engine's word that it found where the breakpoint
   // stops (breakpoint_resolved): "breakpoint: ID resolved at FILE:LINE".
   static std::string Resolved(const TBreakpoint& bp);

@@ -85,6 +85,8 @@ void TCliSession::ScriptEnded(int status) {
 }
 
 void TCliSession::DetachAll() {
+  // The user lets them go: where they would have stopped is not known.
+  for (auto& [engine, turn] : turns_) turn.end_looked_at = true;
   for (TDbgpConnection* sock : listener_.Connections()) {
     sock->SendCommand("detach");
     Print(TakeDebugData(*sock));
@@ -98,6 +100,45 @@ void TCliSession::OfferMapping(const TDbgpConnection& sock, const std::string& u
   }
   if (const auto proposal = mapping_help_.Consider(uri, sock.PlacedLocalFile(uri), {}, files))
     Print("mapping: remote " + proposal->remote + " local " + proposal->local);
+}
+
+void TCliSession::NoteBreakpoint(const TDbgpConnection& sock, const TBreakpoint& bp) {
+  const auto turn = turns_.find(&sock);
+  if (turn == turns_.end() || bp.id.empty()) return;
+  auto& said = turn->second.said;
+  auto it = said.find(bp.id);
+  if (it == said.end()) {
+    if (said.size() >= kMaxToldCauses) return;
+    it = said.emplace(bp.id, bp).first;
+  }
+  // A word without the resolved state keeps the one said before.
+  const TBreakpointResolved before = it->second.resolved;
+  it->second = bp;
+  if (bp.resolved == TBreakpointResolved::Unknown) it->second.resolved = before;
+  if (bp.resolved == TBreakpointResolved::Resolved) turn->second.trail.Ran(bp.filename, {});
+}
+
+void TCliSession::TellUnhitBreakpoints(const TDbgpConnection& sock) {
+  const auto turn = turns_.find(&sock);
+  if (turn == turns_.end() || !turn->second.debugged || turn->second.end_looked_at) return;
+  turn->second.end_looked_at = true;
+  const auto last = last_sent_.find(&sock);
+  if (last != last_sent_.end() && last->second == TRun::Stop) return;
+  // The user's line breakpoints that stop each time, as this engine has them.
+  std::vector<TBreakpointOutcome> outcomes;
+  for (const auto& [id, kept] : turn->second.ids) {
+    if (!kept.exception.empty() || !kept.message.empty()) continue;
+    TBreakpointOutcome outcome{kept.file, kept.line};
+    if (const auto said = turn->second.said.find(id); said != turn->second.said.end()) {
+      outcome.hit_count = said->second.hit_count;
+      outcome.resolved = said->second.resolved;
+      if (said->second.resolved == TBreakpointResolved::Resolved) outcome.engine_line = said->second.lineno;
+    }
+    outcomes.push_back(outcome);
+  }
+  const std::string notice = UnhitBreakpointsNotice(turn->second.trail, outcomes, sock.FeatureSupported("resolved_breakpoints"),
+                                                    told_causes_, TRowAdvice::MapOption);
+  if (!notice.empty()) Print("unhit: " + notice);
 }
 
 void TCliSession::ShowMessage(const std::string& text) { Print("message: " + text); }
@@ -123,6 +164,7 @@ void TCliSession::SockDisconnect(TDbgpConnection& sock) {
   // Commands sent after the engine's last packet are still in the log.
   Print(TakeDebugData(sock));
   Print("Disconnect: " + sock.Transport().PeerAddress());
+  TellUnhitBreakpoints(sock);
   std::vector<TDbgpConnection*> remaining;
   for (TDbgpConnection* s : listener_.Connections()) {
     if (s != &sock) remaining.push_back(s);
@@ -166,11 +208,21 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
         !StopPlaceOfAnswer(s, turn->second.activity.stop_uri, turn->second.activity.stop_line))
       turn->second.activity.stop_uri.clear();
     if (trace) PrintBreak(s, stopped);
+    if (turn != turns_.end() && !stopped) {
+      turn->second.trail.Ran(s.stop_reason.filename, s.stop_reason.fileuri);
+      turn->second.trail.Stopped(s.stop_reason.filename, s.stop_reason.lineno);
+    }
+    if (stopped) TellUnhitBreakpoints(s);
     if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
     // After "stop" the engine waits to be let go, as it does for the plugin.
     if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
   });
-  sock.OnDbgpStack([this, trace](TDbgpConnection&, const TStackList& stack) {
+  sock.OnDbgpStack([this, trace](TDbgpConnection& s, const TStackList& stack) {
+    if (const auto turn = turns_.find(&s); turn != turns_.end())
+      for (const TStackItem& frame : stack) {
+        turn->second.trail.Ran(frame.filename, frame.fileuri);
+        if (frame.level == 0) turn->second.trail.Stopped(frame.filename, frame.lineno);
+      }
     if (trace) Print(TraceStack(stack));
   });
   sock.OnDbgpContext([this, trace](TDbgpConnection&, int context, int, const TPropertyItems& list) {
@@ -179,8 +231,13 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
   sock.OnDbgpEval([this, trace](TDbgpConnection&, int context, const TPropertyItems& list) {
     if (trace) Print(TraceVars(context, list));
   });
-  sock.OnDbgpBreakpoints([this, trace](TDbgpConnection&, const TBreakpoints& breakpoints) {
-    Print(breakpoints_.Announce(breakpoints));
+  sock.OnDbgpBreakpoints([this, trace](TDbgpConnection& s, const TBreakpoints& breakpoints) {
+    std::vector<std::pair<std::string, TKeptBreakpoint>> named;
+    Print(breakpoints_.Announce(breakpoints, &named));
+    if (const auto turn = turns_.find(&s); turn != turns_.end())
+      for (auto& [id, kept] : named)
+        if (turn->second.ids.size() < kMaxToldCauses) turn->second.ids[id] = kept;
+    for (const TBreakpoint& bp : breakpoints) NoteBreakpoint(s, bp);
     if (trace) Print(TraceBreakpoints(breakpoints));
   });
   sock.OnDbgpStream([this, trace](TDbgpConnection&, const std::string& type, const std::string& data) {
@@ -189,13 +246,14 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
   // A logpoint's message, each time its line runs, also without --trace;
   // whatever else the engine says unasked is for the user too, as the
   // breakpoints' lines are.
-  sock.OnDbgpNotify([this](TDbgpConnection&, const TNotification& n) {
+  sock.OnDbgpNotify([this](TDbgpConnection& s, const TNotification& n) {
     std::string text;
     if (LogpointText(n, text)) {
       Print("log: " + TraceEscape(text));
       return;
     }
     if (n.name == "breakpoint_resolved") {
+      NoteBreakpoint(s, n.breakpoint);
       Print(breakpoints_.Resolved(n.breakpoint));
       return;
     }
@@ -250,6 +308,8 @@ void TCliSession::RequestKnown(TDbgpConnection& sock, const TEngineRequest& requ
     const std::string n = std::to_string(listed_.size());
     Print("waiting: " + NumberedItem(listed_.size() - 1) + " (.switch " + n + " to debug it)");
   }
+  turn->second.debugged = true;
+  turn->second.trail.Ran(sock.Init().filename, sock.Init().fileuri);
   OfferMapping(sock, sock.Init().fileuri);
   EngineReady(sock);
 }

@@ -20,6 +20,7 @@
 #include "protocol/DbgpPlatform.h"
 #include "protocol/DbgpConnection.h"
 #include "controller/EngineTurns.h"
+#include "controller/UnhitBreakpoints.h"
 #include "transport/DbgpListener.h"
 #include "transport/ProxyRegistration.h"
 #include "transport/ScriptRun.h"
@@ -97,6 +98,12 @@ class TCliSession final : public QObject, private IUserMessages {
   // Prints the mapping row that would place the engine's uri beside the
   // breakpoints' files, when the mapping places it nowhere they are.
   void OfferMapping(const TDbgpConnection& sock, const std::string& uri);
+  // What the engine said of one of its breakpoints (a list's entry or a
+  // breakpoint_resolved notice); a resolved one names a file its script ran.
+  void NoteBreakpoint(const TDbgpConnection& sock, const TBreakpoint& bp);
+  // The engine's run has ended: an "unhit:" record says once why none of
+  // the breakpoints stopped it, unless the user ended it.
+  void TellUnhitBreakpoints(const TDbgpConnection& sock);
 
   TCliOptions options_;
   std::ostream& out_;
@@ -111,12 +118,21 @@ class TCliSession final : public QObject, private IUserMessages {
     bool skipped = false;
     TEngineRequest request;
     TEngineActivity activity;
+    // Debugged (not skipped nor let go), the files it named as it ran, what
+    // it said of each of its breakpoints by id, and which of the user's
+    // each id stands for.
+    bool debugged = false;
+    TEngineTrail trail;
+    std::map<std::string, TBreakpoint> said;
+    std::map<std::string, TKeptBreakpoint> ids;
+    bool end_looked_at = false;
   };
   std::map<const TDbgpConnection*, TEngineTurn> turns_;
   // How each engine was last sent on.
   std::map<const TDbgpConnection*, TRun> last_sent_;
   TKeptBreakpoints breakpoints_;
   TMappingHelp mapping_help_;
+  TToldCauses told_causes_;
 
   std::unique_ptr<QSocketNotifier> input_;
   int input_fd_ = -1;

@@ -87,7 +87,7 @@ std::string LineNotice(const std::vector<const TBreakpointOutcome*>& in_ran_file
 
 // Breakpoints only in files the engine never named, in another tree than its own.
 std::string MappingNotice(const TEngineTrail& trail, const std::vector<TBreakpointOutcome>& breakpoints,
-                          bool engine_resolves, TToldCauses& told) {
+                          bool engine_resolves, TToldCauses& told, TRowAdvice advice) {
   const auto& named = trail.Named();
   if (named.empty()) return {};
   for (const auto& [file, uri] : named)
@@ -103,24 +103,27 @@ std::string MappingNotice(const TEngineTrail& trail, const std::vector<TBreakpoi
   std::sort(folders.begin(), folders.end());
   const std::string& script = named.front().second;
   if (!told.Tell("mapping " + FolderOf(script) + " " + Listed(folders))) return {};
-  std::string row = "a mapping row in the Config dialog from the engine's folder " + FolderOf(script) +
-                    " to your copy of it";
+  const bool dialog = advice == TRowAdvice::ConfigDialog;
+  std::string row = dialog ? "a mapping row in the Config dialog from the engine's folder " + FolderOf(script) +
+                                 " to your copy of it"
+                           : "run vireo-dbgp with --map ';;" + FolderOf(script) + ";LOCAL', LOCAL the folder of your copy";
   for (const auto& [file, uri] : named) {
     if (const auto proposal = ProposeMapping(uri, files)) {
-      row = "the mapping row remote " + proposal->remote + " local " + proposal->local + " in the Config dialog";
+      row = dialog ? "the mapping row remote " + proposal->remote + " local " + proposal->local + " in the Config dialog"
+                   : "run vireo-dbgp with --map ';;" + proposal->remote + ";" + proposal->local + "'";
       break;
     }
   }
   return std::string("None of your breakpoints was ") + (engine_resolves ? "placed or hit" : "hit") +
          ": the engine ran " + script + " and never named a file of theirs (in " + Listed(folders) +
-         "). If it runs its own copy of your files, the mapping does not send them as paths it knows: add " + row +
-         ".";
+         "). If it runs its own copy of your files, the mapping does not send them as paths it knows: " +
+         (advice == TRowAdvice::ConfigDialog ? "add " : "") + row + ".";
 }
 
 }  // namespace
 
 std::string UnhitBreakpointsNotice(const TEngineTrail& trail, const std::vector<TBreakpointOutcome>& breakpoints,
-                                   bool engine_resolves, TToldCauses& told) {
+                                   bool engine_resolves, TToldCauses& told, TRowAdvice advice) {
   if (breakpoints.empty()) return {};
   if (std::any_of(breakpoints.begin(), breakpoints.end(), [&](const TBreakpointOutcome& bp) { return Hit(trail, bp); }))
     return {};
@@ -134,5 +137,5 @@ std::string UnhitBreakpointsNotice(const TEngineTrail& trail, const std::vector<
   // A breakpoint resolved in a file the engine did not name still shows the
   // engine has that file.
   if (resolved) return {};
-  return MappingNotice(trail, breakpoints, engine_resolves, told);
+  return MappingNotice(trail, breakpoints, engine_resolves, told, advice);
 }

@@ -70,9 +70,14 @@ class TToldCauses {
 };
 inline constexpr size_t kMaxToldCauses = 4096;
 
+// Where the user adds a mapping row: the plugin's Config dialog, or
+// vireo-dbgp's --map.
+enum class TRowAdvice { ConfigDialog, MapOption };
+
 // The notice for the end of an engine's run, or empty text when a
 // breakpoint stopped it, the user has none, or every cause was told; notes
 // in told what it tells. engine_resolves: the engine has resolved
 // breakpoints turned on, so an unresolved one means what it says.
 std::string UnhitBreakpointsNotice(const TEngineTrail& trail, const std::vector<TBreakpointOutcome>& breakpoints,
-                                   bool engine_resolves, TToldCauses& told);
+                                   bool engine_resolves, TToldCauses& told,
+                                   TRowAdvice advice = TRowAdvice::ConfigDialog);

@@ -238,6 +238,31 @@ TEST_F(CliEngineTest, ACopyOfTheScriptElsewhereGetsTheMappingRowProposed) {
   EXPECT_TRUE(Exited(php));
   const std::string seen = out.str().substr(mark);
   EXPECT_EQ(seen.find(proposal, seen.find(proposal) + 1), std::string::npos) << "proposed once\n" << seen;
+  // At its end the run says why the breakpoint never stopped it, once.
+  const std::string unhit = "unhit: None of your breakpoints was placed or hit: the engine ran file://" + run +
+                            "src/values.php and never named a file of theirs (in " + shop +
+                            "src/). If it runs its own copy of your files, the mapping does not send them as paths it "
+                            "knows: run vireo-dbgp with --map ';;file://" + run + ";" + shop + "'.\n";
+  const size_t told = seen.find(unhit);
+  EXPECT_NE(told, std::string::npos) << seen;
+  EXPECT_EQ(seen.find("unhit:", told + 1), std::string::npos) << seen;
+}
+
+// Xdebug finds no statement for a breakpoint past the script's end and
+// leaves it unresolved; the run's end says so.
+TEST_F(CliEngineTest, ABreakpointPastTheEndIsToldUnresolvedAtTheRunsEnd) {
+  session->Feed(".break " + script + " 500\n");
+  ASSERT_TRUE(Printed("breakpoint: kept for the next engine: " + script + ":500\n"));
+  const size_t mark = out.str().size();
+  QProcess& php = StartEngine();
+  ASSERT_TRUE(Printed("breakpoints: 1\n", mark));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=1 state=dsStopping\n", mark));
+  ASSERT_TRUE(Printed("unhit: The engine ran the file of the breakpoint " + script +
+                          ":500 but left it unresolved: it found no statement to stop at on that line",
+                      mark));
+  session->InputClosed();
+  EXPECT_TRUE(Exited(php));
 }
 
 }  // namespace

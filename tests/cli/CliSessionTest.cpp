@@ -592,3 +592,109 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The transaction id of the last command the engine got that starts with prefix.
+int LastIdOf(const FakeEngine& engine, const std::string& prefix) {
+  int id = 0;
+  for (const std::string& c : engine.commands)
+    if (c.rfind(prefix + " ", 0) == 0) id = std::stoi(c.substr(c.find("-i ") + 3));
+  return id;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
+}  // namespace
+
+// An engine's run that ends without a stop at a breakpoint gets one
+// "unhit:" record with the likely cause, once per cause in the program's run.
+TEST_F(CliSessionTest, AnEngineEndWithoutAHitSaysWhyOnce) {
+  const struct {
+    const char* name;
+    std::string breakpoint;  // FILE LINE
+    std::string script;
+    bool resolves;           // the engine has resolved_breakpoints
+    const char* listed;      // the list's resolved attribute
+    std::string stop;        // where it stops once: the file's URI and line, or none
+    bool user_stops;
+    std::string said;        // in the record; none when empty
+  } cases[] = {
+      {"unresolved in the script", "/srv/p/a.php 40", "/srv/p/a.php", true, "unresolved", "", false,
+       "unhit: The engine ran the file of the breakpoint /srv/p/a.php:40 but left it unresolved"},
+      {"files never named", "/home/me/shop/src/Cart.php 5", "/var/www/shop/src/Cart.php", true, "unresolved", "", false,
+       "unhit: None of your breakpoints was placed or hit: the engine ran file:///var/www/shop/src/Cart.php and never "
+       "named a file of theirs (in /home/me/shop/src/). If it runs its own copy of your files, the mapping does not send "
+       "them as paths it knows: run vireo-dbgp with --map ';;file:///var/www/;/home/me/'.\n"},
+      {"an engine that does not resolve", "/srv/p/a.php 40", "/srv/p/a.php", false, "", "", false,
+       "unhit: No breakpoint stopped the engine, though it ran the file of the breakpoint /srv/p/a.php:40."},
+      {"a hit", "/srv/p/a.php 3", "/srv/p/a.php", false, "", "file:///srv/p/a.php\" lineno=\"3", false, ""},
+      {"the user's .stop", "/srv/p/a.php 40", "/srv/p/a.php", true, "unresolved", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.reset();
+    out.str("");
+    Start();
+    session->Feed(".break " + c.breakpoint + "\n");
+    const std::string file = c.breakpoint.substr(0, c.breakpoint.find(' '));
+    const std::string line = c.breakpoint.substr(c.breakpoint.find(' ') + 1);
+    auto engine = Engine(c.script);
+    engine->SendXml(c.resolves ? R"(<response command="feature_get" transaction_id="6" feature_name="resolved_breakpoints" supported="1">0</response>)"
+                               : R"(<response command="feature_get" transaction_id="6"><error code="3"><message>no</message></error></response>)");
+    ASSERT_TRUE(Got(*engine, 2));
+    engine->SendXml(R"(<response command="breakpoint_list" transaction_id="14"><breakpoint type="line" filename="file://)" +
+                    file + "\" lineno=\"" + line + "\" state=\"enabled\" " +
+                    (*c.listed ? std::string("resolved=\"") + c.listed + "\" " : std::string()) + R"(id="7001"/></response>)");
+    ASSERT_TRUE(Printed("breakpoint: 7001 "));
+    session->Feed(c.user_stops ? ".stop\n" : ".run\n");
+    ASSERT_TRUE(Got(*engine, 3));
+    if (!c.stop.empty()) {
+      engine->SendXml(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command="run" transaction_id="15" )"
+                      R"(status="break"><xdebug:message filename=")" + c.stop + R"("/></response>)");
+      ASSERT_TRUE(Printed("break: stopped=0"));
+      session->Feed(".run\n");
+      ASSERT_TRUE(Got(*engine, 4));
+    }
+    const std::string last = c.user_stops ? "stop" : "run";
+    engine->SendXml("<response command=\"" + last + "\" transaction_id=\"" + std::to_string(LastIdOf(*engine, last)) +
+                    "\" status=\"" + (c.user_stops ? "stopped" : "stopping") + "\"/>");
+    ASSERT_TRUE(Printed("break: stopped=1"));
+    engine->socket.disconnectFromHost();
+    ASSERT_TRUE(Printed("Disconnect: 127.0.0.1\n"));
+    const std::string printed = out.str();
+    if (c.said.empty()) {
+      EXPECT_EQ(printed.find("unhit:"), std::string::npos) << printed;
+      continue;
+    }
+    EXPECT_EQ(Count(printed, "unhit:"), 1u) << printed;
+    EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+    if (!c.resolves) EXPECT_EQ(printed.find("unresolved"), std::string::npos) << printed;
+  }
+}
+
+// The same cause from the next engine is not told again.
+TEST_F(CliSessionTest, TheSameCauseIsToldOnceInAProgramRun) {
+  Start();
+  session->Feed(".break /home/me/shop/src/Cart.php 5\n");
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    auto engine = Engine("/var/www/app/index.php");
+    ASSERT_TRUE(Got(*engine, 2));
+    engine->SendXml(R"(<response command="breakpoint_list" transaction_id="14"><breakpoint type="line" )"
+                    R"(filename="file:///home/me/shop/src/Cart.php" lineno="5" state="enabled" id="7001"/></response>)");
+    session->Feed(".run\n");
+    ASSERT_TRUE(Got(*engine, 3));
+    engine->SendXml(R"(<response command="run" transaction_id="15" status="stopping"/>)");
+    ASSERT_TRUE(Printed("break: stopped=1"));
+    const size_t disconnects = Count(out.str(), "Disconnect: ");
+    engine->socket.disconnectFromHost();
+    ASSERT_TRUE(Until([&] { return Count(out.str(), "Disconnect: ") > disconnects; }));
+    EXPECT_EQ(Count(out.str(), "unhit: None of your breakpoints was hit: the engine ran file:///var/www/app/index.php"), 1u)
+        << out.str();
+  }
+}
