@@ -108,7 +108,7 @@ void TCliSession::NoteBreakpoint(const TDbgpConnection& sock, const TBreakpoint&
   auto& said = turn->second.said;
   auto it = said.find(bp.id);
   if (it == said.end()) {
-    if (said.size() >= kMaxToldCauses) return;
+    if (said.size() >= kMaxEngineBreakpoints) return;
     it = said.emplace(bp.id, bp).first;
   }
   // A word without the resolved state keeps the one said before.
@@ -236,7 +236,7 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
     Print(breakpoints_.Announce(breakpoints, &named));
     if (const auto turn = turns_.find(&s); turn != turns_.end())
       for (auto& [id, kept] : named)
-        if (turn->second.ids.size() < kMaxToldCauses) turn->second.ids[id] = kept;
+        if (turn->second.ids.size() < kMaxEngineBreakpoints) turn->second.ids[id] = kept;
     for (const TBreakpoint& bp : breakpoints) NoteBreakpoint(s, bp);
     if (trace) Print(TraceBreakpoints(breakpoints));
   });

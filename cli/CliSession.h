@@ -127,6 +127,8 @@ class TCliSession final : public QObject, private IUserMessages {
     std::map<std::string, TKeptBreakpoint> ids;
     bool end_looked_at = false;
   };
+  // How many of an engine's breakpoint ids are kept in said and ids.
+  static constexpr size_t kMaxEngineBreakpoints = 4096;
   std::map<const TDbgpConnection*, TEngineTurn> turns_;
   // How each engine was last sent on.
   std::map<const TDbgpConnection*, TRun> last_sent_;
