@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <QHostAddress>
+#include <QList>
+#include <QString>
 
 #include "config/ListenEndpoints.h"
 #include "host/NppDockingForm.h"
@@ -207,4 +209,7 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   // Set while RestoreSession fills the windows: the file is not rewritten
   // with a part of what it holds.
   bool restoring_ = false;
+  // The column widths each tool window's tree started with, by the name of
+  // its dock; kept in the layout beside the widths at shutdown.
+  std::map<QString, QList<int>> columnStarts_;
 };

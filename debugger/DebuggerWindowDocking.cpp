@@ -11,6 +11,7 @@
 #include "controller/DebugSession.h"
 #include "debugger/DebuggerWindow.h"
 #include "debugger/SessionStore.h"
+#include "windows/CellTexts.h"
 #include "windows/DebugBreakpointsForm.h"
 #include "windows/DebugContextForms.h"
 #include "windows/DebugOutputForm.h"
@@ -33,6 +34,25 @@ QDockWidget* HostDock(QWidget& form) {
     if (auto* dock = qobject_cast<QDockWidget*>(w)) return dock;
   return nullptr;
 }
+// Widths as the layout file keeps them: "100 150 40".
+QString WidthsText(const QList<int>& widths) {
+  QStringList words;
+  for (int w : widths) words << QString::number(w);
+  return words.join(u' ');
+}
+
+QList<int> WidthsOf(const QString& text) {
+  QList<int> widths;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int w = word.toInt(&ok);
+    // A word that is no width ends the list: the sections after it keep
+    // what the file says.
+    if (!ok) break;
+    widths.push_back(w);
+  }
+  return widths;
+}
 }  // namespace
 
 void TDebuggerWindow::SaveLayout() {
@@ -42,8 +62,12 @@ void TDebuggerWindow::SaveLayout() {
   file.setValue(QStringLiteral("groups"), DockArea->saveState(kLayoutVersion));
   if (QDockWidget* dock = HostDock(*this)) file.setValue(QStringLiteral("height"), dock->height());
   for (QDockWidget* dock : DockArea->findChildren<QDockWidget*>())
-    if (auto* tree = dock->findChild<QTreeView*>())
+    if (auto* tree = dock->findChild<QTreeView*>()) {
       file.setValue(QStringLiteral("columns/") + dock->objectName(), tree->header()->saveState());
+      const auto starts = columnStarts_.find(dock->objectName());
+      if (starts != columnStarts_.end())
+        file.setValue(QStringLiteral("column_starts/") + dock->objectName(), WidthsText(starts->second));
+    }
   file.sync();
 }
 
@@ -55,7 +79,8 @@ void TDebuggerWindow::RestoreLayout() {
   for (QDockWidget* dock : DockArea->findChildren<QDockWidget*>())
     if (auto* tree = dock->findChild<QTreeView*>()) {
       const QByteArray columns = file.value(QStringLiteral("columns/") + dock->objectName()).toByteArray();
-      if (!columns.isEmpty()) tree->header()->restoreState(columns);
+      const QString starts = file.value(QStringLiteral("column_starts/") + dock->objectName()).toString();
+      if (!columns.isEmpty()) RestoreColumns(*tree->header(), columns, WidthsOf(starts));
     }
   const int height = file.value(QStringLiteral("height")).toInt();
   QDockWidget* dock = HostDock(*this);
@@ -173,6 +198,9 @@ QDockWidget* TDebuggerWindow::DockOf(TNppDockingForm* form) {
   dock->setFeatures(QDockWidget::DockWidgetMovable);
   form->setWindowFlags(Qt::Widget);
   dock->setWidget(form);
+  // A saved layout tells the widths the user set from those the window
+  // gave by these.
+  if (auto* tree = form->findChild<QTreeView*>()) columnStarts_[dock->objectName()] = SectionWidths(*tree->header());
   form->show();
   return dock;
 }

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QTreeView>
 
 QStyleOptionViewItem TCellTextDelegate::CellOption(const QAbstractItemView& view, const QModelIndex& index) const {
   QStyleOptionViewItem option;
@@ -88,7 +89,10 @@ int CellWidthFor(const QAbstractItemView& view, const QString& text, bool withIc
   option.features = QStyleOptionViewItem::HasDisplay;
   if (withIcon) {
     option.features |= QStyleOptionViewItem::HasDecoration;
-    option.decorationSize = view.iconSize();
+    // A view without an icon size of its own draws icons at the style's
+    // small size.
+    const int small = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+    option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(small, small);
   }
   return view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width();
 }
@@ -100,7 +104,27 @@ void FitHeaderCaptions(QHeaderView& header) {
 
 void FitColumnTexts(QAbstractItemView& view, QHeaderView& header, int column, const QStringList& texts,
                     bool withIcon) {
+  // A tree draws its first column's top rows after the room of their
+  // expand marks.
+  const auto* tree = qobject_cast<const QTreeView*>(&view);
+  const int indent = tree != nullptr && tree->rootIsDecorated() && header.visualIndex(column) == 0 ? tree->indentation() : 0;
   int width = header.sectionSize(column);
-  for (const QString& text : texts) width = std::max(width, CellWidthFor(view, text, withIcon));
+  for (const QString& text : texts) width = std::max(width, indent + CellWidthFor(view, text, withIcon));
   header.resizeSection(column, width);
+}
+
+QList<int> SectionWidths(const QHeaderView& header) {
+  QList<int> widths;
+  for (int i = 0; i < header.count(); ++i) widths.push_back(header.sectionSize(i));
+  return widths;
+}
+
+bool RestoreColumns(QHeaderView& header, const QByteArray& state, const QList<int>& startedWith) {
+  const QList<int> startsNow = SectionWidths(header);
+  if (!header.restoreState(state)) return false;
+  // The last section's width follows the view's when it stretches.
+  const int stretched = header.stretchLastSection() ? header.logicalIndex(header.count() - 1) : -1;
+  for (int i = 0; i < header.count() && i < startsNow.size() && i < startedWith.size(); ++i)
+    if (i != stretched && header.sectionSize(i) == startedWith[i]) header.resizeSection(i, startsNow[i]);
+  return true;
 }

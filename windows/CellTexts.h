@@ -58,6 +58,16 @@ int CellWidthFor(const QAbstractItemView& view, const QString& text, bool withIc
 
 // Widens every section of header that is narrower than its caption needs.
 void FitHeaderCaptions(QHeaderView& header);
-// Widens one column of view to hold each of texts whole.
+// Widens one column of view to hold each of texts whole (in a tree's first
+// column, on a top row after its expand mark).
 void FitColumnTexts(QAbstractItemView& view, QHeaderView& header, int column, const QStringList& texts,
                     bool withIcon);
+
+// The widths of header's sections, by their column.
+QList<int> SectionWidths(const QHeaderView& header);
+// Puts back state, saved from header when its sections had started with the
+// widths startedWith: a section still at the width it started with then
+// takes the width it starts with now, so that a start widened since reaches
+// a layout saved before; a width the user set stays as saved. False when
+// state is not one of header's.
+bool RestoreColumns(QHeaderView& header, const QByteArray& state, const QList<int>& startedWith);

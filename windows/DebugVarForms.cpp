@@ -286,8 +286,11 @@ TDebugVarForm::TDebugVarForm(TNppForm* AOwner, IDebugFormOwner& Owner) : TNppDoc
   header->setSortIndicatorShown(true);
   header->setSortIndicator(FModel->SortColumn(), FModel->SortOrder());
   for (int c = 0; c < kColumnCount; ++c) header->resizeSection(c, kColumnWidths[c]);
-  // Captions with their sort mark, and the common type names, whole.
+  // Captions with their sort mark, the common type names, and a top row's
+  // name with the picture of its visibility or kind before it, whole: the
+  // returned value's row is the longest name the window itself gives.
   FitHeaderCaptions(*header);
+  FitColumnTexts(*TreeView, *header, 0, {Text(kReturnValueName)}, true);
   FitColumnTexts(*TreeView, *header, 2, {QStringLiteral("string"), QStringLiteral("object")}, false);
 
   PopupMenu = new QMenu(this);

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTcpServer>
 #include <QTabBar>
 #include <QTcpSocket>
@@ -485,6 +487,44 @@ TEST_F(VireoInHost, TheWindowsSizesAndColumnsComeBackAfterARestart) {
   EXPECT_TRUE(WaitFor([&] { return dock->height() == 420; })) << "dock height " << dock->height();
   EXPECT_EQ(header(stack)->sectionSize(0), 77);
   EXPECT_EQ(header(local)->sectionSize(1), 133);
+}
+
+// A layout saved by a version that started the Name column narrower: the
+// width nobody dragged takes today's start after a restart, the one the
+// user dragged stays.
+TEST_F(VireoInHost, AColumnNobodyResizedTakesTheWindowsStartAfterARestart) {
+  WriteIni(PortIni(FreePort()));
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  const auto header = [this](const QString& title) {
+    return ToolWindow(DebuggerWindow(), "TDebugContextForm", title)->findChild<QTreeView*>()->header();
+  };
+  const int startsAt = header(QStringLiteral("Local context"))->sectionSize(0);
+  ASSERT_GT(startsAt, 90);
+  header(QStringLiteral("Global context"))->resizeSection(0, 90);
+  host->Shutdown();
+  host.reset();
+
+  // The local context's Name column as the older version left it: at 90,
+  // the width that version gave it.
+  QSettings file(configDir + "/vireo-window.ini", QSettings::IniFormat);
+  const QString local = QStringLiteral("TDebugContextForm/Local context");
+  ASSERT_TRUE(file.contains("column_starts/" + local)) << "the starts are kept beside the widths";
+  QStandardItemModel columns(0, 3);
+  QTreeView older;
+  older.setModel(&columns);
+  ASSERT_TRUE(older.header()->restoreState(file.value("columns/" + local).toByteArray()));
+  older.header()->resizeSection(0, 90);
+  file.setValue("columns/" + local, older.header()->saveState());
+  file.setValue("column_starts/" + local, QStringLiteral("90 150 40"));
+  file.sync();
+
+  Start();
+  host->resize(1000, 800);
+  Choose(0);
+  EXPECT_EQ(header(QStringLiteral("Local context"))->sectionSize(0), startsAt);
+  EXPECT_EQ(header(QStringLiteral("Global context"))->sectionSize(0), 90) << "dragged by the user";
 }
 
 // At first start the stack's columns up to "Where" are in view: the stack's

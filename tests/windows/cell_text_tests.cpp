@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStandardItemModel>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
@@ -188,6 +189,45 @@ TEST(ElidePath, KeepsTheFileNameAndLineWhole) {
     EXPECT_TRUE(shown.startsWith(c.Start)) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(c.End)) << shown.toStdString();
   }
+}
+
+// A saved layout's widths come back, but a column the user never resized
+// takes the width its window starts it with now, which may have grown since
+// the layout was saved.
+TEST(RestoreColumns, AWidthTheUserSetStaysAnUntouchedOneFollowsTheNewStart) {
+  QStandardItemModel model(0, 3);
+  const auto header = [&model](const QList<int>& widths) {
+    auto view = std::make_unique<QTreeView>();
+    view->setModel(&model);
+    view->header()->setStretchLastSection(true);
+    for (int i = 0; i < widths.size(); ++i) view->header()->resizeSection(i, widths[i]);
+    return view;
+  };
+  const struct {
+    const char* Name;
+    int Saved;                // the first column's width at shutdown
+    QList<int> StartedWith;   // the widths the window started with then
+    int Expected;
+  } cases[] = {
+      {"untouched", 100, {100, 150, 40}, 140},
+      {"narrowed by the user", 60, {100, 150, 40}, 60},
+      {"widened by the user", 200, {100, 150, 40}, 200},
+      {"a layout that kept no starts", 100, {}, 100},
+      {"starts of fewer columns", 100, {90}, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto before = header({100, 150, 40});
+    before->header()->resizeSection(0, c.Saved);
+    const QByteArray state = before->header()->saveState();
+    auto after = header({140, 170, 40});
+    ASSERT_TRUE(RestoreColumns(*after->header(), state, c.StartedWith));
+    EXPECT_EQ(after->header()->sectionSize(0), c.Expected);
+    EXPECT_EQ(after->header()->sectionSize(1), c.StartedWith.size() > 1 ? 170 : 150) << "the second column";
+  }
+  auto view = header({140, 170, 40});
+  EXPECT_FALSE(RestoreColumns(*view->header(), "no header state", {100, 150, 40}));
+  EXPECT_EQ(SectionWidths(*view->header()).mid(0, 2), (QList<int>{140, 170}));
 }
 
 }  // namespace celltext_test

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "var_fixture.h"
+#include "windows/CellTexts.h"
 #include "windows/DebugInspectorForm.h"
 
 namespace {
@@ -406,6 +407,37 @@ TEST_F(VarFacetTest, MembersShowTheirVisibilityInheritedPrivatesTheirClassAndBoo
   EXPECT_TRUE(model()->flags(Find({"$flag"}).siblingAtColumn(1)) & Qt::ItemIsEditable);
   EXPECT_EQ(Find({"$flag"}).siblingAtColumn(1).data(Qt::EditRole).toString(), "true")
       << "an edit starts from the word, which the engine takes as the value";
+}
+
+// A new window's name column holds a top row's name whole beside the
+// picture of its kind: the constants and the returned value, as an engine
+// names them.
+TEST_F(VarFacetTest, TopRowsNamesWithTheirPicturesFitTheNameColumnAsItStarts) {
+  struct Row {
+    const char* name;
+    const char* facet;
+  } const rows[] = {
+      {"GREETING", "constant"},
+      {"MAX_ITEMS", "constant"},
+      {"$__RETURN_VALUE", "readonly return_value virtual"},
+      {"$message", "public"},
+      {"$total", ""},
+  };
+  TPropertyItems list;
+  for (const Row& row : rows) {
+    TPropertyItem p = Prop(row.name, row.name, "string", "hello");
+    p.facets = PropertyFacets(row.facet);
+    list.push_back(p);
+  }
+  Show(std::move(list));
+  const auto* cells = qobject_cast<TCellTextDelegate*>(view()->itemDelegate());
+  ASSERT_NE(cells, nullptr);
+  for (int r = 0; r < model()->rowCount(); ++r) {
+    const QModelIndex name = model()->index(r, 0);
+    EXPECT_FALSE(cells->IsCut(*view(), name)) << name.data().toString().toStdString() << " in "
+                                              << view()->header()->sectionSize(0) << " px";
+    EXPECT_EQ(cells->ShownText(*view(), name), name.data().toString());
+  }
 }
 
 }  // namespace
