@@ -48,6 +48,12 @@ int ReadInt(const TIniFile& ini, const std::string& section, const std::string& 
   return ConfigIntValue(ini.ReadString(section, key, ""), fallback);
 }
 
+int ReadInRange(const TIniFile& ini, const std::string& section, const std::string& key, TSettingRange range,
+                int fallback) {
+  const int value = ReadInt(ini, section, key, fallback);
+  return value >= range.least && value <= range.most ? value : fallback;
+}
+
 // A size limit in MiB; one that is not positive, or above 2047 (which would
 // pass the reader's 32-bit length field), gives the default.
 int ReadLimit(const TIniFile& ini, const std::string& key, int fallback) {
@@ -192,10 +198,10 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.return_value = ReadBool(ini, kMisc, "return_value", defaults.return_value);
   config.listen_port = ReadListenPort(ini, defaults.listen_port);
   config.listen_address = ini.ReadString(kMisc, "listen_address", defaults.listen_address);
-  config.max_depth = ReadInt(ini, kFeatures, "max_depth", defaults.max_depth);
-  config.max_children = ReadInt(ini, kFeatures, "max_children", defaults.max_children);
+  config.max_depth = ReadInRange(ini, kFeatures, "max_depth", kMaxDepthRange, defaults.max_depth);
+  config.max_children = ReadInRange(ini, kFeatures, "max_children", kMaxChildrenRange, defaults.max_children);
   config.local_setup = ReadBool(ini, kMisc, "local_setup", defaults.local_setup);
-  config.max_data = ReadInt(ini, kFeatures, "max_data", defaults.max_data);
+  config.max_data = ReadInRange(ini, kFeatures, "max_data", kMaxDataRange, defaults.max_data);
   config.copy_output = ReadBool(ini, kMisc, "copy_output", defaults.copy_output);
   config.max_packet_mb = ReadLimit(ini, "max_packet_mb", defaults.max_packet_mb);
   config.source_copies_mb = ReadLimit(ini, "source_copies_mb", defaults.source_copies_mb);
@@ -207,7 +213,7 @@ std::string ReadSettings(const fs::path& configDir, TMaps& maps, TVireoNppPlugin
   config.run_arguments = ini.ReadString(kMisc, "run_arguments", defaults.run_arguments);
   config.run_directory = ini.ReadString(kMisc, "run_directory", defaults.run_directory);
   config.proxy_host = ini.ReadString(kMisc, "proxy_host", defaults.proxy_host);
-  config.proxy_port = ReadInt(ini, kMisc, "proxy_port", defaults.proxy_port);
+  config.proxy_port = ReadInRange(ini, kMisc, "proxy_port", kProxyPortRange, defaults.proxy_port);
   config.proxy_idekey = ini.ReadString(kMisc, "proxy_idekey", defaults.proxy_idekey);
   // A negative limit means none, as 0 does.
   config.max_connections = std::max(ReadInt(ini, kMisc, "max_connections", defaults.max_connections), 0);

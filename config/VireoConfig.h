@@ -8,6 +8,24 @@
 
 #include "mapping/MapRows.h"
 
+// The values a number setting takes. The settings reader gives the default
+// for a value outside them, and the Config dialog's field spans them, so
+// that opening the dialog and pressing OK keeps every value read.
+struct TSettingRange {
+  int least;
+  int most;
+  bool operator==(const TSettingRange&) const = default;
+};
+// An engine returns children only for a depth and a count above 0; a
+// max_data of 0 is the whole value. No upper bound: a list may be shown by
+// the 100,000.
+inline constexpr TSettingRange kMaxDepthRange{0, 2147483647};
+inline constexpr TSettingRange kMaxChildrenRange{0, 2147483647};
+inline constexpr TSettingRange kMaxDataRange{0, 2147483647};
+inline constexpr TSettingRange kProxyPortRange{1, 65535};
+// 0: no limit; a negative count is read as 0.
+inline constexpr TSettingRange kMaxConnectionsRange{0, 2147483647};
+
 struct TVireoNppPluginConfig {
   TMaps maps;
   // On, so that a break shows its local variables without asking; a file

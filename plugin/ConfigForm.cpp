@@ -67,13 +67,14 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   BreakFirstLineBox = Named<QCheckBox>("breakFirstLine", QStringLiteral("Break at first line when debugging starts"), MiscGroup);
   ReturnValueBox = Named<QCheckBox>("returnValue", QStringLiteral("Show the value a function returns after a step out"), MiscGroup);
   MaxDepthLabel = Named<QLabel>("maxDepthLabel", QStringLiteral("Maximum depth of elements:"), MiscGroup);
-  MaxDepthBox = Named<TBoundedSpinBox>("maxDepth", 0, 1000, MiscGroup);
+  MaxDepthBox = Named<TBoundedSpinBox>("maxDepth", kMaxDepthRange.least, kMaxDepthRange.most, MiscGroup);
   MaxChildrenLabel = Named<QLabel>("maxChildrenLabel", QStringLiteral("Maximum child elements:"), MiscGroup);
-  MaxChildrenBox = Named<TBoundedSpinBox>("maxChildren", 0, 1000, MiscGroup);
+  MaxChildrenBox = Named<TBoundedSpinBox>("maxChildren", kMaxChildrenRange.least, kMaxChildrenRange.most, MiscGroup);
   MaxDataLabel = Named<QLabel>("maxDataLabel", QStringLiteral("Maximum variable data:"), MiscGroup);
-  MaxDataBox = Named<TBoundedSpinBox>("maxData", 0, 1000000, MiscGroup);
+  MaxDataBox = Named<TBoundedSpinBox>("maxData", kMaxDataRange.least, kMaxDataRange.most, MiscGroup);
   RequestsGroup = Named<QGroupBox>("requests", QStringLiteral("Requests"), this);
-  MaxConnectionsBox = Named<TBoundedSpinBox>("maxConnections", 0, 1000, RequestsGroup);
+  MaxConnectionsBox = Named<TBoundedSpinBox>("maxConnections", kMaxConnectionsRange.least, kMaxConnectionsRange.most,
+                                                    RequestsGroup);
   SkipPathsEdit = Named<QLineEdit>("skipPaths", RequestsGroup);
   DebugFileGroup = Named<QGroupBox>("debugCurrentFile", QStringLiteral("Debug Current File"), this);
   PhpCommandEdit = Named<QLineEdit>("PhpCommandEdit", DebugFileGroup);
@@ -81,7 +82,7 @@ TConfigForm::TConfigForm(TNppPlugin* NppParent, TPluginSettings& settings)
   DirectoryEdit = Named<QLineEdit>("DirectoryEdit", DebugFileGroup);
   ProxyGroup = Named<QGroupBox>("proxy", QStringLiteral("DBGp Proxy"), this);
   ProxyHostEdit = Named<QLineEdit>("proxyHost", ProxyGroup);
-  ProxyPortBox = Named<TBoundedSpinBox>("proxyPort", 1, 65535, ProxyGroup);
+  ProxyPortBox = Named<TBoundedSpinBox>("proxyPort", kProxyPortRange.least, kProxyPortRange.most, ProxyGroup);
   ProxyKeyEdit = Named<QLineEdit>("proxyIdekey", ProxyGroup);
   OkButton = Named<QPushButton>("ok", QStringLiteral("Ok"), this);
   CancelButton = Named<QPushButton>("CancelButton", QStringLiteral("Cancel"), this);

@@ -166,14 +166,24 @@ const ValueCase kValueCases[] = {
     {"Features", "max_depth", "010", 10},
     {"Features", "max_depth", "  12  ", 12},
     {"Features", "max_children", "+7", 7},
-    {"Features", "max_children", "-5", -5},
-    {"Features", "max_data", "-2147483648", -2147483647 - 1},
+    // Depth, children and data: 0 or more, else the default; a list may be
+    // shown by the 100,000.
+    {"Features", "max_children", "-5", 15},
+    {"Features", "max_children", "100000", 100000},
+    {"Features", "max_depth", "-1", 3},
+    {"Features", "max_data", "-2147483648", 512},
+    {"Features", "max_data", "0", 0},
     {"Features", "max_data", "2147483647", 2147483647},
     {"Features", "max_data", "2147483648", 512},
     {"Features", "max_data", "-2147483649", 512},
     {"Features", "max_data", "99999999999999999999", 512},
     {"Misc", "proxy_port", "9011", 9011},
     {"Misc", "proxy_port", "none", 9001},
+    // A port: 1 to 65535, else the default.
+    {"Misc", "proxy_port", "1", 1},
+    {"Misc", "proxy_port", "65535", 65535},
+    {"Misc", "proxy_port", "65536", 9001},
+    {"Misc", "proxy_port", "0", 9001},
     // Size limits in MiB: positive and below 2 GiB, else the default.
     {"Misc", "max_packet_mb", "16", 16},
     {"Misc", "max_packet_mb", "2047", 2047},
@@ -346,7 +356,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
   conf.break_first_line = true;
   conf.return_value = true;
   conf.max_depth = 0;
-  conf.max_children = -1;
+  conf.max_children = 100000;
   conf.max_data = 2147483647;
   conf.listen_port = "1234";
   conf.listen_address = "127.0.0.1";
@@ -380,7 +390,7 @@ TEST_F(VireoConfigTest, SaveWritesEveryFieldButThePortAndReadsThemBack) {
             "\n"
             "[Features]\n"
             "max_depth=0\n"
-            "max_children=-1\n"
+            "max_children=100000\n"
             "max_data=2147483647\n");
   TVireoNppPluginConfig expected = conf;
   expected.listen_port = "9003";

@@ -85,8 +85,11 @@ TEST_F(ConfigFormTest, ControlsCarryTheirCaptionsAndTheGridItsHeaders) {
   EXPECT_EQ(f.DebugFileGroup->title(), "Debug Current File");
   const QStringList headers = {"Remote Server IP", "IDE KEY", "Remote Path", "Local Path"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(f.MapGrid->horizontalHeaderItem(c)->text(), headers[c]);
-  const std::tuple<TBoundedSpinBox*, int, int> ranges[] = {
-      {f.MaxDepthBox, 0, 1000}, {f.MaxChildrenBox, 0, 1000}, {f.MaxDataBox, 0, 1000000}};
+  const std::tuple<TBoundedSpinBox*, int, int> ranges[] = {{f.MaxDepthBox, 0, 2147483647},
+                                                           {f.MaxChildrenBox, 0, 2147483647},
+                                                           {f.MaxDataBox, 0, 2147483647},
+                                                           {f.MaxConnectionsBox, 0, 2147483647},
+                                                           {f.ProxyPortBox, 1, 65535}};
   for (auto [spin, lo, hi] : ranges) {
     EXPECT_EQ(spin->minimum(), lo) << spin->objectName().toStdString();
     EXPECT_EQ(spin->maximum(), hi) << spin->objectName().toStdString();
@@ -193,7 +196,7 @@ TEST_F(ConfigFormTest, AddTwiceAndTypeIntoTheLastRowStoresThatRowByItsPosition) 
 
 struct NumberCase {
   const char* what;
-  int field;  // 1..3
+  int field;  // 1..5
   QString typed;
   const char* stored;  // the line in the file
 };
@@ -204,7 +207,7 @@ class ConfigFormNumbers : public ConfigFormTest, public ::testing::WithParamInte
 TEST_P(ConfigFormNumbers, TypedValueIsStoredWithinItsRange) {
   const NumberCase& c = GetParam();
   TConfigForm& f = Open();
-  TBoundedSpinBox* spins[] = {f.MaxDepthBox, f.MaxChildrenBox, f.MaxDataBox, f.MaxConnectionsBox};
+  TBoundedSpinBox* spins[] = {f.MaxDepthBox, f.MaxChildrenBox, f.MaxDataBox, f.MaxConnectionsBox, f.ProxyPortBox};
   TypeNumber(spins[c.field - 1], c.typed);
   Click(f.OkButton);
   const QByteArray ini = ReadBytes(IniPath());
@@ -213,14 +216,47 @@ TEST_P(ConfigFormNumbers, TypedValueIsStoredWithinItsRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, ConfigFormNumbers,
-    ::testing::Values(NumberCase{"depth above 1000", 1, "5000", "max_depth=1000"},
+    ::testing::Values(NumberCase{"depth above the largest number", 1, "99999999999", "max_depth=2147483647"},
                       NumberCase{"depth within range", 1, "42", "max_depth=42"},
-                      NumberCase{"children above 1000", 2, "1001", "max_children=1000"},
-                      NumberCase{"data above 1000000", 3, "2000000", "max_data=1000000"},
-                      NumberCase{"data at its bound", 3, "1000000", "max_data=1000000"},
+                      NumberCase{"children by the 100,000", 2, "100000", "max_children=100000"},
+                      NumberCase{"children below 0", 2, "-4", "max_children=0"},
+                      NumberCase{"data by the million", 3, "2000000", "max_data=2000000"},
                       NumberCase{"text that is no number", 1, "abc", "max_depth=0"},
-                      NumberCase{"engines at once above 1000", 4, "5000", "max_connections=1000"},
-                      NumberCase{"engines at once", 4, "3", "max_connections=3"}));
+                      NumberCase{"engines at once by the thousand", 4, "5000", "max_connections=5000"},
+                      NumberCase{"engines at once", 4, "3", "max_connections=3"},
+                      NumberCase{"a port above the largest", 5, "70000", "proxy_port=65535"}));
+
+// Opening the dialog and pressing OK changes no number the file holds, from
+// the least to the most each setting takes.
+TEST_F(ConfigFormTest, OkWithoutChangesKeepsEveryNumberTheFileHolds) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* values[3];
+  } numbers[] = {
+      {"Features", "max_depth", {"0", "2000", "2147483647"}},
+      {"Features", "max_children", {"0", "100000", "2147483647"}},
+      {"Features", "max_data", {"0", "10000000", "2147483647"}},
+      {"Misc", "max_connections", {"0", "5000", "2147483647"}},
+      {"Misc", "proxy_port", {"1", "9001", "65535"}},
+  };
+  for (int i = 0; i < 3; ++i) {
+    QByteArray ini;
+    for (const char* section : {"Misc", "Features"}) {
+      ini += QByteArray("[") + section + "]\n";
+      for (const auto& setting : numbers)
+        if (QByteArray(setting.section) == section) ini += QByteArray(setting.key) + "=" + setting.values[i] + "\n";
+    }
+    WriteIni(ini);
+    TConfigForm& f = Open();
+    Click(f.OkButton);
+    const QByteArray written = ReadBytes(IniPath());
+    for (const auto& setting : numbers) {
+      const QByteArray line = QByteArray(setting.key) + "=" + setting.values[i] + "\n";
+      EXPECT_TRUE(written.contains(line)) << line.toStdString() << " in\n" << written.toStdString();
+    }
+  }
+}
 
 TEST_F(ConfigFormTest, OkWithoutChangesKeepsTheFilesSettingsAndAHandSetPort) {
   WriteIni("[Mapping]\nMap0=;;file:///var/www/;/home/me/www/\n[Misc]\nlisten_port=9000\nuse_source=1\n"
