@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 
 #include "config/VireoConfig.h"
@@ -28,6 +31,28 @@
 #include "windows/DebugVarForms.h"
 
 namespace {
+
+// An engine's item names the script, machine, key, process, request and
+// state: the popup shows the longest whole, as far as the screen allows,
+// whether or not the style widens it.
+class TWholeItemsComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    QAbstractItemView* items = view();
+    QWidget* popup = items->window();
+    int needs = items->sizeHintForColumn(0) + 2 * items->frameWidth() + popup->width() - items->width();
+    if (count() > maxVisibleItems()) needs += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, items);
+    if (needs <= popup->width()) return;
+    const QRect screen = popup->screen()->availableGeometry();
+    QRect shown = popup->geometry();
+    shown.setWidth(std::min(needs, screen.width()));
+    if (shown.right() > screen.right()) shown.moveRight(screen.right());
+    popup->setGeometry(shown);
+  }
+};
 
 QToolButton* PictureButton(QWidget* parent, const char* name, int x, const char* hint, TToolbarPicture picture) {
   auto* b = new QToolButton(parent);
@@ -93,15 +118,15 @@ void TDebuggerWindow::CreateControls() {
   EvalButton = PictureButton(this, "eval", 200, "Eval", TToolbarPicture::Eval);
   ListenerButton = TextButton(this, "listenerSwitch", 232, 57, "Turn ON");
   RawConsoleButton = TextButton(this, "showRawConsole", 296, 33, "DBG");
-  EngineList = new QComboBox(this);
+  EngineList = new TWholeItemsComboBox(this);
   EngineList->setObjectName("engineList");
-  EngineList->setGeometry(344, 0, 145, 21);
   EngineList->setEditable(false);
+  // Its width follows its longest item, as the room of the row allows.
+  EngineList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   EngineList->addItem(kDisconnectedItem);
   EngineList->setToolTip(kDisconnectedItem);
   ListenerState = new QLabel(this);
   ListenerState->setObjectName("listenerState");
-  ListenerState->setGeometry(495, 0, 400, 21);
   ShowListenerState();
   StopReason = new QLabel(this);
   StopReason->setObjectName("stopReason");
@@ -201,6 +226,23 @@ void TDebuggerWindow::ShowListenerState() {
   const QString text = QString::fromStdString(listener_->StateText());
   ListenerState->setText(text);
   ListenerState->setToolTip(text);
+  PlaceEngineRow();
+}
+
+void TDebuggerWindow::PlaceEngineRow() {
+  if (!EngineList || !ListenerState) return;
+  constexpr int kLeft = 344;
+  constexpr int kLeast = 145;
+  constexpr int kGap = 6;
+  constexpr int kRowHeight = 21;
+  // The list takes what the listener's state leaves of the row, up to its
+  // longest item; the state keeps room for its text.
+  const int stateNeeds = ListenerState->sizeHint().width();
+  const int room = width() - kLeft - kGap - stateNeeds;
+  const int listWidth = std::clamp(EngineList->sizeHint().width(), kLeast, std::max(kLeast, room));
+  EngineList->setGeometry(kLeft, 0, listWidth, kRowHeight);
+  const int stateLeft = kLeft + listWidth + kGap;
+  ListenerState->setGeometry(stateLeft, 0, std::max(stateNeeds, width() - stateLeft), kRowHeight);
 }
 
 uint16_t TDebuggerWindow::ListenPort() const {
@@ -230,5 +272,6 @@ void TDebuggerWindow::EndValueTip() { session_->EndValueTip(); }
 
 void TDebuggerWindow::resizeEvent(QResizeEvent* event) {
   TNppDockingForm::resizeEvent(event);
+  PlaceEngineRow();
   FitDockArea();
 }

@@ -174,6 +174,8 @@ class TDebuggerWindow : public TNppDockingForm, public IDebugFormOwner {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The engine list and the listener's state along the toolbar's row.
+  void PlaceEngineRow();
   friend class TDebuggerWindowViews;
   void CreateControls();
   void WireListener();

@@ -39,6 +39,8 @@ void TDebuggerWindowViews::ShowConnections(const std::vector<std::string>& items
   for (const std::string& item : items) list->addItem(QString::fromStdString(item));
   list->setCurrentIndex(selected);
   list->setToolTip(list->currentText());
+  // As wide as its longest item now, where the row has room.
+  form_.PlaceEngineRow();
 }
 
 void TDebuggerWindowViews::DrawAttention() {

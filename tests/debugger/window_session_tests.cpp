@@ -11,6 +11,11 @@
 #include "windows/DebugStackForm.h"
 #include "windows/DebugWatchForms.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTreeView>
 
 namespace {
@@ -160,6 +165,59 @@ TEST_F(DebuggerWindowTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosin
   EXPECT_EQ(form_->EngineList->currentIndex(), 1);
   ASSERT_NE(form_->sock(), nullptr);
   EXPECT_EQ(form_->sock()->Init().idekey, "TWO");
+}
+
+// An engine's item names its script, machine, key, process and state, far
+// more than the list's width: its popup is as wide as its longest item, and
+// the tooltip holds the whole of the item shown.
+TEST_F(DebuggerWindowTest, TheEngineListsPopupShowsItsLongestItemWholeAndTheTooltipTheItemShown) {
+  TurnOn();
+  ScriptedEngine first, second;
+  const std::string key(10, 'K');
+  Start(first, script_, key);
+  Start(second, other_, "TWO");
+  QComboBox* list = form_->EngineList;
+  // A style that lays the popup over the list widens it by itself; this
+  // one keeps it to the list's width.
+  const std::unique_ptr<QStyle> listBelow(QStyleFactory::create(QStringLiteral("Windows")));
+  ASSERT_NE(listBelow, nullptr);
+  list->setStyle(listBelow.get());
+  ASSERT_EQ(list->count(), 3);
+  const QString longest = list->itemText(1);
+  EXPECT_EQ(list->toolTip(), list->itemText(2));
+  QLabel* state = form_->ListenerState;
+  const auto stateWhole = [&] {
+    return state->x() >= list->geometry().right() && state->width() >= state->sizeHint().width() &&
+           state->geometry().right() < form_->width() + state->width() - state->sizeHint().width();
+  };
+
+  // Where the row has room, the list takes what its longest item needs,
+  // and the listener's state keeps its text beside it.
+  form_->resize(1400, form_->height());
+  EXPECT_GE(list->width(), list->sizeHint().width());
+  EXPECT_GT(list->width(), list->fontMetrics().horizontalAdvance(longest));
+  EXPECT_TRUE(stateWhole()) << state->x() << " after " << list->geometry().right();
+
+  // In a narrow window the list keeps its least width and the state its text.
+  form_->resize(700, form_->height());
+  EXPECT_GE(list->width(), 145);
+  ASSERT_LT(list->width(), list->fontMetrics().horizontalAdvance(longest)) << "the item must not fit the list";
+  EXPECT_TRUE(stateWhole()) << state->x() << " after " << list->geometry().right();
+
+  list->showPopup();
+  QAbstractItemView* popup = list->view();
+  ASSERT_TRUE(WaitFor([&] { return popup->isVisible(); }));
+  const QRect item = popup->visualRect(popup->model()->index(1, 0));
+  // As wide as the items' own delegate asks for the longest.
+  EXPECT_GE(popup->viewport()->width(), popup->sizeHintForColumn(0));
+  EXPECT_GT(item.width(), list->fontMetrics().horizontalAdvance(longest))
+      << "popup " << popup->viewport()->width() << " px for an item " << item.width() << " px wide";
+  // The user picks the long one.
+  QTest::keyClick(popup, Qt::Key_Up);
+  QTest::keyClick(popup, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return !popup->isVisible(); }));
+  EXPECT_EQ(list->currentIndex(), 1);
+  EXPECT_EQ(list->toolTip(), longest);
 }
 
 TEST_F(DebuggerWindowTest, EngineGoneDuringAWatchRequest) {
