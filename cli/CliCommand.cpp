@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "mapping/TextUtil.h"
@@ -38,6 +39,30 @@ std::pair<std::string, std::string> SplitExpression(const std::string& s) {
   return {s, {}};
 }
 
+// A file in double quotes at the start of args ("my dir/a.php", a quote in
+// it written twice, as vireo.ini writes one) goes to file, what follows it,
+// trimmed, to after. quoted is false for args that begin without a quote;
+// false is returned for a quote not closed, or closed before other text.
+bool TakeQuotedFile(std::string_view args, bool& quoted, std::string& file, std::string_view& after) {
+  quoted = !args.empty() && args[0] == '"';
+  if (!quoted) return true;
+  file.clear();
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != '"') {
+      file += args[i];
+    } else if (i + 1 < args.size() && args[i + 1] == '"') {
+      file += '"';
+      ++i;
+    } else {
+      after = args.substr(i + 1);
+      if (!after.empty() && after.find_first_of(kBlanks) != 0) return false;
+      after = Trim(after);
+      return !file.empty();
+    }
+  }
+  return false;
+}
+
 struct TPlainCommand {
   const char* name;
   TCliCommandKind kind;
@@ -65,7 +90,6 @@ struct TTextCommand {
 constexpr TTextCommand kTextCommands[] = {
     {".eval", TCliCommandKind::Eval, "EXPR"},
     {".get", TCliCommandKind::Get, "EXPR"},
-    {".source", TCliCommandKind::Source, "URI"},
     {".catch", TCliCommandKind::Catch, "NAME"},
 };
 
@@ -98,6 +122,18 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
     command.text = rest;
     return true;
   }
+  if (name == ".source") {
+    // A URI as typed, or in quotes as a file of .break and .log.
+    bool quoted = false;
+    std::string_view after;
+    if (rest.empty() || !TakeQuotedFile(rest, quoted, command.text, after) || !after.empty()) {
+      error = "usage: .source URI";
+      return false;
+    }
+    command.kind = TCliCommandKind::Source;
+    if (!quoted) command.text = rest;
+    return true;
+  }
   if (name == ".context") {
     auto [context, depth] = FirstWord(rest);
     command.kind = TCliCommandKind::Context;
@@ -122,30 +158,43 @@ bool ParseCliCommand(const std::string& line, TCliCommand& command, std::string&
   };
   for (const auto& c : kTextAndNumber) {
     if (name != c.name) continue;
+    // A quoted file of .break is taken as it is quoted.
+    bool quoted = false;
+    std::string quotedText;
+    std::string_view after;
+    const bool fileOk = c.kind != TCliCommandKind::Break || TakeQuotedFile(rest, quoted, quotedText, after);
     size_t blank = rest.find_last_of(kBlanks);
-    if (blank == std::string::npos || !ToInt(rest.substr(blank + 1), command.number) ||
-        command.number < c.least) {
+    if (!fileOk || blank == std::string::npos || !ToInt(rest.substr(blank + 1), command.number) ||
+        command.number < c.least || (quoted && after != rest.substr(blank + 1))) {
       error = c.usage;
       return false;
     }
     command.kind = c.kind;
-    command.text = Trim(std::string_view(rest).substr(0, blank));
+    command.text = quoted ? quotedText : std::string(Trim(std::string_view(rest).substr(0, blank)));
     return true;
   }
   if (name == ".log") {
-    // .log FILE LINE MESSAGE: the file is one word here, the message the rest.
-    const std::string_view args = Trim(rest);
-    const size_t file_end = args.find_first_of(kBlanks);
-    const size_t line_start = file_end == std::string_view::npos ? file_end : args.find_first_not_of(kBlanks, file_end);
-    const size_t line_end = line_start == std::string_view::npos ? line_start : args.find_first_of(kBlanks, line_start);
-    if (line_end == std::string_view::npos || !ToInt(args.substr(line_start, line_end - line_start), command.number) ||
-        command.number < 1 || Trim(args.substr(line_end)).empty()) {
+    // .log FILE LINE MESSAGE: the file is one word or in quotes, the message
+    // the rest.
+    std::string_view args = Trim(rest);
+    bool quoted = false;
+    std::string file;
+    std::string_view after;
+    const bool fileOk = TakeQuotedFile(args, quoted, file, after);
+    if (fileOk && !quoted) {
+      const size_t file_end = std::min(args.find_first_of(kBlanks), args.size());
+      file = std::string(args.substr(0, file_end));
+      after = Trim(args.substr(file_end));
+    }
+    const size_t line_end = after.find_first_of(kBlanks);
+    if (!fileOk || line_end == std::string_view::npos || !ToInt(after.substr(0, line_end), command.number) ||
+        command.number < 1 || Trim(after.substr(line_end)).empty()) {
       error = "usage: .log FILE LINE MESSAGE";
       return false;
     }
     command.kind = TCliCommandKind::Log;
-    command.text = std::string(args.substr(0, file_end));
-    command.value = Trim(args.substr(line_end));
+    command.text = file;
+    command.value = Trim(after.substr(line_end));
     return true;
   }
   if (name == ".switch") {

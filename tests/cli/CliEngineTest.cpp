@@ -191,11 +191,25 @@ TEST_F(CliEngineTest, ReturnValueAfterAStepOutAndTheEnginesContexts) {
   EXPECT_TRUE(Exited(php));
 }
 
+// Where the script is and how .log names it: one word, or in quotes for a
+// folder with a space.
+struct LogpointCase {
+  const char* name;
+  const char* folder;
+  bool quoted;
+};
+void PrintTo(const LogpointCase& c, std::ostream* os) { *os << c.name; }
+
+class CliLogpointTest : public CliEngineTest, public testing::WithParamInterface<LogpointCase> {};
+
 // A logpoint on a loop of 10 runs: 10 lines with the message, never a stop.
-TEST_F(CliEngineTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
-  script = dir.path().toStdString() + "/stop_state.php";
+TEST_P(CliLogpointTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
+  const std::string folder = dir.path().toStdString() + GetParam().folder;
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  script = folder + "/stop_state.php";
   ASSERT_TRUE(QFile::copy(VIREO_SOURCE_DIR "/tests/plugin/stop_state.php", QString::fromStdString(script)));
-  session->Feed(".log " + script + " 13 i is {$i}, sum {$sum}\n");
+  const std::string named = GetParam().quoted ? "\"" + script + "\"" : script;
+  session->Feed(".log " + named + " 13 i is {$i}, sum {$sum}\n");
   ASSERT_TRUE(Printed("logpoint: kept for the next engine: " + script + ":13\n"));
   const size_t mark = out.str().size();
   QProcess& php = StartEngine();
@@ -214,6 +228,11 @@ TEST_F(CliEngineTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
     EXPECT_NE(seen.find("log: i is " + std::to_string(i) + ", sum " + std::to_string(sum) + "\n"), std::string::npos) << i;
   EXPECT_EQ(seen.find("break: stopped=0"), std::string::npos) << "a logpoint never stops the script";
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, CliLogpointTest,
+                         testing::Values(LogpointCase{"OneWord", "", false},
+                                         LogpointCase{"QuotedWithASpace", "/my scripts", true}),
+                         [](const testing::TestParamInfo<LogpointCase>& info) { return std::string(info.param.name); });
 
 // The script runs from a copy while the breakpoint is in the original: the
 // breakpoint never hits, and the row that would send the engine's copy to the
