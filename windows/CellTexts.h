@@ -32,12 +32,13 @@ class TCellTextDelegate : public QStyledItemDelegate {
   static int TextRoom(const QAbstractItemView& view, const QStyleOptionViewItem& option);
 };
 
-// Cuts a file path with ":LINE" after it to width, keeping its file name and
+// Cuts a file path (with or without ":LINE" after it) to width, keeping its file name and
 // line whole and cutting the directories in their middle; a name too long
 // for the width loses its start.
 QString ElidePathKeepingName(const QString& text, const QFontMetrics& metrics, int width);
 
-// Cells that hold a path and a line: cut as ElidePathKeepingName cuts them.
+// Cells that hold a path, with or without a line: cut as
+// ElidePathKeepingName cuts them.
 class TPathCellDelegate : public TCellTextDelegate {
   Q_OBJECT
 

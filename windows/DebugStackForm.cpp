@@ -5,6 +5,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "windows/CellTexts.h"
 #include "windows/RecordListView.h"
 
 TDebugStackForm::TDebugStackForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
@@ -26,6 +27,8 @@ TDebugStackForm::TDebugStackForm(TNppForm* AOwner) : TNppDockingForm(AOwner) {
   connect(GetContextAction, &QAction::triggered, this, [this] { RequestFrameContext(); });
 
   TreeView = NewRecordListView(this, model_, {40, 250, 40}, PopupMenu, [this] { UpdateMenu(); });
+  // A long path loses its middle, not the file name at its end.
+  TreeView->setItemDelegateForColumn(1, new TPathCellDelegate(TreeView));
   connect(TreeView, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { GoToFrame(index); });
 

@@ -135,6 +135,28 @@ TEST_F(CellTexts, BreakpointCellsKeepStateTypeAndLineOfALongPath) {
       << ToolTipAt(view, model->index(2, 2)).toStdString();
 }
 
+// A frame's file keeps its name in sight: the folders lose their middle.
+TEST_F(CellTexts, AStackFramesLongPathKeepsItsFileName) {
+  TDebugStackForm form(&mainWindow);
+  TStackItem frame;
+  frame.filename = "/tmp/vireo-session-shot-GxCCmw/" + std::string(40, 'd') + "/hello.php";
+  frame.lineno = 15;
+  frame.where = "{main}";
+  frame.stacktype = "file";
+  form.SetStack({frame});
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTreeView* view = form.TreeView;
+  const QModelIndex file = view->model()->index(0, 1);
+  ASSERT_FALSE(Whole(view, file)) << "the path must not fit its column";
+  auto* delegate = qobject_cast<TCellTextDelegate*>(view->itemDelegateForIndex(file));
+  ASSERT_NE(delegate, nullptr);
+  const QString shown = delegate->ShownText(*view, file);
+  EXPECT_TRUE(shown.endsWith("/hello.php")) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("/tmp/")) << shown.toStdString();
+  EXPECT_TRUE(ToolTipAt(view, file).contains(file.data().toString())) << ToolTipAt(view, file).toStdString();
+}
+
 using VarCells = vartest::VarWindowTest<TDebugContextForm>;
 
 TEST_F(VarCells, TypesFitTheLastColumnFillsAndACutValueIsItsTooltip) {
