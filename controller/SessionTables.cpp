@@ -25,7 +25,11 @@ TVireoMenuState MenuForState(TDbgpState state) {
 }
 
 std::string ConnectionItemText(const TInit& init) {
-  return init.filename + " (" + init.server + " " + init.idekey + ")";
+  // An engine started without an IDE key sends none; nor is a blank left
+  // for it.
+  std::string who = init.server;
+  if (!init.idekey.empty()) who += (who.empty() ? "" : " ") + init.idekey;
+  return who.empty() ? init.filename : init.filename + " (" + who + ")";
 }
 
 std::string ListenerCaption(bool listening) { return listening ? "Turn OFF" : "Turn ON"; }

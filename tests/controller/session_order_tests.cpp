@@ -38,11 +38,25 @@ TEST(SessionTables, ToolbarAndMenuFollowTheState) {
 }
 
 TEST(SessionTables, ItemTextNamesFileServerAndKey) {
-  TInit init;
-  init.filename = "/srv/www/index.php";
-  init.server = "10.1.2.3";
-  init.idekey = "PHPSTORM";
-  EXPECT_EQ(ConnectionItemText(init), "/srv/www/index.php (10.1.2.3 PHPSTORM)");
+  // An engine started without an IDE key (php -dxdebug.start_with_request)
+  // sends none: no blank is left for it.
+  const struct {
+    const char* server;
+    const char* idekey;
+    const char* text;
+  } cases[] = {
+      {"10.1.2.3", "PHPSTORM", "/srv/www/index.php (10.1.2.3 PHPSTORM)"},
+      {"10.1.2.3", "", "/srv/www/index.php (10.1.2.3)"},
+      {"", "PHPSTORM", "/srv/www/index.php (PHPSTORM)"},
+      {"", "", "/srv/www/index.php"},
+  };
+  for (const auto& c : cases) {
+    TInit init;
+    init.filename = "/srv/www/index.php";
+    init.server = c.server;
+    init.idekey = c.idekey;
+    EXPECT_EQ(ConnectionItemText(init), c.text) << "server '" << c.server << "', key '" << c.idekey << "'";
+  }
 }
 
 TEST(SessionTables, FileNamesMatchWithoutCase) {

@@ -89,7 +89,7 @@ TEST_F(WindowWithEngine, WholeSessionOfTheExample) {
       << "no break at line 13";
   EXPECT_EQ(CurrentFile(), script_);
   EXPECT_EQ(MarkerLines(4), std::vector<int>{13});
-  EXPECT_EQ(form_->EngineList->currentText().toStdString().rfind(script_ + " (127.0.0.1 ", 0), 0u);
+  EXPECT_EQ(form_->EngineList->currentText().toStdString().rfind(script_ + " (127.0.0.1", 0), 0u);
   ASSERT_TRUE(WaitFor([&] { return form_->StackForm->TreeView->model()->rowCount() >= 1; }));
   ASSERT_TRUE(WaitFor([&] { return Values(form_->LocalContextForm->TreeView).count("$friend") == 1; }));
   auto locals = Values(form_->LocalContextForm->TreeView);
