@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include "config/VireoConfig.h"
@@ -121,8 +122,6 @@ void TDebuggerWindow::CreateControls() {
   EngineList = new TWholeItemsComboBox(this);
   EngineList->setObjectName("engineList");
   EngineList->setEditable(false);
-  // Its width follows its longest item, as the room of the row allows.
-  EngineList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   EngineList->addItem(kDisconnectedItem);
   EngineList->setToolTip(kDisconnectedItem);
   ListenerState = new QLabel(this);
@@ -236,10 +235,20 @@ void TDebuggerWindow::PlaceEngineRow() {
   constexpr int kGap = 6;
   constexpr int kRowHeight = 21;
   // The list takes what the listener's state leaves of the row, up to its
-  // longest item; the state keeps room for its text.
+  // longest item; the state keeps room for its text. Measured here: a list
+  // that sized itself to its items would do so behind the row's back.
+  int widest = 0;
+  for (int i = 0; i < EngineList->count(); ++i)
+    widest = std::max(widest, EngineList->fontMetrics().horizontalAdvance(EngineList->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(EngineList);
+  const int wants = EngineList->style()
+                        ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                           QSize(widest, EngineList->fontMetrics().height()), EngineList)
+                        .width();
   const int stateNeeds = ListenerState->sizeHint().width();
   const int room = width() - kLeft - kGap - stateNeeds;
-  const int listWidth = std::clamp(EngineList->sizeHint().width(), kLeast, std::max(kLeast, room));
+  const int listWidth = std::clamp(wants, kLeast, std::max(kLeast, room));
   EngineList->setGeometry(kLeft, 0, listWidth, kRowHeight);
   const int stateLeft = kLeft + listWidth + kGap;
   ListenerState->setGeometry(stateLeft, 0, std::max(stateNeeds, width() - stateLeft), kRowHeight);

@@ -171,6 +171,8 @@ TEST_F(DebuggerWindowTest, TwoEnginesTheNewerActiveItemZeroDetachesWithoutClosin
 // more than the list's width: its popup is as wide as its longest item, and
 // the tooltip holds the whole of the item shown.
 TEST_F(DebuggerWindowTest, TheEngineListsPopupShowsItsLongestItemWholeAndTheTooltipTheItemShown) {
+  // A narrow window: the items come while the row has no room for them.
+  form_->resize(700, form_->height());
   TurnOn();
   ScriptedEngine first, second;
   const std::string key(10, 'K');
@@ -187,19 +189,12 @@ TEST_F(DebuggerWindowTest, TheEngineListsPopupShowsItsLongestItemWholeAndTheTool
   EXPECT_EQ(list->toolTip(), list->itemText(2));
   QLabel* state = form_->ListenerState;
   const auto stateWhole = [&] {
-    return state->x() >= list->geometry().right() && state->width() >= state->sizeHint().width() &&
-           state->geometry().right() < form_->width() + state->width() - state->sizeHint().width();
+    return state->x() > list->geometry().right() && state->width() >= state->sizeHint().width();
   };
 
-  // Where the row has room, the list takes what its longest item needs,
-  // and the listener's state keeps its text beside it.
-  form_->resize(1400, form_->height());
-  EXPECT_GE(list->width(), list->sizeHint().width());
-  EXPECT_GT(list->width(), list->fontMetrics().horizontalAdvance(longest));
-  EXPECT_TRUE(stateWhole()) << state->x() << " after " << list->geometry().right();
-
-  // In a narrow window the list keeps its least width and the state its text.
-  form_->resize(700, form_->height());
+  // The list keeps at least its least width, the listener's state its text
+  // beside it, also once the list has settled on its new items.
+  QTest::qWait(100);
   EXPECT_GE(list->width(), 145);
   ASSERT_LT(list->width(), list->fontMetrics().horizontalAdvance(longest)) << "the item must not fit the list";
   EXPECT_TRUE(stateWhole()) << state->x() << " after " << list->geometry().right();
@@ -218,6 +213,13 @@ TEST_F(DebuggerWindowTest, TheEngineListsPopupShowsItsLongestItemWholeAndTheTool
   ASSERT_TRUE(WaitFor([&] { return !popup->isVisible(); }));
   EXPECT_EQ(list->currentIndex(), 1);
   EXPECT_EQ(list->toolTip(), longest);
+
+  // Where the row has room, the list takes what its longest item needs.
+  form_->resize(1400, form_->height());
+  QTest::qWait(100);
+  EXPECT_GT(list->width(), list->fontMetrics().horizontalAdvance(longest));
+  EXPECT_TRUE(stateWhole()) << state->x() << " after " << list->geometry().right();
+  EXPECT_LE(state->geometry().right(), form_->width());
 }
 
 TEST_F(DebuggerWindowTest, EngineGoneDuringAWatchRequest) {
