@@ -30,6 +30,7 @@
 #include "controller/BreakpointList.h"
 #include "controller/DebuggerPlugin.h"
 #include "controller/EngineTurns.h"
+#include "controller/Logpoints.h"
 #include "controller/SessionPorts.h"
 #include "controller/UnhitBreakpoints.h"
 
@@ -168,9 +169,26 @@ class TDebugSession {
   // waited longest at a stop, else the newest.
   int NextInTurn() const;
   void ConfigureConnection(TDbgpConnection& s);
+  // The breakpoints of a new engine, then run (or step into its first line).
+  void SendBreakpointsThenRun(TDbgpConnection& s);
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
   void SendBreakpointChanges(TDbgpConnection& s);
+  // A logpoint goes to an engine the way it takes logpoints: while the list
+  // has one and that way is not known yet, it is asked, then runs, and this
+  // returns true; otherwise false, and then is not run.
+  bool AwaitLogpointWay(TDbgpConnection& s, std::function<void(TDbgpConnection&)> then);
+  // The engine's logpoints stop it (no xdebug_notify() there), and the list
+  // has an enabled one.
+  bool LogpointsStop(const TDbgpConnection& s) const;
+  // A stop of such an engine at the place: hidden where logpoints alone
+  // stopped it, else the stop as any other, each with the logpoints'
+  // messages written.
+  void AtLogpointPlace(TDbgpConnection& s, const std::string& file, int line);
+  // What a stop the user does not see does: the messages written, what
+  // changed in the list sent, and the engine sent on.
+  void HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages);
+  void WriteLogpointMessages(TDbgpConnection& s, const std::vector<std::string>& messages);
   // The engine said where one of its breakpoints is (breakpoint_resolved).
   void BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved);
   // The active engine's word on where its breakpoints are redraws the
@@ -256,6 +274,8 @@ class TDebugSession {
   std::map<TEngineKey, std::vector<TBreakpoint>> removed_while_running_;
   // Per engine: how it was last sent on.
   std::map<TEngineKey, TRun> last_resume_;
+  // Per engine asked: how it takes logpoints.
+  TLogpointWays logpoint_ways_;
   // Per engine that has sent its init (and was not let go at once): its
   // request and what the list says of it.
   struct TEngineTurn {

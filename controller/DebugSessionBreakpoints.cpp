@@ -166,8 +166,18 @@ void TDebugSession::DocumentShown() {
 
 void TDebugSession::ShowBreakpoints() { views_.ShowBreakpoints(breakpoints_.Shown(sock_)); }
 
+bool TDebugSession::AwaitLogpointWay(TDbgpConnection& s, std::function<void(TDbgpConnection&)> then) {
+  const auto& entries = breakpoints_.Entries();
+  const bool logpoints =
+      std::any_of(entries.begin(), entries.end(), [](const TBreakpointEntry& e) { return !e.wanted.log_message.empty(); });
+  return logpoints && logpoint_ways_.Await(s, std::move(then));
+}
+
 void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
   if (!EngineTakesCommands(s.state)) return;
+  if (AwaitLogpointWay(s, [this](TDbgpConnection& c) { SendBreakpointChanges(c); })) return;
+  // Without a logpoint in the list the way is not asked, and none is sent.
+  const TLogpointWay way = logpoint_ways_.Way(s).value_or(TLogpointWay::Stop);
   for (const TBreakpointCommand& c : breakpoints_.TakeCommands(&s)) {
     switch (c.kind) {
       case TBreakpointCommand::TKind::Remove: {
@@ -178,10 +188,10 @@ void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
         break;
       }
       case TBreakpointCommand::TKind::Update:
-        s.UpdateBreakpoint(LogpointSent(c.bp));
+        s.UpdateBreakpoint(LogpointSent(c.bp, way));
         break;
       case TBreakpointCommand::TKind::Set:
-        s.SetBreakpoint(LogpointSent(c.bp), replies_.Guard([this, key = c.key, bp = c.bp](TDbgpConnection& engine, const TDbgpReply& reply) {
+        s.SetBreakpoint(LogpointSent(c.bp, way), replies_.Guard([this, key = c.key, bp = c.bp](TDbgpConnection& engine, const TDbgpReply& reply) {
           BreakpointSetAnswered(engine, key, bp, reply);
         }));
         break;

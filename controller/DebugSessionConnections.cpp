@@ -36,6 +36,7 @@ void TDebugSession::EngineDisconnected(TDbgpConnection& s) {
   run_to_.erase(&s);
   removed_while_running_.erase(&s);
   last_resume_.erase(&s);
+  logpoint_ways_.Forget(s);
   context_names_.erase(&s);
   turns_.erase(&s);
   if (IsActive(s)) {
@@ -94,6 +95,7 @@ void TDebugSession::ListenerClosed() {
   run_to_.clear();
   removed_while_running_.clear();
   last_resume_.clear();
+  logpoint_ways_.Clear();
   context_names_.clear();
   turns_.clear();
   items_.assign(1, nullptr);
@@ -119,7 +121,14 @@ void TDebugSession::Bind(TDbgpConnection& s) {
       [this](TDbgpConnection& c, int id, int depth, const TPropertyItems& v) { HandleContext(c, id, depth, v); });
   s.OnDbgpBreak([this](TDbgpConnection& c, bool stopped) {
     NoteStop(c, stopped);
-    HandleBreak(c, stopped);
+    const auto turn = turns_.find(&c);
+    const bool skipped = turn != turns_.end() && turn->second.skipped;
+    if (stopped || skipped || !LogpointsStop(c)) {
+      HandleBreak(c, stopped);
+      return;
+    }
+    // Where it stopped decides whether the user sees the stop.
+    StopPlace(c, replies_.Guard([this](TDbgpConnection& e, const std::string& file, int line) { AtLogpointPlace(e, file, line); }));
   });
   s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
   s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });

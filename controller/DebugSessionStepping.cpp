@@ -92,9 +92,14 @@ void TDebugSession::StartDebugging(TDbgpConnection& s) {
   NoteRan(s, s.Init().filename, s.Init().fileuri);
   OfferMapping(s, s.Init().fileuri);
   FollowMarkersOfOpenFiles();
+  // The engine runs once its logpoints are set, as it takes them.
+  if (!AwaitLogpointWay(s, [this](TDbgpConnection& c) { SendBreakpointsThenRun(c); })) SendBreakpointsThenRun(s);
+}
+
+void TDebugSession::SendBreakpointsThenRun(TDbgpConnection& s) {
   SendBreakpointChanges(s);
   s.GetBreakpoints();
-  const TRun first = config.break_first_line ? TRun::StepInto : TRun::Run;
+  const TRun first = plugin_.Config().break_first_line ? TRun::StepInto : TRun::Run;
   turns_[&s].stepped_in = first == TRun::StepInto;
   last_resume_[&s] = first;
   if (IsActive(s)) SetState(TDbgpState::dsRunning);
@@ -167,6 +172,54 @@ void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
     }
   }
   RefreshAtBreak(s);
+}
+
+bool TDebugSession::LogpointsStop(const TDbgpConnection& s) const {
+  if (logpoint_ways_.Way(s) != TLogpointWay::Stop) return false;
+  const auto& entries = breakpoints_.Entries();
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const TBreakpointEntry& e) { return e.wanted.enabled && !e.wanted.log_message.empty(); });
+}
+
+void TDebugSession::AtLogpointPlace(TDbgpConnection& s, const std::string& file, int line) {
+  std::vector<TBreakpoint> here;
+  if (!file.empty()) {
+    TBreakpoint place;
+    place.breakpointtype = TBreakpointType::btLine;
+    place.filename = file;
+    place.lineno = line;
+    for (const TBreakpointEntry& e : breakpoints_.Entries()) {
+      TBreakpoint at = e.wanted;
+      at.lineno = TBreakpointList::EngineLine(e, &s);
+      if (e.wanted.enabled && SamePlace(at, place)) here.push_back(e.wanted);
+    }
+    const auto run_to = run_to_.find(&s);
+    if (run_to != run_to_.end() && SamePlace(run_to->second, place)) here.push_back(run_to->second);
+  }
+  const auto last = last_resume_.find(&s);
+  const TLogpointStop stop = LogpointStopAt(here, last == last_resume_.end() ? TRun::Run : last->second, s.stop_reason);
+  if (stop.hidden) {
+    HiddenStop(s, stop.messages);
+    return;
+  }
+  WriteLogpointMessages(s, stop.messages);
+  HandleBreak(s, false);
+}
+
+void TDebugSession::HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages) {
+  WriteLogpointMessages(s, messages);
+  // What the user changed while the engine ran reaches it now, as at any
+  // stop; it reads the removals before it runs on, so no later stop is at
+  // one of them.
+  if (IsActive(s)) FollowMarkers();
+  SendBreakpointChanges(s);
+  removed_while_running_.erase(&s);
+  s.Resume(TRun::Run);
+}
+
+void TDebugSession::WriteLogpointMessages(TDbgpConnection& s, const std::vector<std::string>& messages) {
+  for (const std::string& message : messages)
+    EvaluateLogpointMessage(s, message, replies_.Guard([this](const std::string& text) { views_.AddOutputLine(text); }));
 }
 
 bool TDebugSession::StoppedOnlyAtRemoved(TDbgpConnection& s, const TDbgpReply& reply,

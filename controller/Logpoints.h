@@ -1,13 +1,22 @@
 // Logpoints: a message with {expression} parts written each time a line
-// runs, without a stop. Where the engine has xdebug_notify() (Xdebug 3.1 and
-// newer, with notify_ok on), the breakpoint's condition hands the message to
-// it and is false, so the engine sends one notification per hit and runs on;
-// bench/README.md gives what that costs beside stopping.
+// runs, without a stop the user sees. Where the engine has xdebug_notify()
+// (Xdebug 3.1 and newer, with notify_ok on, the function not disabled), the
+// breakpoint's condition hands the message to it and is false, so the engine
+// sends one notification per hit and runs on. Any other engine gets a plain
+// line breakpoint: at its stop the parts are evaluated, the message written
+// and the engine sent on at once. bench/README.md gives what each costs.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/DbgpTypes.h"
+#include "protocol/ReplyScope.h"
+
+class TDbgpConnection;
 
 // The condition of a logpoint of message: literal text as it is, each
 // {expression} as PHP prints it (print_r), "{{" and "}}" a brace each; the
@@ -17,7 +26,68 @@ std::string LogpointCondition(const std::string& message, const std::string& con
 // The text of a notification that a logpoint condition sent; false for any
 // other notification.
 bool LogpointText(const TNotification& notification, std::string& text);
+
+// How logpoints reach an engine.
+enum class TLogpointWay {
+  Notify,  // a false condition that calls xdebug_notify()
+  Stop,    // a plain breakpoint: stop, eval, run
+};
+// Learns the engine's way once its notify_ok answers have come (the
+// feature_get and feature_set that StartEngine sends): Notify where the
+// engine took notify_ok, its language is PHP and xdebug_notify() is a
+// function there (a php.ini may disable it), asked with an eval of its own.
+// done runs once: at once for an engine of another language, else with the
+// answer; not when the connection goes first.
+void LearnLogpointWay(TDbgpConnection& sock, std::function<void(TDbgpConnection&, TLogpointWay)> done);
+// Each engine's way, learned the first time a logpoint is to go to it.
+class TLogpointWays {
+ public:
+  // The engine's way; none while it is not known.
+  std::optional<TLogpointWay> Way(const TDbgpConnection& sock) const;
+  // false when the way is known, and then is not run; else true, and then
+  // runs once the answer has come (the first call asks it).
+  bool Await(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then);
+  void Forget(const TDbgpConnection& sock) { ways_.erase(&sock); }
+  void Clear() { ways_.clear(); }
+
+ private:
+  struct TState {
+    std::optional<TLogpointWay> way;
+    std::vector<std::function<void(TDbgpConnection&)>> waiting;
+  };
+  std::map<const TDbgpConnection*, TState> ways_;
+  // The answers asked for; dropped with the owner.
+  TReplyScope replies_;
+};
+
 // What goes to the engine for a breakpoint the user set: a logpoint as the
-// conditional breakpoint of its message (and of its condition), any other
-// as it is.
-TBreakpoint LogpointSent(const TBreakpoint& wanted);
+// conditional breakpoint of its message and of its condition (Notify), or
+// as a breakpoint that stops where its condition holds, a line breakpoint
+// without one (Stop); any other as it is.
+TBreakpoint LogpointSent(const TBreakpoint& wanted, TLogpointWay way);
+
+// What a stop of an engine whose logpoints stop it means: the messages of
+// the logpoints at its place, to be written, and whether the user sees the
+// stop. here: the user's enabled breakpoints at the stop's place (a
+// logpoint has its message; one-time ones of run to cursor count as the
+// user's). Only a stop of run (not of a step) at logpoints alone, and not at
+// an exception, is hidden.
+struct TLogpointStop {
+  std::vector<std::string> messages;
+  bool hidden = false;
+};
+TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_with, const TStopReason& reason);
+
+// The place of the engine's stop: from the stop's own answer where the
+// engine said it (Xdebug), else from the top frame (stack_get -d 0, with
+// its own handler). done gets the local file and the line, or an empty
+// file where the engine says neither; it runs at once in the first case.
+void StopPlace(TDbgpConnection& sock, std::function<void(TDbgpConnection&, const std::string& file, int line)> done);
+
+// Evaluates the {expression} parts of message at the engine's stop, one
+// eval each with its own handler (for PHP the part as print_r prints it, as
+// the notify way does; for another language its value), and hands the whole
+// text to done once every part has answered; at once for a message without
+// parts. A part the engine could not evaluate reads "{EXPRESSION: ERROR}".
+void EvaluateLogpointMessage(TDbgpConnection& sock, const std::string& message,
+                             std::function<void(const std::string& text)> done);

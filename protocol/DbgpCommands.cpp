@@ -183,7 +183,15 @@ void TDbgpConnection::TurnOnFeature(const std::string& name) {
     if (std::find(supported.begin(), supported.end(), name) == supported.end()) supported.push_back(name);
   });
   // A refusal only means the engine goes on without it.
-  SendCommand("feature_set", "-n " + name + " -v 1", {}, [](TDbgpConnection&, const TDbgpReply&) {});
+  SendCommand("feature_set", "-n " + name + " -v 1", {}, [name](TDbgpConnection& sock, const TDbgpReply& reply) {
+    auto& on = sock.features_on_;
+    if (!reply.error.empty() || std::string_view(reply.root.attribute("success").value()) != "1") return;
+    if (std::find(on.begin(), on.end(), name) == on.end()) on.push_back(name);
+  });
+}
+
+bool TDbgpConnection::FeatureOn(const std::string& name) const {
+  return FeatureSupported(name) && std::find(features_on_.begin(), features_on_.end(), name) != features_on_.end();
 }
 
 bool TDbgpConnection::FeatureSupported(const std::string& name) const {

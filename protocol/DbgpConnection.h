@@ -156,6 +156,9 @@ class TDbgpConnection : public TPathMapper {
   // Whether the engine answered a feature_get of TurnOnFeature with
   // supported="1"; false before that answer.
   bool FeatureSupported(const std::string& name) const;
+  // Whether the engine has it and took its feature_set (success="1"); false
+  // before both answers came.
+  bool FeatureOn(const std::string& name) const;
 
   // Asks the engine to copy the script's output to us as stream packets
   // (stdout, and stderr where the engine supports it). A packet's text
@@ -305,6 +308,8 @@ class TDbgpConnection : public TPathMapper {
   bool source_copy_limit_reached_ = false;
   // The features TurnOnFeature asked about that the engine has.
   std::vector<std::string> supported_features_;
+  // Those of them whose feature_set the engine took.
+  std::vector<std::string> features_on_;
 
   TStackCB FOnDbgpStack;
   TBreakCB FOnDbgpBreak;

@@ -86,7 +86,7 @@ TEST(Logpoints, TheListSendsALogpointAsItsConditionAndReplacesItForANewMessage) 
   const std::vector<TBreakpointCommand> first = list.TakeCommands(engine);
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(first[0].kind, K::Set);
-  const TBreakpoint set = LogpointSent(first[0].bp);
+  const TBreakpoint set = LogpointSent(first[0].bp, TLogpointWay::Notify);
   EXPECT_EQ(set.breakpointtype, TBreakpointType::btConditional);
   EXPECT_EQ(set.expression, LogpointCondition("i={$i}"));
   EXPECT_EQ(set.lineno, 3);
@@ -100,7 +100,7 @@ TEST(Logpoints, TheListSendsALogpointAsItsConditionAndReplacesItForANewMessage) 
   EXPECT_EQ(replaced[0].kind, K::Remove);
   EXPECT_EQ(replaced[0].engine_id, "41");
   EXPECT_EQ(replaced[1].kind, K::Set);
-  EXPECT_EQ(LogpointSent(replaced[1].bp).expression, LogpointCondition("i is now {$i}"));
+  EXPECT_EQ(LogpointSent(replaced[1].bp, TLogpointWay::Notify).expression, LogpointCondition("i is now {$i}"));
   list.EngineSetAnswered(engine, key, "42");
 
   wanted.enabled = false;
@@ -111,7 +111,7 @@ TEST(Logpoints, TheListSendsALogpointAsItsConditionAndReplacesItForANewMessage) 
 
   TBreakpoint stops = wanted;
   stops.log_message.clear();
-  EXPECT_TRUE(SameWanted(LogpointSent(stops), stops)) << "a breakpoint that stops goes as it is";
+  EXPECT_TRUE(SameWanted(LogpointSent(stops, TLogpointWay::Notify), stops) && SameWanted(LogpointSent(stops, TLogpointWay::Stop), stops)) << "a breakpoint that stops goes as it is";
 }
 
 }  // namespace

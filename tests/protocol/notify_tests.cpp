@@ -203,23 +203,34 @@ TEST_F(FeatureTest, SupportedIsWhatTheEngineAnswered) {
     std::string get_answer;
     std::string set_answer;
     bool supported;
+    bool on;
   } const cases[] = {
       {"Xdebug has it", Response(R"(command="feature_get" transaction_id="1" feature_name="f" supported="1")", "<![CDATA[0]]>"),
-       Response(R"(command="feature_set" transaction_id="2" feature="f" success="1")"), true},
+       Response(R"(command="feature_set" transaction_id="2" feature="f" success="1")"), true, true},
       {"the engine says it has not", Response(R"(command="feature_get" transaction_id="1" feature_name="f" supported="0")"),
-       Response(R"(command="feature_set" transaction_id="2" feature="f" success="0")"), false},
+       Response(R"(command="feature_set" transaction_id="2" feature="f" success="0")"), false, false},
       {"the engine knows no such feature",
        Response(R"(command="feature_get" transaction_id="1")", ErrorElement("3", "invalid or missing options")),
-       Response(R"(command="feature_set" transaction_id="2")", ErrorElement("3", "invalid or missing options")), false},
+       Response(R"(command="feature_set" transaction_id="2")", ErrorElement("3", "invalid or missing options")), false, false},
+      {"the engine has it but does not take it",
+       Response(R"(command="feature_get" transaction_id="1" feature_name="f" supported="1")", "<![CDATA[0]]>"),
+       Response(R"(command="feature_set" transaction_id="2" feature="f" success="0")"), true, false},
+      {"the engine has it but refuses to turn it on",
+       Response(R"(command="feature_get" transaction_id="1" feature_name="f" supported="1")", "<![CDATA[0]]>"),
+       Response(R"(command="feature_set" transaction_id="2")", ErrorElement("3", "invalid or missing options")), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     NewConnection();
     sock->TurnOnFeature("f");
     EXPECT_FALSE(sock->FeatureSupported("f"));
-    Feed(c.get_answer + c.set_answer);
+    Feed(c.get_answer);
+    EXPECT_FALSE(sock->FeatureOn("f")) << "the feature_set is not answered yet";
+    Feed(c.set_answer);
     EXPECT_EQ(sock->FeatureSupported("f"), c.supported);
+    EXPECT_EQ(sock->FeatureOn("f"), c.on);
     EXPECT_FALSE(sock->FeatureSupported("g"));
+    EXPECT_FALSE(sock->FeatureOn("g"));
     // An engine without the feature works on without it; nobody is told.
     EXPECT_TRUE(messages.texts.empty());
   }
