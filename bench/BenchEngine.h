@@ -36,17 +36,16 @@ class PhpEngine {
   PhpEngine& operator=(const PhpEngine&) = delete;
   ~PhpEngine() { Stop(); }
 
-  // script: a file of bench/, by name, run with script_args.
+  // script: a file of bench/, by name, run with script_args; settings:
+  // more php -d settings.
   bool Start(unsigned port, std::string& error, const std::string& name = "step_loop.php",
-             const std::vector<std::string>& script_args = {}) {
+             const std::vector<std::string>& script_args = {}, const std::vector<std::string>& settings = {}) {
     const std::string client_port = "-dxdebug.client_port=" + std::to_string(port);
     const std::string script = VIREO_BENCH_DIR "/" + name;
-    std::vector<std::string> args = {"php",
-                                     "-dxdebug.mode=debug",
-                                     "-dxdebug.start_with_request=yes",
-                                     "-dxdebug.client_host=127.0.0.1",
-                                     client_port,
-                                     script};
+    std::vector<std::string> args = {"php", "-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
+                                     "-dxdebug.client_host=127.0.0.1", client_port};
+    args.insert(args.end(), settings.begin(), settings.end());
+    args.push_back(script);
     args.insert(args.end(), script_args.begin(), script_args.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -25,6 +25,12 @@ std::string TKeptBreakpoints::Resolved(const TBreakpoint& bp) {
 void TKeptBreakpoints::NewEngine() {
   sent_.clear();
   seen_ids_.clear();
+  moved_.clear();
+}
+
+int TKeptBreakpoints::EngineLine(const TKeptBreakpoint& bp) const {
+  const auto moved = moved_.find({bp.file, bp.line});
+  return moved == moved_.end() ? bp.line : moved->second;
 }
 
 std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list,
@@ -41,9 +47,11 @@ std::vector<std::string> TKeptBreakpoints::Announce(const TBreakpoints& list,
       const TKeptBreakpoint asked = sent_.front();
       sent_.pop_front();
       if (named) named->emplace_back(bp.id, asked);
-      if (bp.breakpointtype == TBreakpointType::btLine && bp.lineno != asked.line)
+      if (bp.breakpointtype == TBreakpointType::btLine && bp.lineno != asked.line) {
+        moved_[{asked.file, asked.line}] = bp.lineno;
         line = "breakpoint: " + bp.id + " " + asked.file + ":" + std::to_string(asked.line) +
                " (the engine moved it to line " + std::to_string(bp.lineno) + ")";
+      }
     }
     lines.push_back(std::move(line));
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +43,9 @@ class TKeptBreakpoints {
   // named, when given, gets each new id with the breakpoint it was sent for.
   std::vector<std::string> Announce(const TBreakpoints& list,
                                     std::vector<std::pair<std::string, TKeptBreakpoint>>* named = nullptr);
+  // The line the engine keeps the breakpoint at: the one its list moved it
+  // to, else the user's.
+  int EngineLine(const TKeptBreakpoint& bp) const;
   // The line for the engine's word that it found where the breakpoint
   // stops (breakpoint_resolved): "breakpoint: ID resolved at FILE:LINE".
   static std::string Resolved(const TBreakpoint& bp);
@@ -50,4 +54,7 @@ class TKeptBreakpoints {
   std::vector<TKeptBreakpoint> kept_;
   std::deque<TKeptBreakpoint> sent_;
   std::set<std::string> seen_ids_;
+  // Of the kept ones the engine moved: file and the user's line, and the
+  // engine's line.
+  std::map<std::pair<std::string, int>, int> moved_;
 };

@@ -12,7 +12,7 @@
 
 #include "cli/TracePrinter.h"
 #include "protocol/DbgpConnection.h"
-#include "controller/Logpoints.h"
+#include "controller/BreakpointList.h"
 #include "controller/SessionMechanics.h"
 
 TCliSession::TCliSession(const TCliOptions& options, std::ostream& out, std::ostream& err,
@@ -171,6 +171,7 @@ void TCliSession::SockDisconnect(TDbgpConnection& sock) {
   }
   turns_.erase(&sock);
   last_sent_.erase(&sock);
+  logpoint_ways_.Forget(sock);
   listed_.erase(std::remove(listed_.begin(), listed_.end(), &sock), listed_.end());
   if (active_ == &sock) {
     // The next in turn: the first that waits for the user, else the newest.
@@ -191,6 +192,7 @@ void TCliSession::SockDisconnect(TDbgpConnection& sock) {
     Print("no answer: the engine disconnected before it answered");
     AnswerCame();
   }
+  if (awaiting_way_.erase(&sock) > 0) RunPendingLines();
 }
 
 void TCliSession::BindTrace(TDbgpConnection& sock) {
@@ -207,15 +209,18 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
     if (turn != turns_.end() && !stopped &&
         !StopPlaceOfAnswer(s, turn->second.activity.stop_uri, turn->second.activity.stop_line))
       turn->second.activity.stop_uri.clear();
-    if (trace) PrintBreak(s, stopped);
     if (turn != turns_.end() && !stopped) {
       turn->second.trail.Ran(s.stop_reason.filename, s.stop_reason.fileuri);
       turn->second.trail.Stopped(s.stop_reason.filename, s.stop_reason.lineno);
     }
-    if (stopped) TellUnhitBreakpoints(s);
-    if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
-    // After "stop" the engine waits to be let go, as it does for the plugin.
-    if (s.state == TDbgpState::dsStopped) s.Resume(TRun::Run);
+    const bool logpoints_stop = logpoint_ways_.Way(s) == TLogpointWay::Stop &&
+                                std::any_of(breakpoints_.All().begin(), breakpoints_.All().end(),
+                                            [](const TKeptBreakpoint& bp) { return !bp.message.empty(); });
+    if (stopped || !logpoints_stop) {
+      BreakSeen(s, stopped);
+      return;
+    }
+    StopPlace(s, [this](TDbgpConnection& c, const std::string& file, int line) { AtLogpointPlace(c, file, line); });
   });
   sock.OnDbgpStack([this, trace](TDbgpConnection& s, const TStackList& stack) {
     if (const auto turn = turns_.find(&s); turn != turns_.end())
@@ -259,6 +264,48 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
     }
     Print("notify: " + TraceEscape(NotificationText(n)));
   });
+}
+
+void TCliSession::BreakSeen(TDbgpConnection& sock, bool stopped) {
+  if (options_.trace) PrintBreak(sock, stopped);
+  if (stopped) TellUnhitBreakpoints(sock);
+  if (!sock.stop_reason.fileuri.empty()) OfferMapping(sock, sock.stop_reason.fileuri);
+  // After "stop" the engine waits to be let go, as it does for the plugin.
+  if (sock.state == TDbgpState::dsStopped) sock.Resume(TRun::Run);
+}
+
+void TCliSession::AtLogpointPlace(TDbgpConnection& sock, const std::string& file, int line) {
+  std::vector<TBreakpoint> here;
+  TBreakpoint place;
+  place.breakpointtype = TBreakpointType::btLine;
+  place.filename = file;
+  place.lineno = line;
+  for (const TKeptBreakpoint& kept : breakpoints_.All()) {
+    if (!kept.exception.empty() || file.empty()) continue;
+    TBreakpoint at = place;
+    at.filename = kept.file;
+    at.lineno = breakpoints_.EngineLine(kept);
+    at.log_message = kept.message;
+    if (SamePlace(at, place)) here.push_back(at);
+  }
+  const auto last = last_sent_.find(&sock);
+  const TLogpointStop stop = LogpointStopAt(here, last == last_sent_.end() ? TRun::Run : last->second, sock.stop_reason);
+  for (const std::string& message : stop.messages)
+    EvaluateLogpointMessage(sock, message, [this](const std::string& text) { Print("log: " + TraceEscape(text)); });
+  if (stop.hidden) {
+    sock.Resume(TRun::Run);
+    return;
+  }
+  BreakSeen(sock, false);
+}
+
+void TCliSession::WithLogpointWay(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> send) {
+  logpoint_ways_.WhenKnown(sock, [this, send = std::move(send)](TDbgpConnection& s) {
+    awaiting_way_.erase(&s);
+    send(s);
+    RunPendingLines();
+  });
+  if (!logpoint_ways_.Way(sock)) awaiting_way_.insert(&sock);
 }
 
 void TCliSession::EngineAnnounced(TDbgpConnection& sock) {
@@ -348,8 +395,18 @@ void TCliSession::EngineReady(TDbgpConnection& sock) {
   StartEngine(sock, config, options_.copy_output);
   breakpoints_.NewEngine();
   if (breakpoints_.All().empty()) return;
-  for (const TKeptBreakpoint& bp : breakpoints_.All()) SendBreakpoint(sock, bp);
-  sock.GetBreakpoints();
+  const auto send = [this](TDbgpConnection& s) {
+    for (const TKeptBreakpoint& bp : breakpoints_.All()) SendBreakpoint(s, bp);
+    s.GetBreakpoints();
+  };
+  const bool logpoints = std::any_of(breakpoints_.All().begin(), breakpoints_.All().end(),
+                                     [](const TKeptBreakpoint& bp) { return !bp.message.empty(); });
+  // A .run typed meanwhile waits: the engine would run before its logpoints
+  // are set.
+  if (logpoints)
+    WithLogpointWay(sock, send);
+  else
+    send(sock);
 }
 
 void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp) {
@@ -364,12 +421,12 @@ void TCliSession::SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& b
     sock.SetBreakpoint(bp.file, bp.line);
   } else {
     TBreakpoint logpoint;
-    logpoint.breakpointtype = TBreakpointType::btConditional;
+    logpoint.breakpointtype = TBreakpointType::btLine;
     logpoint.filename = bp.file;
     logpoint.lineno = bp.line;
     logpoint.enabled = true;
-    logpoint.expression = LogpointCondition(bp.message);
-    sock.SetBreakpoint(logpoint);
+    logpoint.log_message = bp.message;
+    sock.SetBreakpoint(LogpointSent(logpoint, logpoint_ways_.Way(sock).value_or(TLogpointWay::Stop)));
   }
   // A file that cannot be mapped sends nothing; it has no id to wait for.
   if (sock.TransID != before) breakpoints_.Sent(bp);
@@ -439,7 +496,7 @@ void TCliSession::Feed(std::string_view bytes) {
   pending_input_.append(bytes);
   // Lines typed while a command waits for its answer wait their turn behind
   // it, except .quit, which ends the program at once.
-  if (answer_from_ != nullptr && QuitPending()) {
+  if ((answer_from_ != nullptr || !awaiting_way_.empty()) && QuitPending()) {
     Finish(0);
     return;
   }
@@ -452,7 +509,8 @@ void TCliSession::RunPendingLines() {
   if (handling_input_) return;
   handling_input_ = true;
   size_t eol;
-  while (!finished_ && answer_from_ == nullptr && (eol = pending_input_.find('\n')) != std::string::npos) {
+  while (!finished_ && answer_from_ == nullptr && awaiting_way_.empty() &&
+         (eol = pending_input_.find('\n')) != std::string::npos) {
     std::string line = pending_input_.substr(0, eol);
     pending_input_.erase(0, eol + 1);
     HandleLine(line);
@@ -581,10 +639,12 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
       break;
     }
     case K::Log: {
-      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number, c.value};
+      const TKeptBreakpoint bp{std::filesystem::absolute(c.text).string(), c.number, c.value, {}};
       breakpoints_.Keep(bp.file, bp.line, bp.message);
-      SendBreakpoint(sock, bp);
-      sock.GetBreakpoints();
+      WithLogpointWay(sock, [this, bp](TDbgpConnection& s) {
+        SendBreakpoint(s, bp);
+        s.GetBreakpoints();
+      });
       break;
     }
     case K::Catch: {

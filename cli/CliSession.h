@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "protocol/DbgpConnection.h"
 #include "controller/EngineTurns.h"
 #include "controller/UnhitBreakpoints.h"
+#include "controller/Logpoints.h"
 #include "transport/DbgpListener.h"
 #include "transport/ProxyRegistration.h"
 #include "transport/ScriptRun.h"
@@ -71,6 +73,15 @@ class TCliSession final : public QObject, private IUserMessages {
   void PrintEngines();
   void SwitchTo(int number);
   void SendBreakpoint(TDbgpConnection& sock, const TKeptBreakpoint& bp);
+  // Runs send once the engine's way of taking logpoints is known, at once
+  // where it is; the input waits until then.
+  void WithLogpointWay(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> send);
+  // What is printed and done at a stop the user sees.
+  void BreakSeen(TDbgpConnection& sock, bool stopped);
+  // A stop of an engine whose logpoints stop it, at the place: the
+  // logpoints' messages printed, and the engine run on where they alone
+  // stopped it; else the stop as any other.
+  void AtLogpointPlace(TDbgpConnection& sock, const std::string& file, int line);
   void PrintBreak(TDbgpConnection& sock, bool stopped);
   void PrintProperty(const std::string& record, const std::string& expression,
                      const std::string& error, const TPropertyItems& list);
@@ -133,6 +144,9 @@ class TCliSession final : public QObject, private IUserMessages {
   // How each engine was last sent on.
   std::map<const TDbgpConnection*, TRun> last_sent_;
   TKeptBreakpoints breakpoints_;
+  TLogpointWays logpoint_ways_;
+  // The engines whose way of taking logpoints the input waits for.
+  std::set<const TDbgpConnection*> awaiting_way_;
   TMappingHelp mapping_help_;
   TToldCauses told_causes_;
 

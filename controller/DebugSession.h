@@ -174,10 +174,9 @@ class TDebugSession {
   // Sends the engine what changed in the list since it last took commands,
   // when it takes them now.
   void SendBreakpointChanges(TDbgpConnection& s);
-  // A logpoint goes to an engine the way it takes logpoints: while the list
-  // has one and that way is not known yet, it is asked, then runs, and this
-  // returns true; otherwise false, and then is not run.
-  bool AwaitLogpointWay(TDbgpConnection& s, std::function<void(TDbgpConnection&)> then);
+  // A logpoint goes to an engine the way it takes logpoints: whether the
+  // list has one whose way is not known for the engine yet (and is asked).
+  bool LogpointWayUnknown(const TDbgpConnection& s) const;
   // The engine's logpoints stop it (no xdebug_notify() there), and the list
   // has an enabled one.
   bool LogpointsStop(const TDbgpConnection& s) const;

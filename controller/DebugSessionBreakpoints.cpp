@@ -166,16 +166,18 @@ void TDebugSession::DocumentShown() {
 
 void TDebugSession::ShowBreakpoints() { views_.ShowBreakpoints(breakpoints_.Shown(sock_)); }
 
-bool TDebugSession::AwaitLogpointWay(TDbgpConnection& s, std::function<void(TDbgpConnection&)> then) {
+bool TDebugSession::LogpointWayUnknown(const TDbgpConnection& s) const {
   const auto& entries = breakpoints_.Entries();
-  const bool logpoints =
-      std::any_of(entries.begin(), entries.end(), [](const TBreakpointEntry& e) { return !e.wanted.log_message.empty(); });
-  return logpoints && logpoint_ways_.Await(s, std::move(then));
+  return !logpoint_ways_.Way(s) &&
+         std::any_of(entries.begin(), entries.end(), [](const TBreakpointEntry& e) { return !e.wanted.log_message.empty(); });
 }
 
 void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
   if (!EngineTakesCommands(s.state)) return;
-  if (AwaitLogpointWay(s, [this](TDbgpConnection& c) { SendBreakpointChanges(c); })) return;
+  if (LogpointWayUnknown(s)) {
+    logpoint_ways_.WhenKnown(s, [this](TDbgpConnection& c) { SendBreakpointChanges(c); });
+    return;
+  }
   // Without a logpoint in the list the way is not asked, and none is sent.
   const TLogpointWay way = logpoint_ways_.Way(s).value_or(TLogpointWay::Stop);
   for (const TBreakpointCommand& c : breakpoints_.TakeCommands(&s)) {

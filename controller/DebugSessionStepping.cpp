@@ -93,7 +93,10 @@ void TDebugSession::StartDebugging(TDbgpConnection& s) {
   OfferMapping(s, s.Init().fileuri);
   FollowMarkersOfOpenFiles();
   // The engine runs once its logpoints are set, as it takes them.
-  if (!AwaitLogpointWay(s, [this](TDbgpConnection& c) { SendBreakpointsThenRun(c); })) SendBreakpointsThenRun(s);
+  if (LogpointWayUnknown(s))
+    logpoint_ways_.WhenKnown(s, [this](TDbgpConnection& c) { SendBreakpointsThenRun(c); });
+  else
+    SendBreakpointsThenRun(s);
 }
 
 void TDebugSession::SendBreakpointsThenRun(TDbgpConnection& s) {

@@ -124,18 +124,20 @@ std::optional<TLogpointWay> TLogpointWays::Way(const TDbgpConnection& sock) cons
   return known == ways_.end() ? std::nullopt : known->second.way;
 }
 
-bool TLogpointWays::Await(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then) {
+void TLogpointWays::WhenKnown(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then) {
   const auto known = ways_.find(&sock);
-  if (known != ways_.end() && known->second.way) return false;
+  if (known != ways_.end() && known->second.way) {
+    then(sock);
+    return;
+  }
   const bool asked = known != ways_.end();
   ways_[&sock].waiting.push_back(std::move(then));
-  if (asked) return true;
+  if (asked) return;
   LearnLogpointWay(sock, replies_.Guard([this](TDbgpConnection& s, TLogpointWay way) {
     TState& state = ways_[&s];
     state.way = way;
     for (auto& waiting : std::exchange(state.waiting, {})) waiting(s);
   }));
-  return true;
 }
 
 TBreakpoint LogpointSent(const TBreakpoint& wanted, TLogpointWay way) {

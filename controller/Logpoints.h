@@ -44,9 +44,10 @@ class TLogpointWays {
  public:
   // The engine's way; none while it is not known.
   std::optional<TLogpointWay> Way(const TDbgpConnection& sock) const;
-  // false when the way is known, and then is not run; else true, and then
-  // runs once the answer has come (the first call asks it).
-  bool Await(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then);
+  // Runs then once the way is known: at once where it is (or where the
+  // engine's language tells it), else when the answer comes, which the
+  // first call asks for.
+  void WhenKnown(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then);
   void Forget(const TDbgpConnection& sock) { ways_.erase(&sock); }
   void Clear() { ways_.clear(); }
 

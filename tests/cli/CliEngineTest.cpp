@@ -42,11 +42,13 @@ class CliEngineTest : public CliSessionFixture {
     if (HasFailure()) std::fprintf(stderr, "%s\n", out.str().c_str());
   }
 
-  QProcess& StartEngine() {
+  // settings: more php -d settings, before the script.
+  QProcess& StartEngine(const QStringList& settings = {}) {
     engines.push_back(std::make_unique<QProcess>());
     QProcess& php = *engines.back();
-    php.start("php", {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes", "-dxdebug.client_host=127.0.0.1",
-                      "-dxdebug.client_port=" + QString::number(session->Port()), QString::fromStdString(script)});
+    php.start("php", QStringList{"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes", "-dxdebug.client_host=127.0.0.1",
+                                 "-dxdebug.client_port=" + QString::number(session->Port())}
+                         << settings << QString::fromStdString(script));
     EXPECT_TRUE(php.waitForStarted(30000));
     return php;
   }
@@ -192,11 +194,15 @@ TEST_F(CliEngineTest, ReturnValueAfterAStepOutAndTheEnginesContexts) {
 }
 
 // Where the script is and how .log names it: one word, or in quotes for a
-// folder with a space.
+// folder with a space; and the engine: Xdebug, or Xdebug whose php.ini
+// disables xdebug_notify() (the logpoint a plain breakpoint whose stops
+// vireo-dbgp does not show).
 struct LogpointCase {
   const char* name;
   const char* folder;
   bool quoted;
+  const char* setting;  // a php -d setting, or empty
+  const char* type;     // of the engine's breakpoint
 };
 void PrintTo(const LogpointCase& c, std::ostream* os) { *os << c.name; }
 
@@ -212,8 +218,10 @@ TEST_P(CliLogpointTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
   session->Feed(".log " + named + " 13 i is {$i}, sum {$sum}\n");
   ASSERT_TRUE(Printed("logpoint: kept for the next engine: " + script + ":13\n"));
   const size_t mark = out.str().size();
-  QProcess& php = StartEngine();
+  const QString setting = QString::fromUtf8(GetParam().setting);
+  QProcess& php = StartEngine(setting.isEmpty() ? QStringList{} : QStringList{setting});
   ASSERT_TRUE(Printed("breakpoints: 1\n", mark));
+  ASSERT_TRUE(Printed(std::string(" ") + GetParam().type + " enabled " + script + ":13", mark));
   session->Feed(".run\n");
   ASSERT_TRUE(Printed("log: i is 9, sum 36\n", mark));
   // The first stop is the script's end.
@@ -230,8 +238,9 @@ TEST_P(CliLogpointTest, ALogpointWritesItsMessageEachTimeWithoutAStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CliLogpointTest,
-                         testing::Values(LogpointCase{"OneWord", "", false},
-                                         LogpointCase{"QuotedWithASpace", "/my scripts", true}),
+                         testing::Values(LogpointCase{"OneWord", "", false, "", "conditional"},
+                                         LogpointCase{"QuotedWithASpace", "/my scripts", true, "", "conditional"},
+                                         LogpointCase{"WithoutXdebugNotify", "", false, "-ddisable_functions=xdebug_notify", "line"}),
                          [](const testing::TestParamInfo<LogpointCase>& info) { return std::string(info.param.name); });
 
 // The script runs from a copy while the breakpoint is in the original: the

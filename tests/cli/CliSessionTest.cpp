@@ -18,6 +18,7 @@
 
 #include "cli/CliSession.h"
 #include "config/VireoConfig.h"
+#include "protocol/Base64.h"
 #include "cli_fixture.h"
 #include "support/FakeTransport.h"
 
@@ -545,6 +546,55 @@ TEST_F(CliSessionTest, BreakSaysWhereAndAStoppedEngineIsLetGo) {
   EXPECT_TRUE(Printed("break: stopped=1 state=dsStopped\n")) << out.str();
   ASSERT_TRUE(Got(*engine, 3));
   EXPECT_EQ(engine->commands, (std::vector<std::string>{"run -i 13", "stop -i 14", "run -i 15"}));
+}
+
+// An engine that refuses notify_ok gets the logpoint as a plain breakpoint,
+// set before a .run typed meanwhile goes out; a stop of run there prints
+// the message only and runs on, a step that ends there is a stop with it.
+TEST_F(CliSessionTest, ALogpointOnAnEngineWithoutNotificationsStopsUnseen) {
+  Start();
+  session->Feed(".log /tmp/hello.php 5 i is {$i}\n");
+  auto engine = Engine();
+  session->Feed(".run\n");
+  const std::string exists = "eval -i 13 -- " + Base64Encode("function_exists('xdebug_notify')");
+  ASSERT_TRUE(Got(*engine, 1));
+  engine->SendXml(R"(<response command="feature_get" transaction_id="4" feature_name="notify_ok" supported="0"/>)");
+  engine->SendXml(R"(<response command="feature_set" transaction_id="5"><error code="3"><message>no</message></error></response>)");
+  engine->SendXml(R"(<response command="eval" transaction_id="13"><property type="bool"><![CDATA[1]]></property></response>)");
+  ASSERT_TRUE(Got(*engine, 4));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{exists, "breakpoint_set -i 14 -t line -f file:///tmp/hello.php -n 5 -s enabled -h 0",
+                                                        "breakpoint_list -i 15", "run -i 16"}));
+  engine->SendXml(R"(<response command="breakpoint_list" transaction_id="15"><breakpoint type="line" )"
+                  R"(filename="file:///tmp/hello.php" lineno="5" state="enabled" id="9001"/></response>)");
+  ASSERT_TRUE(Printed("breakpoint: 9001 /tmp/hello.php:5\n")) << out.str();
+  engine->commands.clear();
+
+  const auto stop = [&](const char* command, int id) {
+    engine->SendXml(std::string(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command=")") + command +
+                    "\" transaction_id=\"" + std::to_string(id) +
+                    R"(" status="break"><xdebug:message filename="file:///tmp/hello.php" lineno="5"/></response>)");
+  };
+  stop("run", 16);
+  ASSERT_TRUE(Got(*engine, 2));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"eval -i 17 -- " + Base64Encode("print_r(($i), true)"), "run -i 18"}));
+  engine->SendXml(R"(<response command="eval" transaction_id="17"><property type="string" encoding="base64">)"
+                  R"(<![CDATA[Mw==]]></property></response>)");
+  ASSERT_TRUE(Printed("log: i is 3\n")) << out.str();
+  EXPECT_EQ(out.str().find("break: stopped=0"), std::string::npos) << "the stop is not the user's";
+
+  stop("run", 18);
+  ASSERT_TRUE(Got(*engine, 4));
+  session->Feed(".step_over\n");
+  ASSERT_TRUE(Got(*engine, 5));
+  EXPECT_EQ(engine->commands.back(), "step_over -i 21");
+  stop("step_over", 21);
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/hello.php:5\n")) << out.str();
+  ASSERT_TRUE(Got(*engine, 6));
+  EXPECT_EQ(engine->commands.back(), "eval -i 22 -- " + Base64Encode("print_r(($i), true)")) << "and no run";
+  engine->SendXml(R"(<response command="eval" transaction_id="22" status="break" reason="ok"><error code="206">)"
+                  R"(<message><![CDATA[error evaluating code]]></message></error></response>)");
+  ASSERT_TRUE(Printed("log: i is {$i: error evaluating code}\n")) << out.str();
+  EXPECT_EQ(out.str().find("message:"), std::string::npos) << out.str();
 }
 
 TEST_F(CliSessionTest, GetPageAndSetPrintCountsAndWhatIsMissing) {

@@ -71,11 +71,13 @@ class EngineInHost : public VireoInHost {
     sample = script;
   }
 
-  void StartEngine() {
+  // settings: more php -d settings, before the script.
+  void StartEngine(const QStringList& settings = {}) {
     php.setProcessChannelMode(QProcess::MergedChannels);
-    php.start(QStringLiteral("php"), {"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
-                                      "-dxdebug.client_host=127.0.0.1",
-                                      "-dxdebug.client_port=" + QString::number(port), script});
+    php.start(QStringLiteral("php"), QStringList{"-dxdebug.mode=debug", "-dxdebug.start_with_request=yes",
+                                                 "-dxdebug.client_host=127.0.0.1",
+                                                 "-dxdebug.client_port=" + QString::number(port)}
+                                         << settings << script);
     ASSERT_TRUE(php.waitForStarted(30000)) << php.errorString().toStdString();
   }
 

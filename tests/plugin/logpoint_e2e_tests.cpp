@@ -1,7 +1,9 @@
 // A logpoint set in vireo-host the way a user sets one (Shift+Ctrl+click in
 // the margin, the message typed into the dialog, or a breakpoint given a
 // message in the breakpoint editor), against php with Xdebug: each run of its
-// line writes the message to the Output window, and the script never stops.
+// line writes the message to the Output window, and the script never stops;
+// through xdebug_notify(), and where php.ini disables it (a plain breakpoint
+// whose stops are not shown).
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +25,8 @@ const QByteArray kTenTurns =
     "}\n"
     "echo \"done\\n\";\n";
 
-class Logpoint : public EngineInHost {
+// The php -d settings of the engine.
+class Logpoint : public EngineInHost, public testing::WithParamInterface<QStringList> {
  protected:
   void SetUp() override {
     EngineInHost::SetUp();
@@ -42,7 +45,7 @@ class Logpoint : public EngineInHost {
   }
   // Runs the script to its end; false when the engine stopped on the way.
   bool RunsThroughWithoutAStop() {
-    StartEngine();
+    StartEngine(GetParam());
     bool stopped = false;
     const bool ended = WaitUntil([&] {
       stopped = stopped || !MarkerLines(kCurrentLineMarker).empty();
@@ -57,7 +60,7 @@ class Logpoint : public EngineInHost {
   }
 };
 
-TEST_F(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
+TEST_P(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
   Start();
   Choose(0);  // &Debugger
   ASSERT_NE(DebuggerWindow(), nullptr);
@@ -74,7 +77,7 @@ TEST_F(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
   ASSERT_TRUE(WaitUntil([&] { return MarkerLines(kLogpointMarker) == std::vector<int>{5}; })) << "no logpoint marker";
   EXPECT_TRUE(MarkerLines(kBreakpointMarker).empty()) << "a logpoint looks like a breakpoint";
 
-  StartEngine();
+  StartEngine(GetParam());
   bool stopped = false;
   ASSERT_TRUE(WaitUntil([&] {
     stopped = stopped || !MarkerLines(kCurrentLineMarker).empty();
@@ -91,13 +94,13 @@ TEST_F(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
   for (QTabBar* bar : DebuggerWindow()->findChildren<QTabBar*>())
     for (int i = 0; i < bar->count(); ++i)
       if (bar->tabText(i) == QStringLiteral("Output")) QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
-  Shot("logpoint");
+  if (GetParam().isEmpty()) Shot("logpoint");
 }
 
 // A breakpoint set by a click, given a message and a condition in the
 // breakpoint editor from the breakpoints window: it logs only where the
 // condition holds, never stops, and is kept as a logpoint.
-TEST_F(Logpoint, ABreakpointGivenAMessageAndAConditionInTheEditorLogsWhereTheConditionHolds) {
+TEST_P(Logpoint, ABreakpointGivenAMessageAndAConditionInTheEditorLogsWhereTheConditionHolds) {
   Start();
   Choose(0);  // &Debugger
   Choose(14);  // Break&points
@@ -137,5 +140,8 @@ TEST_F(Logpoint, ABreakpointGivenAMessageAndAConditionInTheEditorLogsWhereTheCon
   const QByteArray saved = SessionFile();
   EXPECT_TRUE(saved.contains("log_message=") && saved.contains("after")) << saved.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Logpoint,
+                         testing::Values(QStringList{}, QStringList{QStringLiteral("-ddisable_functions=xdebug_notify")}));
 
 }  // namespace
