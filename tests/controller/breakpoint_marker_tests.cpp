@@ -19,6 +19,7 @@ class BreakpointMarkerTest : public ControllerTest {
   FakeEngine& AtBreak() {
     FakeEngine& e = Connect();
     e.Send(InitXml("/tmp/A.php"));
+    e.AnswerNotifyQuestions();
     e.Send(StatusXml("run", LastId(e, "run"), "break"));
     e.Take();
     return e;
@@ -292,7 +293,11 @@ TEST_F(BreakpointMarkerTest, AnEditedLogMessageIsSetAgainInTheEngine) {
     bp.log_message = step.message;
     bp.expression = step.condition;
     session.BreakpointEdit(bp);
-    EXPECT_EQ(Answer(e, {std::to_string(id + 1)}), (Cmds{"breakpoint_remove -d " + std::to_string(id), step.set}));
+    // The first logpoint asks the engine whether it has xdebug_notify().
+    e.AnswerNotifyQuestions();
+    Cmds sent = Answer(e, {std::to_string(id + 1)});
+    std::erase(sent, "eval -- " + Base64Encode("function_exists('xdebug_notify')"));
+    EXPECT_EQ(sent, (Cmds{"breakpoint_remove -d " + std::to_string(id), step.set}));
     ++id;
     EXPECT_EQ(views.breakpoints.at(0).log_message, step.message);
     EXPECT_EQ(editor.Lines("/tmp/A.php", step.marker), Lines{6});

@@ -240,6 +240,14 @@ class RecordedMessages : public IUserMessages {
   std::vector<std::string> shown;
 };
 
+// What an engine answers about notify_ok and xdebug_notify(): Xdebug's
+// answers unless told otherwise.
+struct TNotifyAnswers {
+  const char* supported = "1";
+  bool set_taken = true;
+  const char* function_exists = "1";
+};
+
 // One engine: a connection over a scripted transport.
 struct FakeEngine {
   FakeTransport* transport = nullptr;
@@ -274,6 +282,23 @@ struct FakeEngine {
     transport->Deliver(Packet(Xml(xml)));
     sock->ReadDBGP();
     AnswerRequestQuestions();
+  }
+  // Answers the questions about notify_ok and xdebug_notify() among the
+  // commands sent since the last Take.
+  void AnswerNotifyQuestions(const TNotifyAnswers& a = {}) {
+    for (const std::string& sent : transport->Lines()) {
+      const size_t at = sent.find(" -i ") + 4;
+      const std::string head = "<response xmlns=\"urn:debugger_protocol_v1\" transaction_id=\"" +
+                               sent.substr(at, sent.find(' ', at) - at) + "\" ";
+      if (sent.rfind("feature_get ", 0) == 0 && sent.find("notify_ok") != std::string::npos)
+        Send(head + "command=\"feature_get\" feature_name=\"notify_ok\" supported=\"" + a.supported + "\"/>");
+      else if (sent.rfind("feature_set ", 0) == 0 && sent.find("notify_ok") != std::string::npos)
+        Send(head + "command=\"feature_set\"" +
+             (a.set_taken ? std::string(" success=\"1\"/>")
+                          : "><error code=\"3\"><message><![CDATA[invalid or missing options]]></message></error></response>"));
+      else if (sent.rfind("eval ", 0) == 0 && sent.find(Base64Encode("function_exists('xdebug_notify')")) != std::string::npos)
+        Send(head + "command=\"eval\"><property type=\"bool\"><![CDATA[" + a.function_exists + "]]></property></response>");
+    }
   }
   // The request the engine serves; empty: a script run from a command line,
   // whose $_SERVER has no such keys. answers_request off: the engine leaves

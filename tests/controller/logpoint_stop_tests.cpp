@@ -32,34 +32,12 @@ class LogpointStopTest : public ControllerTest {
   static std::string Refusal(const char* code, const char* message) {
     return std::string("<error code=\"") + code + "\"><message><![CDATA[" + message + "]]></message></error>";
   }
-  // What an engine answers about notify_ok and xdebug_notify().
-  struct TAnswers {
-    std::string language = "PHP";
-    const char* supported = "1";
-    bool set_taken = true;
-    const char* function_exists = "1";
-  };
   FakeEngine& Announced(const std::string& language) {
     FakeEngine& e = Connect();
     std::string init = InitXml(kFile);
     init.replace(init.find("language=\"PHP\""), 14, "language=\"" + language + "\"");
     e.Send(init);
     return e;
-  }
-  // Answers the questions of the commands sent so far.
-  void AnswerNotifyQuestions(FakeEngine& e, const TAnswers& a) {
-    for (const std::string& sent : e.transport->Lines()) {
-      const size_t at = sent.find(" -i ") + 4;
-      const std::string head = "<response xmlns=\"urn:debugger_protocol_v1\" transaction_id=\"" +
-                               sent.substr(at, sent.find(' ', at) - at) + "\" ";
-      if (sent.rfind("feature_get ", 0) == 0 && sent.find("notify_ok") != std::string::npos)
-        e.Send(head + "command=\"feature_get\" feature_name=\"notify_ok\" supported=\"" + a.supported + "\"/>");
-      else if (sent.rfind("feature_set ", 0) == 0 && sent.find("notify_ok") != std::string::npos)
-        e.Send(head + "command=\"feature_set\"" +
-               (a.set_taken ? std::string(" success=\"1\"/>") : ">" + Refusal("3", "invalid or missing options") + "</response>"));
-      else if (sent.rfind("eval ", 0) == 0 && sent.find(Base64Encode("function_exists('xdebug_notify')")) != std::string::npos)
-        e.Send(head + "command=\"eval\"><property type=\"bool\"><![CDATA[" + a.function_exists + "]]></property></response>");
-    }
   }
   // An engine whose xdebug_notify() php.ini disabled, running with the
   // logpoint at line 5 (set before it came) as a plain breakpoint.
@@ -76,7 +54,7 @@ class LogpointStopTest : public ControllerTest {
       session.BreakpointAdd(bp);
     }
     FakeEngine& e = Announced(language);
-    AnswerNotifyQuestions(e, {.function_exists = "0"});
+    e.AnswerNotifyQuestions({.function_exists = "0"});
     // Left for the test to take: it may want their ids.
     const std::vector<std::string> sent = e.transport->Lines();
     const std::string at5 = kLogpointSet.substr(kLogpointSet.find(" -t "), kLogpointSet.find(" -s ") - kLogpointSet.find(" -t "));
@@ -114,19 +92,20 @@ TEST_F(LogpointStopTest, TheLogpointGoesAsTheEngineTakesIt) {
       "breakpoint_set -t conditional -f file://" + kFile + " -n 5 -s enabled -h 0 -o >= -- " + Base64Encode(LogpointCondition("i is {$i}"));
   const struct {
     const char* what;
-    TAnswers answers;
+    std::string language;
+    TNotifyAnswers answers;
     std::string set;
   } cases[] = {
-      {"Xdebug with notify_ok", {}, notify_set},
-      {"notify_ok unknown to the engine", {.supported = "0"}, kLogpointSet},
-      {"notify_ok refused when turned on", {.set_taken = false}, kLogpointSet},
-      {"xdebug_notify() disabled in php.ini", {.function_exists = "0"}, kLogpointSet},
-      {"an engine of another language", {.language = "Python"}, kLogpointSet},
+      {"Xdebug with notify_ok", "PHP", {}, notify_set},
+      {"notify_ok unknown to the engine", "PHP", {.supported = "0"}, kLogpointSet},
+      {"notify_ok refused when turned on", "PHP", {.set_taken = false}, kLogpointSet},
+      {"xdebug_notify() disabled in php.ini", "PHP", {.function_exists = "0"}, kLogpointSet},
+      {"an engine of another language", "Python", {}, kLogpointSet},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     session.SetLogpoint(kFile, 5, "i is {$i}");
-    FakeEngine& e = Announced(c.answers.language);
+    FakeEngine& e = Announced(c.language);
     const Cmds before = [&e] {
       Cmds out;
       for (const std::string& line : e.transport->Lines()) out.push_back(line.substr(0, line.find(' ')));
@@ -135,12 +114,12 @@ TEST_F(LogpointStopTest, TheLogpointGoesAsTheEngineTakesIt) {
     const bool asks = std::any_of(e.transport->sent.begin(), e.transport->sent.end(), [](const std::string& s) {
       return s.find(Base64Encode("function_exists('xdebug_notify')")) != std::string::npos;
     });
-    EXPECT_EQ(asks, c.answers.language == "PHP");
+    EXPECT_EQ(asks, c.language == "PHP");
     if (asks) {
       EXPECT_EQ(std::count(before.begin(), before.end(), "run"), 0) << "the engine would run before its logpoint is set";
       EXPECT_EQ(std::count(before.begin(), before.end(), "breakpoint_set"), 0);
     }
-    AnswerNotifyQuestions(e, c.answers);
+    e.AnswerNotifyQuestions(c.answers);
     const Cmds after = e.Take();
     EXPECT_NE(std::find(after.begin(), after.end(), c.set), after.end()) << testing::PrintToString(after);
     EXPECT_EQ(after.back(), "run");

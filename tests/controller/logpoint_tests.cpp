@@ -114,4 +114,70 @@ TEST(Logpoints, TheListSendsALogpointAsItsConditionAndReplacesItForANewMessage) 
   EXPECT_TRUE(SameWanted(LogpointSent(stops, TLogpointWay::Notify), stops) && SameWanted(LogpointSent(stops, TLogpointWay::Stop), stops)) << "a breakpoint that stops goes as it is";
 }
 
+// To an engine whose logpoints stop it, a logpoint goes as a breakpoint that
+// stops where the user's condition holds (each such stop writes the line),
+// without one as a line breakpoint; nothing of the message goes with it.
+TEST(Logpoints, AnEngineWithoutNotifyGetsABreakpointThatStopsWhereTheLineIsWritten) {
+  const struct {
+    const char* condition;
+    TBreakpointType type;
+  } cases[] = {
+      {"", TBreakpointType::btLine},
+      {"$i > 2", TBreakpointType::btConditional},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.condition);
+    TBreakpoint wanted;
+    wanted.breakpointtype = TBreakpointType::btLine;
+    wanted.filename = "/srv/loop.php";
+    wanted.lineno = 3;
+    wanted.enabled = true;
+    wanted.hit_condition = ">=";
+    wanted.expression = c.condition;
+    wanted.log_message = "i={$i}";
+    const TBreakpoint sent = LogpointSent(wanted, TLogpointWay::Stop);
+    EXPECT_EQ(sent.breakpointtype, c.type);
+    EXPECT_EQ(sent.expression, c.condition);
+    EXPECT_TRUE(sent.log_message.empty());
+    EXPECT_EQ(sent.lineno, 3);
+    EXPECT_EQ(sent.hit_condition, ">=");
+  }
+}
+
+// What a stop of such an engine means: only a stop of run at logpoints
+// alone is hidden; the messages of the logpoints there are written at any
+// stop but one at an exception.
+TEST(Logpoints, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
+  TBreakpoint logpoint;
+  logpoint.log_message = "i={$i}";
+  TBreakpoint other = logpoint;
+  other.log_message = "j={$j}";
+  const TBreakpoint plain;
+  TStopReason exception;
+  exception.exception = "RuntimeException";
+  const struct {
+    const char* what;
+    std::vector<TBreakpoint> here;
+    TRun run;
+    TStopReason reason;
+    size_t messages;
+    bool hidden;
+  } cases[] = {
+      {"a logpoint", {logpoint}, TRun::Run, {}, 1, true},
+      {"two logpoints", {logpoint, other}, TRun::Run, {}, 2, true},
+      {"a logpoint and the user's breakpoint", {logpoint, plain}, TRun::Run, {}, 1, false},
+      {"a step over", {logpoint}, TRun::StepOver, {}, 1, false},
+      {"a step out", {logpoint}, TRun::StepOut, {}, 1, false},
+      {"an exception", {logpoint}, TRun::Run, exception, 0, false},
+      {"no breakpoint of the user's", {}, TRun::Run, {}, 0, false},
+      {"the user's breakpoint", {plain}, TRun::Run, {}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TLogpointStop stop = LogpointStopAt(c.here, c.run, c.reason);
+    EXPECT_EQ(stop.messages.size(), c.messages);
+    EXPECT_EQ(stop.hidden, c.hidden);
+  }
+}
+
 }  // namespace
