@@ -220,7 +220,11 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
       BreakSeen(s, stopped);
       return;
     }
-    StopPlace(s, [this](TDbgpConnection& c, const std::string& file, int line) { AtLogpointPlace(c, file, line); });
+    const auto last = last_sent_.find(&s);
+    JudgeLogpointStop(
+        s, [this](const TBreakpoint& place) { return BreakpointsAt(place); },
+        last == last_sent_.end() ? TRun::Run : last->second, logpoint_ways_.StepFrom(s),
+        [this](TDbgpConnection& c, const TLogpointStop& stop) { AtLogpointStop(c, stop); });
   });
   sock.OnDbgpStack([this, trace](TDbgpConnection& s, const TStackList& stack) {
     if (const auto turn = turns_.find(&s); turn != turns_.end())
@@ -274,26 +278,24 @@ void TCliSession::BreakSeen(TDbgpConnection& sock, bool stopped) {
   if (sock.state == TDbgpState::dsStopped) sock.Resume(TRun::Run);
 }
 
-void TCliSession::AtLogpointPlace(TDbgpConnection& sock, const std::string& file, int line) {
+std::vector<TBreakpoint> TCliSession::BreakpointsAt(const TBreakpoint& place) const {
   std::vector<TBreakpoint> here;
-  TBreakpoint place;
-  place.breakpointtype = TBreakpointType::btLine;
-  place.filename = file;
-  place.lineno = line;
   for (const TKeptBreakpoint& kept : breakpoints_.All()) {
-    if (!kept.exception.empty() || file.empty()) continue;
+    if (!kept.exception.empty()) continue;
     TBreakpoint at = place;
     at.filename = kept.file;
     at.lineno = breakpoints_.EngineLine(kept);
     at.log_message = kept.message;
     if (SamePlace(at, place)) here.push_back(at);
   }
-  const auto last = last_sent_.find(&sock);
-  const TLogpointStop stop = LogpointStopAt(here, last == last_sent_.end() ? TRun::Run : last->second, sock.stop_reason);
+  return here;
+}
+
+void TCliSession::AtLogpointStop(TDbgpConnection& sock, const TLogpointStop& stop) {
   for (const std::string& message : stop.messages)
     EvaluateLogpointMessage(sock, message, [this](const std::string& text) { Print("log: " + TraceEscape(text)); });
   if (stop.hidden) {
-    sock.Resume(TRun::Run);
+    sock.Resume(stop.resume);
     return;
   }
   BreakSeen(sock, false);
@@ -603,6 +605,7 @@ void TCliSession::Execute(TDbgpConnection& sock, const TCliCommand& c) {
   }
   const auto resume = [this, &sock](TRun run) {
     last_sent_[&sock] = run;
+    logpoint_ways_.Sending(sock, run);
     sock.Resume(run);
   };
   switch (c.kind) {

@@ -78,10 +78,12 @@ class TCliSession final : public QObject, private IUserMessages {
   void WithLogpointWay(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> send);
   // What is printed and done at a stop the user sees.
   void BreakSeen(TDbgpConnection& sock, bool stopped);
-  // A stop of an engine whose logpoints stop it, at the place: the
-  // logpoints' messages printed, and the engine run on where they alone
-  // stopped it; else the stop as any other.
-  void AtLogpointPlace(TDbgpConnection& sock, const std::string& file, int line);
+  // The kept breakpoints at the place, where the engine keeps them.
+  std::vector<TBreakpoint> BreakpointsAt(const TBreakpoint& place) const;
+  // A stop of an engine whose logpoints stop it: the logpoints' messages
+  // printed, and the engine sent on where they alone stopped it; else the
+  // stop as any other.
+  void AtLogpointStop(TDbgpConnection& sock, const TLogpointStop& stop);
   void PrintBreak(TDbgpConnection& sock, bool stopped);
   void PrintProperty(const std::string& record, const std::string& expression,
                      const std::string& error, const TPropertyItems& list);

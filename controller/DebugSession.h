@@ -180,13 +180,15 @@ class TDebugSession {
   // The engine's logpoints stop it (no xdebug_notify() there), and the list
   // has an enabled one.
   bool LogpointsStop(const TDbgpConnection& s) const;
-  // A stop of such an engine at the place: hidden where logpoints alone
-  // stopped it, else the stop as any other, each with the logpoints'
-  // messages written.
-  void AtLogpointPlace(TDbgpConnection& s, const std::string& file, int line);
+  // The user's enabled breakpoints where the engine stands at the place
+  // (the run to cursor's among them).
+  std::vector<TBreakpoint> BreakpointsAt(const TDbgpConnection& s, const TBreakpoint& place) const;
+  // A stop of such an engine: hidden where logpoints alone stopped it, else
+  // the stop as any other, each with the logpoints' messages written.
+  void AtLogpointStop(TDbgpConnection& s, const TLogpointStop& stop);
   // What a stop the user does not see does: the messages written, what
-  // changed in the list sent, and the engine sent on.
-  void HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages);
+  // changed in the list sent, and the engine sent on (resume).
+  void HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages, TRun resume);
   void WriteLogpointMessages(TDbgpConnection& s, const std::vector<std::string>& messages);
   // The engine said where one of its breakpoints is (breakpoint_resolved).
   void BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved);

@@ -128,7 +128,11 @@ void TDebugSession::Bind(TDbgpConnection& s) {
       return;
     }
     // Where it stopped decides whether the user sees the stop.
-    StopPlace(c, replies_.Guard([this](TDbgpConnection& e, const std::string& file, int line) { AtLogpointPlace(e, file, line); }));
+    const auto last = last_resume_.find(&c);
+    JudgeLogpointStop(
+        c, [this, &c](const TBreakpoint& place) { return BreakpointsAt(c, place); },
+        last == last_resume_.end() ? TRun::Run : last->second, logpoint_ways_.StepFrom(c),
+        replies_.Guard([this](TDbgpConnection& e, const TLogpointStop& stop) { AtLogpointStop(e, stop); }));
   });
   s.OnDbgpBreakpoints([this](TDbgpConnection& c, const TBreakpoints& l) { HandleBreakpointList(c, l); });
   s.OnDbgpStream([this](TDbgpConnection& c, const std::string& t, const std::string& d) { HandleStream(c, t, d); });

@@ -26,6 +26,7 @@ void TDebugSession::DoResume(TRun run) {
   ContextsGoStale();
   SetState(TDbgpState::dsRunning);
   last_resume_[sock_] = run;
+  logpoint_ways_.Sending(*sock_, run);
   sock_->Resume(run);
   ShowItems();
 }
@@ -184,40 +185,37 @@ bool TDebugSession::LogpointsStop(const TDbgpConnection& s) const {
                      [](const TBreakpointEntry& e) { return e.wanted.enabled && !e.wanted.log_message.empty(); });
 }
 
-void TDebugSession::AtLogpointPlace(TDbgpConnection& s, const std::string& file, int line) {
+std::vector<TBreakpoint> TDebugSession::BreakpointsAt(const TDbgpConnection& s, const TBreakpoint& place) const {
   std::vector<TBreakpoint> here;
-  if (!file.empty()) {
-    TBreakpoint place;
-    place.breakpointtype = TBreakpointType::btLine;
-    place.filename = file;
-    place.lineno = line;
-    for (const TBreakpointEntry& e : breakpoints_.Entries()) {
-      TBreakpoint at = e.wanted;
-      at.lineno = TBreakpointList::EngineLine(e, &s);
-      if (e.wanted.enabled && SamePlace(at, place)) here.push_back(e.wanted);
-    }
-    const auto run_to = run_to_.find(&s);
-    if (run_to != run_to_.end() && SamePlace(run_to->second, place)) here.push_back(run_to->second);
+  for (const TBreakpointEntry& e : breakpoints_.Entries()) {
+    TBreakpoint at = e.wanted;
+    at.lineno = TBreakpointList::EngineLine(e, &s);
+    if (e.wanted.enabled && SamePlace(at, place)) here.push_back(e.wanted);
   }
-  const auto last = last_resume_.find(&s);
-  const TLogpointStop stop = LogpointStopAt(here, last == last_resume_.end() ? TRun::Run : last->second, s.stop_reason);
+  const auto run_to = run_to_.find(&s);
+  if (run_to != run_to_.end() && SamePlace(run_to->second, place)) here.push_back(run_to->second);
+  return here;
+}
+
+void TDebugSession::AtLogpointStop(TDbgpConnection& s, const TLogpointStop& stop) {
   if (stop.hidden) {
-    HiddenStop(s, stop.messages);
+    HiddenStop(s, stop.messages, stop.resume);
     return;
   }
   WriteLogpointMessages(s, stop.messages);
   HandleBreak(s, false);
 }
 
-void TDebugSession::HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages) {
+void TDebugSession::HiddenStop(TDbgpConnection& s, const std::vector<std::string>& messages, TRun resume) {
   WriteLogpointMessages(s, messages);
   // What the user changed while the engine ran reaches it now, as at any
-  // stop; it reads the removals before it runs on, so no later stop is at
+  // stop; it reads the removals before it goes on, so no later stop is at
   // one of them.
   if (IsActive(s)) FollowMarkers();
   SendBreakpointChanges(s);
   removed_while_running_.erase(&s);
-  s.Resume(TRun::Run);
+  // The user's step, if any, stays what the engine was sent on with.
+  s.Resume(resume);
 }
 
 void TDebugSession::WriteLogpointMessages(TDbgpConnection& s, const std::vector<std::string>& messages) {

@@ -155,7 +155,8 @@ TBreakpoint LogpointSent(const TBreakpoint& wanted, TLogpointWay way) {
   return sent;
 }
 
-TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_with, const TStopReason& reason) {
+TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_with, const TStopReason& reason,
+                             int step_from, int depth) {
   TLogpointStop stop;
   // At an exception the line did not run as the user wrote it: the stop is
   // the exception's.
@@ -167,10 +168,28 @@ TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_wit
     else
       stop.messages.push_back(bp.log_message);
   }
-  stop.hidden = !stop.messages.empty() && !users && sent_with == TRun::Run;
+  if (stop.messages.empty() || users) return stop;
+  if (sent_with == TRun::Run) {
+    stop.hidden = true;
+    return stop;
+  }
+  if ((sent_with != TRun::StepOver && sent_with != TRun::StepOut) || step_from <= 0) return stop;
+  if (depth <= 0) {
+    stop.needs_depth = true;
+    return stop;
+  }
+  // A step over ends at most as deep as it began, a step out above it.
+  stop.hidden = sent_with == TRun::StepOver ? depth > step_from : depth >= step_from;
+  stop.resume = TRun::StepOut;
   return stop;
 }
 
+namespace {
+
+// The place of the engine's stop: from the stop's own answer where the
+// engine said it (Xdebug), else from the top frame (stack_get -d 0). done
+// gets the local file and the line, or an empty file where the engine says
+// neither; it runs at once in the first case.
 void StopPlace(TDbgpConnection& sock, std::function<void(TDbgpConnection&, const std::string& file, int line)> done) {
   if (!sock.stop_reason.filename.empty() && sock.stop_reason.lineno > 0) {
     done(sock, sock.stop_reason.filename, sock.stop_reason.lineno);
@@ -188,6 +207,49 @@ void StopPlace(TDbgpConnection& sock, std::function<void(TDbgpConnection&, const
     }
     done(s, file, file.empty() ? 0 : top.attribute("lineno").as_int());
   });
+}
+
+// The frames of the engine's stack; 0 where it refuses.
+void StackDepth(TDbgpConnection& sock, std::function<void(TDbgpConnection&, int depth)> done) {
+  sock.SendCommand("stack_get", {}, {}, [done](TDbgpConnection& s, const TDbgpReply& reply) {
+    int depth = 0;
+    if (reply.error.empty())
+      for (pugi::xml_node frame = reply.root.child("stack"); frame; frame = frame.next_sibling("stack")) ++depth;
+    done(s, depth);
+  });
+}
+
+}  // namespace
+
+void JudgeLogpointStop(TDbgpConnection& sock, std::function<std::vector<TBreakpoint>(const TBreakpoint& place)> here_at,
+                       TRun sent_with, int step_from, std::function<void(TDbgpConnection&, const TLogpointStop&)> done) {
+  const TStopReason reason = sock.stop_reason;
+  StopPlace(sock, [here_at, sent_with, step_from, done, reason](TDbgpConnection& s, const std::string& file, int line) {
+    TBreakpoint place;
+    place.breakpointtype = TBreakpointType::btLine;
+    place.filename = file;
+    place.lineno = line;
+    const std::vector<TBreakpoint> here = file.empty() ? std::vector<TBreakpoint>{} : here_at(place);
+    const TLogpointStop stop = LogpointStopAt(here, sent_with, reason, step_from);
+    if (!stop.needs_depth) {
+      done(s, stop);
+      return;
+    }
+    StackDepth(s, [here, sent_with, step_from, done, reason](TDbgpConnection& c, int depth) {
+      done(c, LogpointStopAt(here, sent_with, reason, step_from, depth));
+    });
+  });
+}
+
+void TLogpointWays::Sending(TDbgpConnection& sock, TRun run) {
+  step_from_.erase(&sock);
+  if (Way(sock) != TLogpointWay::Stop || (run != TRun::StepOver && run != TRun::StepOut)) return;
+  StackDepth(sock, replies_.Guard([this](TDbgpConnection& s, int depth) { step_from_[&s] = depth; }));
+}
+
+int TLogpointWays::StepFrom(const TDbgpConnection& sock) const {
+  const auto from = step_from_.find(&sock);
+  return from == step_from_.end() ? 0 : from->second;
 }
 
 void EvaluateLogpointMessage(TDbgpConnection& sock, const std::string& message,

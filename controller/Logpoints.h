@@ -48,8 +48,20 @@ class TLogpointWays {
   // engine's language tells it), else when the answer comes, which the
   // first call asks for.
   void WhenKnown(TDbgpConnection& sock, std::function<void(TDbgpConnection&)> then);
-  void Forget(const TDbgpConnection& sock) { ways_.erase(&sock); }
-  void Clear() { ways_.clear(); }
+  // The engine is sent on with run: a step over or out of an engine whose
+  // logpoints stop it first asks how deep its stack is, for the stops of
+  // that step. Call it before the run command goes.
+  void Sending(TDbgpConnection& sock, TRun run);
+  // That depth, 0 while it is not known or for another kind of run.
+  int StepFrom(const TDbgpConnection& sock) const;
+  void Forget(const TDbgpConnection& sock) {
+    ways_.erase(&sock);
+    step_from_.erase(&sock);
+  }
+  void Clear() {
+    ways_.clear();
+    step_from_.clear();
+  }
 
  private:
   struct TState {
@@ -57,6 +69,7 @@ class TLogpointWays {
     std::vector<std::function<void(TDbgpConnection&)>> waiting;
   };
   std::map<const TDbgpConnection*, TState> ways_;
+  std::map<const TDbgpConnection*, int> step_from_;
   // The answers asked for; dropped with the owner.
   TReplyScope replies_;
 };
@@ -71,19 +84,33 @@ TBreakpoint LogpointSent(const TBreakpoint& wanted, TLogpointWay way);
 // the logpoints at its place, to be written, and whether the user sees the
 // stop. here: the user's enabled breakpoints at the stop's place (a
 // logpoint has its message; one-time ones of run to cursor count as the
-// user's). Only a stop of run (not of a step) at logpoints alone, and not at
-// an exception, is hidden.
+// user's). A stop at logpoints alone, not at an exception, is hidden when
+// it is of run, or of a step over or out that it interrupted in a function
+// called on the way (deeper than where the step began, for a step out as
+// deep); a step into, or one that ended there, is the user's stop.
 struct TLogpointStop {
   std::vector<std::string> messages;
   bool hidden = false;
+  // How the engine goes on from a hidden stop: run, or step out towards
+  // where the interrupted step ends.
+  TRun resume = TRun::Run;
+  // The stop's stack depth decides: it is to be asked, and this called
+  // again with it.
+  bool needs_depth = false;
 };
-TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_with, const TStopReason& reason);
+// step_from: the stack depth where the step was sent (0: not known); depth:
+// the stop's (0: not asked yet).
+TLogpointStop LogpointStopAt(const std::vector<TBreakpoint>& here, TRun sent_with, const TStopReason& reason,
+                             int step_from = 0, int depth = 0);
 
-// The place of the engine's stop: from the stop's own answer where the
-// engine said it (Xdebug), else from the top frame (stack_get -d 0, with
-// its own handler). done gets the local file and the line, or an empty
-// file where the engine says neither; it runs at once in the first case.
-void StopPlace(TDbgpConnection& sock, std::function<void(TDbgpConnection&, const std::string& file, int line)> done);
+// Asks the engine where it stopped and, where that decides, how deep its
+// stack is, each with its own handler, and hands done what the stop means.
+// here_at gives the user's enabled breakpoints at a place, a line
+// breakpoint of the local file and line (not asked where the engine said
+// nothing of it); sent_with and step_from as for LogpointStopAt. done does
+// not run when the connection goes first.
+void JudgeLogpointStop(TDbgpConnection& sock, std::function<std::vector<TBreakpoint>(const TBreakpoint& place)> here_at,
+                       TRun sent_with, int step_from, std::function<void(TDbgpConnection&, const TLogpointStop&)> done);
 
 // Evaluates the {expression} parts of message at the engine's stop, one
 // eval each with its own handler (for PHP the part as print_r prints it, as

@@ -243,6 +243,34 @@ INSTANTIATE_TEST_SUITE_P(Files, CliLogpointTest,
                                          LogpointCase{"WithoutXdebugNotify", "", false, "-ddisable_functions=xdebug_notify", "line"}),
                          [](const testing::TestParamInfo<LogpointCase>& info) { return std::string(info.param.name); });
 
+// Where php.ini disables xdebug_notify(), a step over a call meets the
+// logpoint in the function it calls: the line is written, and the step ends
+// where a step over ends, on the next line, never at the logpoint.
+TEST_F(CliEngineTest, AStepOverACallWritesTheLogpointInsideAndEndsOnTheNextLine) {
+  script = dir.path().toStdString() + "/calls.php";
+  QFile file(QString::fromStdString(script));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<?php\nfunction twice($i) {\n    $j = $i * 2;\n    return $j;\n}\n$a = twice(1);\n$b = twice(2);\necho \"$a $b\\n\";\n");
+  file.close();
+  session->Feed(".break " + script + " 6\n.log " + script + " 3 twice {$i}\n");
+  ASSERT_TRUE(Printed("logpoint: kept for the next engine: " + script + ":3\n"));
+  const size_t mark = out.str().size();
+  QProcess& php = StartEngine({"-ddisable_functions=xdebug_notify"});
+  ASSERT_TRUE(Printed("breakpoints: 2\n", mark));
+  session->Feed(".run\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":6\n", mark));
+  session->Feed(".step_over\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":7\n", mark));
+  ASSERT_TRUE(Printed("log: twice 1\n", mark));
+  session->Feed(".step_over\n");
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at " + script + ":8\n", mark));
+  ASSERT_TRUE(Printed("log: twice 2\n", mark));
+  EXPECT_EQ(out.str().find("state=dsBreak at " + script + ":3\n", mark), std::string::npos) << "a stop at the logpoint was shown";
+  session->Feed(".run\n");
+  session->InputClosed();
+  EXPECT_TRUE(Exited(php));
+}
+
 // The script runs from a copy while the breakpoint is in the original: the
 // breakpoint never hits, and the row that would send the engine's copy to the
 // original is proposed once.

@@ -550,7 +550,9 @@ TEST_F(CliSessionTest, BreakSaysWhereAndAStoppedEngineIsLetGo) {
 
 // An engine that refuses notify_ok gets the logpoint as a plain breakpoint,
 // set before a .run typed meanwhile goes out; a stop of run there prints
-// the message only and runs on, a step that ends there is a stop with it.
+// the message only and runs on, as does a step over that meets it in a
+// function it calls (and then steps out of it); a step that ends there is a
+// stop with it.
 TEST_F(CliSessionTest, ALogpointOnAnEngineWithoutNotificationsStopsUnseen) {
   Start();
   session->Feed(".log /tmp/hello.php 5 i is {$i}\n");
@@ -568,32 +570,57 @@ TEST_F(CliSessionTest, ALogpointOnAnEngineWithoutNotificationsStopsUnseen) {
                   R"(filename="file:///tmp/hello.php" lineno="5" state="enabled" id="9001"/></response>)");
   ASSERT_TRUE(Printed("breakpoint: 9001 /tmp/hello.php:5\n")) << out.str();
   engine->commands.clear();
-
-  const auto stop = [&](const char* command, int id) {
+  const auto stop = [&](const char* command, int id, int line) {
     engine->SendXml(std::string(R"(<response xmlns:xdebug="https://xdebug.org/dbgp/xdebug" command=")") + command +
                     "\" transaction_id=\"" + std::to_string(id) +
-                    R"(" status="break"><xdebug:message filename="file:///tmp/hello.php" lineno="5"/></response>)");
+                    R"(" status="break"><xdebug:message filename="file:///tmp/hello.php" lineno=")" + std::to_string(line) +
+                    R"("/></response>)");
   };
-  stop("run", 16);
+  // The stack's answer of so many frames.
+  const auto frames = [&](int id, int count) {
+    std::string xml = "<response command=\"stack_get\" transaction_id=\"" + std::to_string(id) + "\">";
+    for (int level = 0; level < count; ++level)
+      xml += "<stack where=\"f\" level=\"" + std::to_string(level) + R"(" type="file" filename="file:///tmp/hello.php" lineno="5"/>)";
+    engine->SendXml(xml + "</response>");
+  };
+  const std::string eval_i = Base64Encode("print_r(($i), true)");
+  stop("run", 16, 5);
   ASSERT_TRUE(Got(*engine, 2));
-  EXPECT_EQ(engine->commands, (std::vector<std::string>{"eval -i 17 -- " + Base64Encode("print_r(($i), true)"), "run -i 18"}));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"eval -i 17 -- " + eval_i, "run -i 18"}));
   engine->SendXml(R"(<response command="eval" transaction_id="17"><property type="string" encoding="base64">)"
                   R"(<![CDATA[Mw==]]></property></response>)");
   ASSERT_TRUE(Printed("log: i is 3\n")) << out.str();
   EXPECT_EQ(out.str().find("break: stopped=0"), std::string::npos) << "the stop is not the user's";
 
-  stop("run", 18);
-  ASSERT_TRUE(Got(*engine, 4));
+  // A stop elsewhere is the user's; a step over from there is told its
+  // depth first.
+  stop("run", 18, 3);
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/hello.php:3\n")) << out.str();
   session->Feed(".step_over\n");
+  ASSERT_TRUE(Got(*engine, 4));
+  EXPECT_EQ(engine->commands, (std::vector<std::string>{"eval -i 17 -- " + eval_i, "run -i 18", "stack_get -i 19", "step_over -i 20"}));
+  frames(19, 1);
+  // The step met the logpoint in a function it called: the line is written,
+  // and the step goes on out of that function.
+  stop("step_over", 20, 5);
   ASSERT_TRUE(Got(*engine, 5));
-  EXPECT_EQ(engine->commands.back(), "step_over -i 21");
-  stop("step_over", 21);
-  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/hello.php:5\n")) << out.str();
-  ASSERT_TRUE(Got(*engine, 6));
-  EXPECT_EQ(engine->commands.back(), "eval -i 22 -- " + Base64Encode("print_r(($i), true)")) << "and no run";
+  EXPECT_EQ(engine->commands.back(), "stack_get -i 21");
+  frames(21, 2);
+  ASSERT_TRUE(Got(*engine, 7));
+  EXPECT_EQ(engine->commands[5], "eval -i 22 -- " + eval_i);
+  EXPECT_EQ(engine->commands[6], "step_out -i 23");
   engine->SendXml(R"(<response command="eval" transaction_id="22" status="break" reason="ok"><error code="206">)"
                   R"(<message><![CDATA[error evaluating code]]></message></error></response>)");
   ASSERT_TRUE(Printed("log: i is {$i: error evaluating code}\n")) << out.str();
+  EXPECT_EQ(out.str().find("at /tmp/hello.php:5"), std::string::npos) << "the stop is not the user's";
+  // Where the step ends, on the logpoint's line, it is the user's stop.
+  stop("step_out", 23, 5);
+  ASSERT_TRUE(Got(*engine, 8));
+  EXPECT_EQ(engine->commands.back(), "stack_get -i 24");
+  frames(24, 1);
+  ASSERT_TRUE(Printed("break: stopped=0 state=dsBreak at /tmp/hello.php:5\n")) << out.str();
+  ASSERT_TRUE(Got(*engine, 9));
+  EXPECT_EQ(engine->commands.back(), "eval -i 25 -- " + eval_i) << "and nothing that sends it on";
   EXPECT_EQ(out.str().find("message:"), std::string::npos) << out.str();
 }
 

@@ -82,7 +82,21 @@ class LogpointStopTest : public ControllerTest {
            "\"><stack where=\"{main}\" level=\"0\" type=\"file\" filename=\"file://" + kFile + "\" lineno=\"" +
            std::to_string(line) + "\"/></response>";
   }
-  static const char* Command(TRun run) { return run == TRun::StepOver ? "step_over" : run == TRun::StepInto ? "step_into" : "run"; }
+  // A stack answer of so many frames.
+  static std::string Frames(int id, int count) {
+    std::string xml = "<response xmlns=\"urn:debugger_protocol_v1\" command=\"stack_get\" transaction_id=\"" + std::to_string(id) + "\">";
+    for (int level = 0; level < count; ++level)
+      xml += "<stack where=\"f\" level=\"" + std::to_string(level) + "\" type=\"file\" filename=\"file://" + kFile + "\" lineno=\"5\"/>";
+    return xml + "</response>";
+  }
+  static const char* Command(TRun run) {
+    switch (run) {
+      case TRun::StepOver: return "step_over";
+      case TRun::StepInto: return "step_into";
+      case TRun::StepOut: return "step_out";
+      default: return "run";
+    }
+  }
 };
 
 // How a logpoint goes to an engine follows what the engine answered about
@@ -129,10 +143,13 @@ TEST_F(LogpointStopTest, TheLogpointGoesAsTheEngineTakesIt) {
   }
 }
 
-// A stop at the logpoint's line is the user's only where a step the user
-// asked for ended there, or a breakpoint of the user's is there too; the
-// message is written either way. A stop the user does not see asks for
-// nothing but the message, and leaves no trace in the windows.
+// A stop at the logpoint's line is the user's where a step the user asked
+// for ended there (not deeper than it began, for a step out above it), or a
+// breakpoint of the user's is there too; the message is written either way.
+// A stop the user does not see asks for nothing but the message (and the
+// depth where a step may end there), leaves no trace in the windows, and
+// goes on as run or, for a step that met the logpoint in a function it
+// called, out of that function.
 TEST_F(LogpointStopTest, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
   const struct {
     const char* what;
@@ -140,15 +157,20 @@ TEST_F(LogpointStopTest, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
     int line;
     std::string exception;
     bool user_breakpoint_at_5;
+    // The stack's frames where the step began and at the stop; 0: not asked.
+    int from_depth, depth;
     bool hidden;
     bool message;
   } cases[] = {
-      {"run stops at the logpoint", TRun::Run, 5, {}, false, true, true},
-      {"run stops at a line the user also has a breakpoint on", TRun::Run, 5, {}, true, false, true},
-      {"a step over ends there", TRun::StepOver, 5, {}, false, false, true},
-      {"a step into ends there", TRun::StepInto, 5, {}, false, false, true},
-      {"an exception stops there", TRun::Run, 5, "RuntimeException", false, false, false},
-      {"run stops at another line", TRun::Run, 9, {}, false, false, false},
+      {"run stops at the logpoint", TRun::Run, 5, {}, false, 0, 0, true, true},
+      {"run stops at a line the user also has a breakpoint on", TRun::Run, 5, {}, true, 0, 0, false, true},
+      {"a step over ends there", TRun::StepOver, 5, {}, false, 2, 2, false, true},
+      {"a step over meets it in a function it calls", TRun::StepOver, 5, {}, false, 2, 3, true, true},
+      {"a step out ends there", TRun::StepOut, 5, {}, false, 2, 1, false, true},
+      {"a step out meets it in a function called on the way", TRun::StepOut, 5, {}, false, 2, 2, true, true},
+      {"a step into ends there", TRun::StepInto, 5, {}, false, 0, 0, false, true},
+      {"an exception stops there", TRun::Run, 5, "RuntimeException", false, 0, 0, false, false},
+      {"run stops at another line", TRun::Run, 9, {}, false, 0, 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,18 +179,29 @@ TEST_F(LogpointStopTest, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
     e.Send(BreakXml("run", LastId(e, "run"), 3));
     e.Send(StackXml(LastId(e, "stack_get"), 3));
     ASSERT_EQ(editor.Lines(kFile, kCurrentLineMarker), std::vector<int>{3});
+    e.Take();
     session.DoResume(c.resume);
+    if (c.from_depth > 0) {
+      const int from = LastId(e, "stack_get");
+      EXPECT_EQ(e.Take(), (Cmds{"stack_get", Command(c.resume)}));
+      e.Send(Frames(from, c.from_depth));
+    }
     e.Take();
     const std::vector<std::string> items = views.items;
     const int shows = views.breakpoint_shows;
     views.stack_shown = false;
     e.Send(BreakXml(Command(c.resume), LastId(e, Command(c.resume)), c.line, c.exception));
+    if (c.depth > 0) {
+      const int depth = LastId(e, "stack_get");
+      EXPECT_EQ(e.Take(), (Cmds{"stack_get"})) << "the depth decides";
+      e.Send(Frames(depth, c.depth));
+    }
     const int eval = LastId(e, "eval"), stack = LastId(e, "stack_get");
     const Cmds sent = e.Take();
     const bool evaluated = std::find(sent.begin(), sent.end(), Eval("print_r(($i), true)")) != sent.end();
     EXPECT_EQ(evaluated, c.message) << testing::PrintToString(sent);
     if (c.hidden) {
-      EXPECT_EQ(sent, (Cmds{Eval("print_r(($i), true)"), "run"}));
+      EXPECT_EQ(sent, (Cmds{Eval("print_r(($i), true)"), c.resume == TRun::Run ? "run" : "step_out"}));
       EXPECT_EQ(session.state(), TDbgpState::dsRunning);
       EXPECT_EQ(views.items, items) << "the engine list shows no stop";
       EXPECT_EQ(views.breakpoint_shows, shows) << "the breakpoints window and the session file are left alone";

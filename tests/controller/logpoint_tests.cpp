@@ -144,10 +144,11 @@ TEST(Logpoints, AnEngineWithoutNotifyGetsABreakpointThatStopsWhereTheLineIsWritt
   }
 }
 
-// What a stop of such an engine means: only a stop of run at logpoints
-// alone is hidden; the messages of the logpoints there are written at any
-// stop but one at an exception.
-TEST(Logpoints, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
+// What a stop of such an engine means: a stop of run at logpoints alone is
+// hidden, and one of a step over or out that met them deeper than the step
+// ends (told by the stack's depth, asked where it decides); the messages of
+// the logpoints there are written at any stop but one at an exception.
+TEST(Logpoints, OnlyAStopOfRunOrOfAnInterruptedStepAtLogpointsAloneIsHidden) {
   TBreakpoint logpoint;
   logpoint.log_message = "i={$i}";
   TBreakpoint other = logpoint;
@@ -160,23 +161,34 @@ TEST(Logpoints, OnlyAStopOfRunAtLogpointsAloneIsHidden) {
     std::vector<TBreakpoint> here;
     TRun run;
     TStopReason reason;
+    int step_from, depth;
     size_t messages;
-    bool hidden;
+    bool hidden, needs_depth;
+    TRun resume;
   } cases[] = {
-      {"a logpoint", {logpoint}, TRun::Run, {}, 1, true},
-      {"two logpoints", {logpoint, other}, TRun::Run, {}, 2, true},
-      {"a logpoint and the user's breakpoint", {logpoint, plain}, TRun::Run, {}, 1, false},
-      {"a step over", {logpoint}, TRun::StepOver, {}, 1, false},
-      {"a step out", {logpoint}, TRun::StepOut, {}, 1, false},
-      {"an exception", {logpoint}, TRun::Run, exception, 0, false},
-      {"no breakpoint of the user's", {}, TRun::Run, {}, 0, false},
-      {"the user's breakpoint", {plain}, TRun::Run, {}, 0, false},
+      {"a logpoint", {logpoint}, TRun::Run, {}, 0, 0, 1, true, false, TRun::Run},
+      {"two logpoints", {logpoint, other}, TRun::Run, {}, 0, 0, 2, true, false, TRun::Run},
+      {"a logpoint and the user's breakpoint", {logpoint, plain}, TRun::Run, {}, 0, 0, 1, false, false, TRun::Run},
+      {"a step over, its depth to be asked", {logpoint}, TRun::StepOver, {}, 2, 0, 1, false, true, TRun::Run},
+      {"a step over that ends there", {logpoint}, TRun::StepOver, {}, 2, 2, 1, false, false, TRun::StepOut},
+      {"a step over that ends above", {logpoint}, TRun::StepOver, {}, 2, 1, 1, false, false, TRun::StepOut},
+      {"a step over interrupted deeper", {logpoint}, TRun::StepOver, {}, 2, 3, 1, true, false, TRun::StepOut},
+      {"a step out that ends there", {logpoint}, TRun::StepOut, {}, 2, 1, 1, false, false, TRun::StepOut},
+      {"a step out interrupted as deep", {logpoint}, TRun::StepOut, {}, 2, 2, 1, true, false, TRun::StepOut},
+      {"a step whose start is not known", {logpoint}, TRun::StepOver, {}, 0, 0, 1, false, false, TRun::Run},
+      {"a step into", {logpoint}, TRun::StepInto, {}, 2, 3, 1, false, false, TRun::Run},
+      {"a step over at the user's breakpoint", {logpoint, plain}, TRun::StepOver, {}, 2, 3, 1, false, false, TRun::Run},
+      {"an exception", {logpoint}, TRun::Run, exception, 0, 0, 0, false, false, TRun::Run},
+      {"no breakpoint of the user's", {}, TRun::Run, {}, 0, 0, 0, false, false, TRun::Run},
+      {"the user's breakpoint", {plain}, TRun::Run, {}, 0, 0, 0, false, false, TRun::Run},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TLogpointStop stop = LogpointStopAt(c.here, c.run, c.reason);
+    const TLogpointStop stop = LogpointStopAt(c.here, c.run, c.reason, c.step_from, c.depth);
     EXPECT_EQ(stop.messages.size(), c.messages);
     EXPECT_EQ(stop.hidden, c.hidden);
+    EXPECT_EQ(stop.needs_depth, c.needs_depth);
+    if (stop.hidden) EXPECT_EQ(stop.resume, c.resume);
   }
 }
 
