@@ -2,9 +2,10 @@
 // runs, without a stop the user sees. Where the engine has xdebug_notify()
 // (Xdebug 3.1 and newer, with notify_ok on, the function not disabled), the
 // breakpoint's condition hands the message to it and is false, so the engine
-// sends one notification per hit and runs on. Any other engine gets a plain
-// line breakpoint: at its stop the parts are evaluated, the message written
-// and the engine sent on at once. bench/README.md gives what each costs.
+// sends one notification per hit and runs on. Any other engine gets a
+// breakpoint that stops there (where the user's condition holds): at its
+// stop the parts are evaluated, the message written and the engine sent on
+// at once. bench/README.md gives what each costs.
 #pragma once
 
 #include <functional>
@@ -39,7 +40,8 @@ enum class TLogpointWay {
 // done runs once: at once for an engine of another language, else with the
 // answer; not when the connection goes first.
 void LearnLogpointWay(TDbgpConnection& sock, std::function<void(TDbgpConnection&, TLogpointWay)> done);
-// Each engine's way, learned the first time a logpoint is to go to it.
+// Each engine's way, learned the first time a logpoint is to go to it, and
+// the stack depth its step began at.
 class TLogpointWays {
  public:
   // The engine's way; none while it is not known.

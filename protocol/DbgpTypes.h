@@ -201,7 +201,8 @@ struct TBreakpoint {
   std::string exception;
   std::string expression;
   // A logpoint's message, with {expression} parts; empty for a breakpoint
-  // that stops. Never sent as it is: LogpointSent makes it a condition.
+  // that stops. Never sent as it is: LogpointSent makes it a condition, or
+  // a breakpoint whose stops are not shown, as the engine takes logpoints.
   std::string log_message;
   // What the engine says; never sent to it.
   TBreakpointResolved resolved = TBreakpointResolved::Unknown;
