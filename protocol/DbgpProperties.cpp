@@ -217,7 +217,7 @@ size_t ChildrenSent(const TPropertyItem& item) {
   const int64_t pagesize = PropertyPageSize(item);
   if (pagesize == 0 || total <= pagesize) return static_cast<size_t>(total);
   int page = 0;
-  if (!ToInt(item.page, page) || page < 0) page = 0;
+  if (!item.page.ToInt(page) || page < 0) page = 0;
   return static_cast<size_t>(std::clamp<int64_t>(total - page * pagesize, 0, pagesize));
 }
 

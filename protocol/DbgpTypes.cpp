@@ -35,13 +35,13 @@ int KeptTreeDepth(int max_depth) {
 
 int PropertyChildTotal(const TPropertyItem& item) {
   int total = 0;
-  if (ToInt(item.numchildren, total) && total >= 0) return total;
+  if (item.numchildren.ToInt(total) && total >= 0) return total;
   return item.children ? static_cast<int>(item.children->size()) : 0;
 }
 
 int PropertyPageSize(const TPropertyItem& item) {
   int size = 0;
-  return ToInt(item.pagesize, size) && size > 0 ? size : 0;
+  return item.pagesize.ToInt(size) && size > 0 ? size : 0;
 }
 
 int PropertyNextPage(const TPropertyItem& item, int loaded) {
@@ -62,7 +62,7 @@ std::string PropertyMoreText(int more) { return "\u2026 " + std::to_string(more)
 
 bool PropertyTruncated(const TPropertyItem& item) {
   int size = 0;
-  return ToInt(item.size, size) && static_cast<size_t>(size) > item.data.SentBytes();
+  return item.size.ToInt(size) && static_cast<size_t>(size) > item.data.SentBytes();
 }
 
 std::string PropertyCutText(const TPropertyItem& item) {

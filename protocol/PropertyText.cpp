@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "mapping/TextUtil.h"
 #include "protocol/Base64.h"
 
 TPropertyText::TPropertyText(std::string text) : TPropertyText(TOwned{std::move(text), 0}) {
@@ -46,6 +47,8 @@ bool TPropertyText::SentAny() const {
   }
   return Owned()->sent > 0;
 }
+
+bool TPropertyText::ParseInt(int& value) const { return ::ToInt(view(), value); }
 
 void TPropertyText::Decode() const {
   std::string bytes = Base64Decode(Base64Text());

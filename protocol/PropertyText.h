@@ -87,6 +87,23 @@ class TPropertyText {
   size_t SentBytes() const;
   // Whether that is more than none, without counting them all.
   bool SentAny() const;
+  // The text as a decimal int, read as ToInt reads it: a large answer has a
+  // count, a page and a page size on each of thousands of containers, and a
+  // view of a few digits is read here without measuring its length first.
+  bool ToInt(int& value) const {
+    if (Kind() == TKind::Borrowed) {
+      const char* s = ViewText();
+      int v = 0;
+      int i = 0;
+      // Nine digits always fit an int.
+      for (; i < 9 && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+      if (i > 0 && s[i] == '\0') {
+        value = v;
+        return true;
+      }
+    }
+    return ParseInt(value);
+  }
   void clear() noexcept { *this = TPropertyText(); }
   operator std::string_view() const { return view(); }
   operator std::string() const { return str(); }
@@ -144,6 +161,8 @@ class TPropertyText {
   }
   // Turns a Base64 view into the owned decoded text.
   void Decode() const;
+  // ToInt for any text: a sign, more digits, or no number at all.
+  bool ParseInt(int& value) const;
 
   mutable uintptr_t word_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/TextUtil.h"
 #include "protocol/Base64.h"
 #include "protocol/PropertyText.h"
 #include "protocol_fixture.h"
@@ -90,6 +91,28 @@ TEST(PropertyTextDeathTest, AnAddressAboveUserSpaceIsRefused) {
   const auto* above = reinterpret_cast<const char*>(uintptr_t{1} << 62);
   EXPECT_DEATH(TPropertyText::Borrowed(above), "above the user-space addresses");
   EXPECT_DEATH(TPropertyText::Base64(above), "above the user-space addresses");
+}
+
+// A count read from a view of the packet, where short runs of digits are
+// read without measuring the text first, reads as ToInt reads the same text
+// owned: the same numbers, and no number where ToInt finds none.
+TEST(PropertyText, ReadsAnIntAsToIntDoesInEveryForm) {
+  const char* texts[] = {"0",         "7",          "007",         "42",          "123456789",
+                         "999999999", "1234567890", "2147483647",  "2147483648",  "99999999999",
+                         "-5",        "-2147483648", "+5",         "",            " 1",
+                         "1 ",        "12a",        "a12",         "1.5",         "0x10",
+                         "-",         "--1",        "0000000000001"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    int expected = -77;
+    const bool is_number = ToInt(text, expected);
+    const TPropertyText forms[] = {TPropertyText::Borrowed(text), TPropertyText(std::string(text))};
+    for (const TPropertyText& form : forms) {
+      int value = -77;
+      EXPECT_EQ(form.ToInt(value), is_number);
+      if (is_number) EXPECT_EQ(value, expected);
+    }
+  }
 }
 
 TEST(PropertyText, ComparesAndJoinsLikeAString) {
