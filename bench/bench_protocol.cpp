@@ -336,7 +336,7 @@ void BM_LargePacket_Breakdown(benchmark::State& state, TPropertyForm form) {
     t[kRecords] = Clock::now();
     auto list = std::make_unique<TPropertyItems>();
     // The packet's size, as the connection gives it.
-    conn.sock->ParseProperties(root, *list, nullptr, buffer.size());
+    conn.sock->ParseProperties(root, *list, nullptr, buffer);
     const auto built = Clock::now();
     items = CountItems(*list);
     t[kFree] = Clock::now();

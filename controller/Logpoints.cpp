@@ -285,7 +285,7 @@ void EvaluateLogpointMessage(TDbgpConnection& sock, const std::string& message,
         round->texts[i] = "{" + shown + ": " + ErrorWords(reply.root) + "}";
       } else {
         TPropertyItems list;
-        s.ParseProperties(reply.root, list, reply.storage, reply.storage ? reply.storage->size() : 0);
+        s.ParseProperties(reply.root, list, reply.storage, PacketBytes(reply.storage));
         round->texts[i] = list.empty() ? std::string() : ValueText(list[0]);
       }
       round->Answered();

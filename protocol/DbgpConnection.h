@@ -42,6 +42,11 @@ struct TDbgpReply {
   std::string error;
 };
 using TReplyHandler = std::function<void(TDbgpConnection&, const TDbgpReply&)>;
+// The bytes of a packet that storage keeps and its document was parsed in,
+// as ParseProperties takes them; none without storage.
+inline std::string_view PacketBytes(const std::shared_ptr<const std::string>& storage) {
+  return storage ? std::string_view(*storage) : std::string_view();
+}
 // The answer to a property request: on failure error says what failed and
 // list holds one item of datatype "Error". The receiver may move the list
 // (and its tree) out; what it leaves is released after it returns.
@@ -173,12 +178,14 @@ class TDbgpConnection : public TPathMapper {
   // other document they are copies.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list);
   // The same for a document whose bytes storage keeps alive: the list holds
-  // storage, so its tree points into them without a copy. The size of the
-  // packet, where known, bounds the room reserved at once for child lists.
+  // storage, so its tree points into them without a copy. packet, where
+  // known, is the bytes the document was parsed in place in: its size bounds
+  // the room reserved at once for child lists, and the attribute names that
+  // lie in it are read a word at a time.
   // asked_name names a top-level property that comes without a full name
   // (an eval's result) when it is a variable path, and so its children.
   void ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                       std::shared_ptr<const void> storage, size_t packet_bytes = 0,
+                       std::shared_ptr<const void> storage, std::string_view packet = {},
                        std::string_view asked_name = {});
   // "DBGP Error: ..." for a document whose root's first child is an error
   // element, otherwise empty text.

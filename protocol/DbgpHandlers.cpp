@@ -80,7 +80,7 @@ void TDbgpConnection::ProcessContext(const pugi::xml_node& root, int depth, cons
 
 void TDbgpConnection::ProcessEval(const pugi::xml_node& root, const std::string& expression) {
   TPropertyTree tree;
-  ParseProperties(root, tree.list, xml_storage, xml_storage ? xml_storage->size() : 0, expression);
+  ParseProperties(root, tree.list, xml_storage, PacketBytes(xml_storage), expression);
   if (!tree.list.empty() && !expression.empty()) tree.list[0].fullname = expression;
   if (FOnDbgpEval) FOnDbgpEval(*this, -1, tree.list);
 }

@@ -166,7 +166,7 @@ void TDbgpConnection::ProcessNotify() {
     ~TFreeValue() { FreePropertyChildren(list); }
   } free_value{notification.value};
   if (has_value) {
-    ParseProperties(root, notification.value, xml_storage, xml_storage ? xml_storage->size() : 0);
+    ParseProperties(root, notification.value, xml_storage, PacketBytes(xml_storage));
     // The other child elements stand in the list as empty items.
     std::erase_if(notification.value, [](const TPropertyItem& item) { return item.name.empty(); });
     std::string text;

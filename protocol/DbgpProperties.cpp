@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -86,42 +88,123 @@ bool TakeField(const pugi::xml_node& field, TPropertyText& text) {
   return text.SentAny();
 }
 
-// Reads one attribute into the item; the first letter picks the few names
-// to compare, since a large answer has several attributes per property.
-void ReadAttribute(const char* n, const char* v, TPropertyItem& item, bool& base64) {
-  switch (n[0]) {
-    case 'n':
-      if (Is(n, "name")) item.name = TPropertyText::Borrowed(v);
-      else if (Is(n, "numchildren")) item.numchildren = TPropertyText::Borrowed(v);
-      break;
-    case 'f':
-      if (Is(n, "fullname")) item.fullname = TPropertyText::Borrowed(v);
-      else if (Is(n, "facet")) item.facets = PropertyFacets(v);
-      break;
-    case 't':
-      if (Is(n, "type")) item.datatype = TPropertyText::Borrowed(v);
-      break;
-    case 'c':
-      if (Is(n, "children")) item.haschildren = IsOne(v);
-      else if (Is(n, "classname")) item.classname = TPropertyText::Borrowed(v);
-      else if (Is(n, "constant")) item.constant = IsOne(v);
-      break;
-    case 's':
-      if (Is(n, "size")) item.size = TPropertyText::Borrowed(v);
-      break;
-    case 'p':
-      if (Is(n, "page")) item.page = TPropertyText::Borrowed(v);
-      else if (Is(n, "pagesize")) item.pagesize = TPropertyText::Borrowed(v);
-      break;
-    case 'a':
-      if (Is(n, "address")) item.address = TPropertyText::Borrowed(v);
-      break;
-    case 'k':
-      if (Is(n, "key")) item.key = TPropertyText::Borrowed(v);
-      break;
-    case 'e':
-      if (Is(n, "encoding")) base64 = Is(v, "base64");
-      break;
+// Where the packet a document was parsed in lies, for reading the
+// attribute names inside it a word at a time; empty when unknown.
+struct TPacketRange {
+  explicit TPacketRange(std::string_view packet)
+      : begin(reinterpret_cast<uintptr_t>(packet.data())), end(begin + packet.size()) {}
+  uintptr_t begin;
+  uintptr_t end;
+};
+
+// An attribute name as its first 16 bytes in two words, with the bytes past
+// its end zero, and its length; 16 or more is no name the parser knows.
+struct TNameWords {
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+  size_t length = 0;
+};
+
+constexpr uint64_t kByteOnes = 0x0101010101010101u;
+constexpr uint64_t kByteHighs = 0x8080808080808080u;
+
+// The bytes below the given count of a word as memory holds them.
+constexpr uint64_t LowBytes(size_t count) { return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1; }
+
+TNameWords NameWords(const char* n, const TPacketRange& packet) {
+  TNameWords w;
+  const auto at = reinterpret_cast<uintptr_t>(n);
+  if constexpr (std::endian::native == std::endian::little) {
+    // Inside the packet, the 16 bytes at the name are the packet's to read,
+    // whatever follows the name's end.
+    if (at >= packet.begin && at + 16 <= packet.end) {
+      std::memcpy(&w.lo, n, 8);
+      std::memcpy(&w.hi, n + 8, 8);
+      const uint64_t lo_nul = (w.lo - kByteOnes) & ~w.lo & kByteHighs;
+      const uint64_t hi_nul = (w.hi - kByteOnes) & ~w.hi & kByteHighs;
+      w.length = lo_nul ? std::countr_zero(lo_nul) / 8 : hi_nul ? 8 + std::countr_zero(hi_nul) / 8 : 16;
+      w.lo &= LowBytes(w.length);
+      w.hi &= w.length > 8 ? LowBytes(w.length - 8) : 0;
+      return w;
+    }
+  }
+  // Anywhere else the name is read no further than its end.
+  std::array<char, 16> bytes{};
+  while (w.length < bytes.size() && n[w.length] != '\0') {
+    bytes[w.length] = n[w.length];
+    ++w.length;
+  }
+  std::memcpy(&w.lo, bytes.data(), 8);
+  std::memcpy(&w.hi, bytes.data() + 8, 8);
+  return w;
+}
+
+// The attribute names the parser reads, found through a table of 32 by a
+// hash of their first two letters and length that gives each its own entry.
+// Which attribute follows which depends on the kind of each property (an
+// array's children and page, a string's size and encoding), so a jump on the
+// name's first letter went another way from one attribute to the next, and
+// each case it had cost a large answer time; a lookup and two word compares
+// take no branch on the name.
+enum class TAttr : uint8_t { Unknown, Text, Facet, Children, Constant, Encoding };
+struct TAttrSlot {
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+  size_t length = 0;
+  TAttr kind = TAttr::Unknown;
+  TPropertyText TPropertyItem::*text = nullptr;
+};
+
+constexpr size_t AttrHash(char first, char second, size_t length) {
+  return (static_cast<unsigned char>(first) + 7u * static_cast<unsigned char>(second) + length) & 31u;
+}
+
+constexpr uint64_t NameWord(std::string_view name, size_t from) {
+  std::array<char, 8> bytes{};
+  for (size_t i = 0; i < 8 && from + i < name.size(); ++i) bytes[i] = name[from + i];
+  return std::bit_cast<uint64_t>(bytes);
+}
+
+constexpr std::array<TAttrSlot, 32> MakeAttrTable() {
+  std::array<TAttrSlot, 32> table{};
+  const auto put = [&table](std::string_view name, TAttr kind, TPropertyText TPropertyItem::*text = nullptr) {
+    TAttrSlot& slot = table[AttrHash(name[0], name[1], name.size())];
+    // Two names in one entry would leave one of them unread.
+    if (slot.kind != TAttr::Unknown) throw "attribute names share a table entry";
+    slot = {NameWord(name, 0), NameWord(name, 8), name.size(), kind, text};
+  };
+  put("name", TAttr::Text, &TPropertyItem::name);
+  put("fullname", TAttr::Text, &TPropertyItem::fullname);
+  put("type", TAttr::Text, &TPropertyItem::datatype);
+  put("classname", TAttr::Text, &TPropertyItem::classname);
+  put("size", TAttr::Text, &TPropertyItem::size);
+  put("page", TAttr::Text, &TPropertyItem::page);
+  put("pagesize", TAttr::Text, &TPropertyItem::pagesize);
+  put("address", TAttr::Text, &TPropertyItem::address);
+  put("key", TAttr::Text, &TPropertyItem::key);
+  put("numchildren", TAttr::Text, &TPropertyItem::numchildren);
+  put("facet", TAttr::Facet);
+  put("children", TAttr::Children);
+  put("constant", TAttr::Constant);
+  put("encoding", TAttr::Encoding);
+  return table;
+}
+constexpr std::array<TAttrSlot, 32> kAttrTable = MakeAttrTable();
+
+// Reads one attribute (a name n, not empty, and its value v) into the item.
+void ReadAttribute(const char* n, const char* v, const TPacketRange& packet, TPropertyItem& item, bool& base64) {
+  const TNameWords name = NameWords(n, packet);
+  const TAttrSlot& slot = kAttrTable[AttrHash(n[0], n[1], name.length)];
+  if (slot.length != name.length || slot.lo != name.lo || slot.hi != name.hi) return;
+  if (slot.kind == TAttr::Text) {
+    item.*slot.text = TPropertyText::Borrowed(v);
+    return;
+  }
+  switch (slot.kind) {
+    case TAttr::Facet: item.facets = PropertyFacets(v); break;
+    case TAttr::Children: item.haschildren = IsOne(v); break;
+    case TAttr::Constant: item.constant = IsOne(v); break;
+    case TAttr::Encoding: base64 = Is(v, "base64"); break;
     default: break;
   }
 }
@@ -253,7 +336,7 @@ bool IsVariablePath(std::string_view s) {
 
 void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyItems& list) {
   if (xml && element.root() == *xml) {
-    ParseProperties(element, list, xml_storage, xml_storage ? xml_storage->size() : 0);
+    ParseProperties(element, list, xml_storage, PacketBytes(xml_storage));
     return;
   }
   // A document of somebody else's: nothing here keeps its bytes.
@@ -262,8 +345,10 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
 }
 
 void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyItems& list,
-                                     std::shared_ptr<const void> storage, size_t packet_bytes,
+                                     std::shared_ptr<const void> storage, std::string_view packet,
                                      std::string_view asked_name) {
+  const TPacketRange packet_range(packet);
+  const size_t packet_bytes = packet.size();
   // Items the list already held may point into other storage; it stays.
   if (list.empty()) list.storage = nullptr;
   if (storage) HoldAlso(list, std::move(storage));
@@ -335,7 +420,7 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
       const char* n = a.name();
       if (n[0] == '\0') break;
       PrefetchAhead(n);
-      ReadAttribute(n, a.value(), item, base64);
+      ReadAttribute(n, a.value(), packet_range, item, base64);
     }
 
     // Attributes are views of their text: these ask it decode nothing.
@@ -351,13 +436,18 @@ void TDbgpConnection::ParseProperties(const pugi::xml_node& element, TPropertyIt
     // it would only skip them again.
     pugi::xml_node c = first;
     bool only_fields = true;
-    for (pugi::xml_node_type t = first_type; t != pugi::node_null; c = c.next_sibling(), t = c.type()) {
+    for (pugi::xml_node_type t = first_type; t != pugi::node_null;) {
       const TNode field = Classify(c, t);
       if (field == TNode::Property) break;
+      // Asked before the field is read, so that the walk to the next node
+      // does not wait for the reads of this one.
+      const pugi::xml_node next = c.next_sibling();
       if (field == TNode::Other) only_fields = false;
       else if (field == TNode::Name) named = TakeField(c, item.name);
       else if (field == TNode::Fullname) full_named = TakeField(c, item.fullname);
       else if (field == TNode::Value) value = FieldOf(c);
+      c = next;
+      t = c.type();
     }
     item.data = std::move(value);
 

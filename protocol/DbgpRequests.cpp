@@ -58,7 +58,7 @@ void TDbgpConnection::AnswerProperty(const TDbgpReply& reply, const std::string&
     return;
   }
   TPropertyTree tree;
-  ParseProperties(reply.root, tree.list, reply.storage, reply.storage ? reply.storage->size() : 0, asked_name);
+  ParseProperties(reply.root, tree.list, reply.storage, PacketBytes(reply.storage), asked_name);
   if (!tree.list.empty() && !asked_name.empty()) tree.list[0].fullname = asked_name;
   done({}, tree.list);
 }

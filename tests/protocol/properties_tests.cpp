@@ -57,7 +57,7 @@ TEST_F(PropertiesTest, TopLevelNameComesFromADollarEvalExpression) {
     SCOPED_TRACE(c.asked + " " + c.attrs);
     TPropertyItems fresh;
     doc = ParseXml(Xml("<response command=\"property_get\"><property " + c.attrs + ">5</property></response>"));
-    sock->ParseProperties(doc->document_element(), fresh, nullptr, 0, c.asked);
+    sock->ParseProperties(doc->document_element(), fresh, nullptr, {}, c.asked);
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].name, c.name);
     EXPECT_EQ(fresh[0].fullname, c.fullname);
@@ -94,6 +94,71 @@ TEST_F(PropertiesTest, AttributesAndValues) {
   EXPECT_EQ(k.children, nullptr);
   EXPECT_FALSE(list[6].constant);
   EXPECT_FALSE(list[0].constant);
+}
+
+// Attribute names are told apart whole, also where the reader compares them
+// a word at a time inside the packet: a name that only begins like one the
+// parser knows, or is one with more after it, changes nothing, and the known
+// ones around it are still read. Each case runs through the reader (the
+// packet's own bytes) and on a document of the test's own.
+TEST_F(PropertiesTest, NamesLikeKnownAttributesChangeNothing) {
+  const struct {
+    const char* attribute;
+    const char* value;
+  } decoys[] = {
+      {"nam", "1"},          {"names", "1"},       {"Name", "1"},          {"fullnam", "1"},
+      {"fullnames", "1"},    {"typ", "1"},         {"types", "1"},         {"classnam", "1"},
+      {"classnames", "1"},   {"siz", "1"},         {"sizes", "1"},         {"pag", "1"},
+      {"pages", "1"},        {"pagesiz", "1"},     {"pagesizes", "1"},     {"addres", "1"},
+      {"addresss", "1"},     {"ke", "1"},          {"keys", "1"},          {"numchildre", "1"},
+      {"numchildrens", "1"}, {"childre", "1"},     {"childrens", "1"},     {"constan", "1"},
+      {"constants", "1"},    {"facets", "static"}, {"face", "static"},     {"encodings", "base64"},
+      {"encodin", "base64"}, {"n", "1"},           {"fullnamefullname", "1"}, {"numchildrennumchildren", "1"},
+      // The same first letters and length as a known name, another byte
+      // further on: in the first eight bytes and past them.
+      {"nane", "1"},         {"fullnamx", "1"},    {"tyqe", "1"},          {"classnamx", "1"},
+      {"sizf", "1"},         {"pagf", "1"},        {"pagesizx", "1"},      {"addrest", "1"},
+      {"kez", "1"},          {"numchildrex", "1"}, {"childrex", "1"},      {"constanx", "1"},
+      {"facex", "static"},   {"encodinx", "base64"},
+  };
+  const auto check = [](const TPropertyItem& item) {
+    EXPECT_EQ(item.name, "n1");
+    EXPECT_EQ(item.fullname, "$f");
+    EXPECT_EQ(item.datatype, "int");
+    EXPECT_EQ(item.classname, "C");
+    EXPECT_EQ(item.size, "3");
+    EXPECT_EQ(item.page, "2");
+    EXPECT_EQ(item.pagesize, "32");
+    EXPECT_EQ(item.address, "140");
+    EXPECT_EQ(item.key, "k1");
+    EXPECT_EQ(item.numchildren, "0");
+    EXPECT_EQ(item.data, "YWJj");
+    EXPECT_FALSE(item.haschildren);
+    EXPECT_FALSE(item.constant);
+    EXPECT_EQ(item.facets, TFacets());
+  };
+  for (const auto& d : decoys) {
+    SCOPED_TRACE(d.attribute);
+    const std::string decoy = std::string(" ") + d.attribute + "=\"" + d.value + "\"";
+    const std::string property = R"(<property name="n1" fullname="$f" type="int" classname="C")"
+                                 R"( size="3" page="2" pagesize="32" address="140" key="k1" numchildren="0")"
+                                 R"( children="0" constant="0")" +
+                                 decoy + R"(><![CDATA[YWJj]]></property>)";
+    int seen = 0;
+    sock->OnDbgpContext([&](TDbgpConnection&, int, int, const TPropertyItems& vars) {
+      ++seen;
+      ASSERT_EQ(vars.size(), 1u);
+      check(vars[0]);
+    });
+    Feed(Response(R"(command="context_get" transaction_id="2" context="0")", property));
+    EXPECT_EQ(seen, 1);
+
+    FreePropertyChildren(list);
+    list.clear();
+    Parse(property);
+    ASSERT_EQ(list.size(), 1u);
+    check(list[0]);
+  }
 }
 
 TEST_F(PropertiesTest, ChildrenFlagWithoutChildElementsGivesAPresentEmptyList) {
@@ -502,7 +567,7 @@ TEST_F(DerivedNamesTest, ChildrenOfAnEvalResultGetNamesTheEngineCanLookUp) {
     FreePropertyChildren(list);
     list.clear();
     Load("<property " + c.parent + R"( children="1"><property )" + c.child + "/></property>");
-    sock->ParseProperties(doc->document_element(), list, nullptr, 0, c.asked);
+    sock->ParseProperties(doc->document_element(), list, nullptr, {}, c.asked);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].fullname, c.top_fullname);
     EXPECT_EQ(Child(list[0], 0).fullname, c.child_fullname);
