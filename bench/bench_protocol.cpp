@@ -39,6 +39,9 @@ struct Connection {
     auto t = std::make_unique<OneShotTransport>(bytes);
     transport = t.get();
     sock = std::make_unique<TDbgpConnection>(std::move(t), messages);
+    // As the default settings have it: the engine's files are this
+    // machine's, so a stop's file maps without a message.
+    sock->local_setup = true;
   }
   // One read event as the main window handles it: read, then take the log.
   void Read() {
