@@ -83,7 +83,13 @@ class InstantEngine {
       else if (cmd == "breakpoint_list") answer = &breakpoints;
       else if (cmd == "context_get") answer = line.find("-c 1") != std::string::npos ? &context1 : &context0;
       else if (cmd == "property_get") answer = &property;
-      else continue;  // run, feature_set: no answer needed here
+      else {
+        // The break answers the window's run, so it must carry that
+        // run's id: another id would be taken as the answer to whatever
+        // request had it. Nothing else needs an answer here.
+        if (cmd == "run") run_id = id;
+        continue;
+      }
       ++answered;
       Send(*answer, id);
     }
@@ -108,7 +114,8 @@ class InstantEngine {
   QTcpSocket socket;
   std::string pending;
   TAnswer stack, breakpoints, context0, context1, property;
-  std::string brk;
+  TAnswer brk;
+  std::string run_id;
   int answered = 0;
 };
 
@@ -144,8 +151,9 @@ void BM_BreakRefresh(benchmark::State& state) {
   engine.context1 = TAnswer(ReplaceFirst(context0, "context=\"0\"", "context=\"1\""));
   engine.property = TAnswer("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<response xmlns=\"urn:debugger_protocol_v1\" command=\"property_get\" transaction_id=\"1\">"
                     "<property name=\"$w\" fullname=\"$w\" type=\"int\"><![CDATA[42]]></property></response>");
-  engine.brk = ReadCaptured("std_run.dbgp");
-  if (small.empty() || engine.brk.empty()) {
+  const std::string brk = ReadCaptured("std_run.dbgp");
+  engine.brk = TAnswer(brk);
+  if (small.empty() || brk.empty()) {
     state.SkipWithError("captured packets not found in " VIREO_CAPTURED_DIR);
     return;
   }
@@ -166,7 +174,7 @@ void BM_BreakRefresh(benchmark::State& state) {
   for (auto _ : state) {
     resets = 0;
     engine.answered = 0;
-    engine.Send(engine.brk);
+    engine.Send(engine.brk, engine.run_id);
     QDeadlineTimer deadline(60000);
     while ((resets < 4 || engine.answered < 9 || form->StackForm->TreeView->model()->rowCount() == 0) &&
            !deadline.hasExpired())
