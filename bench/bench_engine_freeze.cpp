@@ -217,6 +217,10 @@ void BM_EngineFreeze(benchmark::State& state) {
                       "\" lineno=\"3\"/>";
           s.Send(Answer(cmd, id, ">" + frames + "</response>"));
           if (kind == 2) break;
+        } else if (cmd == "property_get") {
+          // The window asks a new engine for its web request's method and
+          // URI before it starts it; a command-line script has neither.
+          s.Send(Answer(cmd, id, "><error code=\"300\"><message><![CDATA[can not get property]]></message></error></response>"));
         } else if (cmd == "feature_set" || cmd == "stdout" || cmd == "stderr") {
           s.Send(Answer(cmd, id, "success=\"1\"/>"));
         }
