@@ -110,6 +110,11 @@ void TDbgpConnection::ReadDBGP() {
     // A flood of packets is handled in slices, so that the user interface
     // runs between them; the owner reads again for the rest.
     if (std::chrono::steady_clock::now() - start >= read_slice) {
+      // Bytes that came while packets were still waiting here were not
+      // taken, and the owner is not told of them again: with no whole
+      // packet left, they are taken now, or a stop could wait in the
+      // transport until the engine, which waits for us, sends more.
+      if (!stream_refused_ && !PacketBuffered()) transport_->ReceiveAvailable(buffer);
       more_to_read_ = !stream_refused_ && PacketBuffered();
       break;
     }

@@ -63,16 +63,40 @@ TEST_F(ReaderTest, AReadHandlesItsSliceAndLeavesTheRestForTheNext) {
   EXPECT_EQ(t->pending, Packet(kBreakXml)) << "the transport was read with packets waiting";
   sock->ReadDBGP();
   EXPECT_EQ(events, kSequenceEvents);
-  EXPECT_FALSE(sock->MoreToRead()) << "nothing is left, yet a read is asked for";
+  // The packet that came during the reads is taken once no whole packet is
+  // left here: nothing would tell the owner of it again.
+  EXPECT_TRUE(t->pending.empty());
+  EXPECT_TRUE(sock->MoreToRead()) << "a packet that came during the reads is left without a read asked for";
   sock->ReadDBGP();
   EXPECT_EQ(events.size(), 4u);
-  EXPECT_TRUE(t->pending.empty());
+  EXPECT_FALSE(sock->MoreToRead()) << "nothing is left, yet a read is asked for";
 
   sock->read_slice = TDbgpConnection::kWholeRead;
   events.clear();
   Feed(Sequence());
   EXPECT_EQ(events, kSequenceEvents);
   EXPECT_FALSE(sock->MoreToRead());
+}
+
+// The bytes of a stop that came while a read began with packets waiting are
+// not left behind when a later read's slice ends as the last whole packet
+// is handled: the owner reads on only while MoreToRead says so, and the
+// engine, waiting for an answer to its stop, sends nothing more.
+TEST_F(ReaderTest, BytesThatCameDuringSlicedReadsAreReadWithoutAnotherSignal) {
+  sock->read_slice = std::chrono::microseconds(0);
+  const std::string stream = Packet(kStreamXml);
+  const std::string eval = Packet(kEvalXml);
+  // The stream and the first part of the eval answer come in one signal.
+  Feed(Packet(kBreakXml) + stream + eval.substr(0, 10));
+  // The rest of the eval answer and the stop arrive with the next signal,
+  // whose read begins with the stream still waiting whole.
+  t->Deliver(eval.substr(10) + Packet(kBreakXml));
+  sock->ReadDBGP();
+  for (int reads = 0; sock->MoreToRead() && reads < 10; ++reads) sock->ReadDBGP();
+  Strings want = kSequenceEvents;
+  want.push_back(kSequenceEvents[0]);
+  EXPECT_EQ(events, want);
+  EXPECT_TRUE(t->pending.empty());
 }
 
 // Wherever the stream is cut, the same packets are handled the same way.
