@@ -35,10 +35,7 @@ run bench_var_tree 120 $once '--benchmark_filter=/5000$'
 run bench_settings 60 $once '--benchmark_filter=/10000$'
 run bench_session_file 120 $once '--benchmark_filter=/2000'
 run bench_break_refresh 120 $once '--benchmark_filter=/0/'
-# bench_engine_freeze is left out: beside the whole suite at full load its
-# first case once waited for its end mark until the time ran out, for a
-# cause not yet found (alone and beside other copies of itself it ends in
-# about 2 s every time); run it by hand.
+run bench_engine_freeze 120 '--benchmark_filter=case:0/n:250/|case:1/n:1250/|case:2/n:12500/|case:3/n:25/|case:4/n:5000/|case:5/n:12/'
 # These start php with Xdebug.
 run bench_paging 120 $once '--benchmark_filter=BM_FirstPage|BM_FurtherPage'
 run bench_step_felt 120 '--benchmark_filter=StepAsFelt/0/15/'
