@@ -209,10 +209,8 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
     if (turn != turns_.end() && !stopped &&
         !StopPlaceOfAnswer(s, turn->second.activity.stop_uri, turn->second.activity.stop_line))
       turn->second.activity.stop_uri.clear();
-    if (turn != turns_.end() && !stopped) {
-      turn->second.trail.Ran(s.stop_reason.filename, s.stop_reason.fileuri);
-      turn->second.trail.Stopped(s.stop_reason.filename, s.stop_reason.lineno);
-    }
+    if (turn != turns_.end() && !stopped)
+      turn->second.trail.Stopped(s.stop_reason.filename, s.stop_reason.fileuri, s.stop_reason.lineno);
     const bool logpoints_stop = logpoint_ways_.Way(s) == TLogpointWay::Stop &&
                                 std::any_of(breakpoints_.All().begin(), breakpoints_.All().end(),
                                             [](const TKeptBreakpoint& bp) { return !bp.message.empty(); });
@@ -227,11 +225,7 @@ void TCliSession::BindTrace(TDbgpConnection& sock) {
         [this](TDbgpConnection& c, const TLogpointStop& stop) { AtLogpointStop(c, stop); });
   });
   sock.OnDbgpStack([this, trace](TDbgpConnection& s, const TStackList& stack) {
-    if (const auto turn = turns_.find(&s); turn != turns_.end())
-      for (const TStackItem& frame : stack) {
-        turn->second.trail.Ran(frame.filename, frame.fileuri);
-        if (frame.level == 0) turn->second.trail.Stopped(frame.filename, frame.lineno);
-      }
+    if (const auto turn = turns_.find(&s); turn != turns_.end()) turn->second.trail.Stack(stack);
     if (trace) Print(TraceStack(stack));
   });
   sock.OnDbgpContext([this, trace](TDbgpConnection&, int context, int, const TPropertyItems& list) {

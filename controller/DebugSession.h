@@ -156,8 +156,9 @@ class TDebugSession {
   void AddMappingRow(const TMapRow& row);
   // An engine that matches skip_paths runs on unlisted.
   void Skip(TDbgpConnection& s);
-  // The engine named a file its script runs (and where it stopped, line > 0).
-  void NoteRan(const TDbgpConnection& s, const std::string& file, const std::string& uri, int line = 0);
+  // What the engine has named of the files its script runs; null for an
+  // engine without a turn.
+  TEngineTrail* Trail(const TDbgpConnection& s);
   // The engine's run has ended: the user hears once why none of the
   // breakpoints stopped it, unless the user ended it.
   void TellUnhitBreakpoints(const TDbgpConnection& s);

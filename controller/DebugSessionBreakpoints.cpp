@@ -204,7 +204,8 @@ void TDebugSession::SendBreakpointChanges(TDbgpConnection& s) {
 void TDebugSession::BreakpointResolved(TDbgpConnection& s, const TBreakpoint& resolved) {
   breakpoints_.EngineResolved(&s, resolved);
   // The engine resolves a breakpoint as it compiles the breakpoint's file.
-  if (resolved.resolved == TBreakpointResolved::Resolved) NoteRan(s, resolved.filename, {});
+  if (TEngineTrail* trail = Trail(s); trail && resolved.resolved == TBreakpointResolved::Resolved)
+    trail->Ran(resolved.filename, {});
   if (!IsActive(s)) return;
   RedrawResolvedMarkers();
   ShowBreakpoints();
@@ -340,8 +341,9 @@ void TDebugSession::RemoveRunToBreakpoint(TDbgpConnection& s) {
 
 void TDebugSession::HandleBreakpointList(TDbgpConnection& s, const TBreakpoints& reply) {
   breakpoints_.EngineListed(&s, reply);
-  for (const TBreakpoint& bp : reply)
-    if (bp.resolved == TBreakpointResolved::Resolved) NoteRan(s, bp.filename, {});
+  if (TEngineTrail* trail = Trail(s))
+    for (const TBreakpoint& bp : reply)
+      if (bp.resolved == TBreakpointResolved::Resolved) trail->Ran(bp.filename, {});
   // What the list showed gone is set again.
   SendBreakpointChanges(s);
   if (!IsActive(s)) return;
@@ -387,11 +389,9 @@ void TDebugSession::BreakpointDelete(const TBreakpoint& bp) {
   SendBreakpointChangesToAll();
 }
 
-void TDebugSession::NoteRan(const TDbgpConnection& s, const std::string& file, const std::string& uri, int line) {
+TEngineTrail* TDebugSession::Trail(const TDbgpConnection& s) {
   auto turn = turns_.find(&s);
-  if (turn == turns_.end()) return;
-  turn->second.trail.Ran(file, uri);
-  if (line > 0) turn->second.trail.Stopped(file, line);
+  return turn == turns_.end() ? nullptr : &turn->second.trail;
 }
 
 std::vector<TBreakpointOutcome> TDebugSession::BreakpointOutcomes(const TDbgpConnection& s) const {

@@ -90,7 +90,7 @@ void TDebugSession::StartDebugging(TDbgpConnection& s) {
     views_.DrawAttention();
   }
   AddConnection(s);
-  NoteRan(s, s.Init().filename, s.Init().fileuri);
+  if (TEngineTrail* trail = Trail(s)) trail->Ran(s.Init().filename, s.Init().fileuri);
   OfferMapping(s, s.Init().fileuri);
   FollowMarkersOfOpenFiles();
   // The engine runs once its logpoints are set, as it takes them.
@@ -148,7 +148,7 @@ void TDebugSession::HandleBreak(TDbgpConnection& s, bool Stopped) {
     return;
   }
   ShowItems();
-  NoteRan(s, s.stop_reason.filename, s.stop_reason.fileuri, s.stop_reason.lineno);
+  if (TEngineTrail* trail = Trail(s)) trail->Stopped(s.stop_reason.filename, s.stop_reason.fileuri, s.stop_reason.lineno);
   if (!s.stop_reason.exception.empty()) views_.AddOutputLine(StopReasonLine(s.stop_reason));
   if (!s.stop_reason.fileuri.empty()) OfferMapping(s, s.stop_reason.fileuri);
   // What changed while the engine ran goes first, so that its next run
@@ -261,7 +261,7 @@ void TDebugSession::HandleStack(TDbgpConnection& s, const TStackList& stack) {
   if (!IsActive(s)) return;
   views_.SetStack(stack);
   stack_ = stack;
-  for (const TStackItem& frame : stack) NoteRan(s, frame.filename, frame.fileuri, frame.level == 0 ? frame.lineno : 0);
+  if (TEngineTrail* trail = Trail(s)) trail->Stack(stack);
   // The local context names its frame from this stack.
   ShowContextState(0);
   if (!stack.empty()) {

@@ -12,9 +12,19 @@ void TEngineTrail::Ran(const std::string& file, const std::string& uri) {
   named_.emplace_back(file, uri);
 }
 
-void TEngineTrail::Stopped(const std::string& file, int line) {
+void TEngineTrail::Stopped(const std::string& file, const std::string& uri, int line) {
+  Ran(file, uri);
   if (file.empty() || stops_.size() >= kMaxTrailStops) return;
   stops_.insert({file, line});
+}
+
+void TEngineTrail::Stack(const TStackList& stack) {
+  for (const TStackItem& frame : stack) {
+    if (frame.level == 0)
+      Stopped(frame.filename, frame.fileuri, frame.lineno);
+    else
+      Ran(frame.filename, frame.fileuri);
+  }
 }
 
 bool TToldCauses::Tell(const std::string& cause) {

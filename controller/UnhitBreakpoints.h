@@ -34,7 +34,10 @@ class TEngineTrail {
   // file: the local name the mapping gave (empty when none); uri: the
   // engine's own name.
   void Ran(const std::string& file, const std::string& uri);
-  void Stopped(const std::string& file, int line);
+  // A stop names the file it is in.
+  void Stopped(const std::string& file, const std::string& uri, int line);
+  // Every frame's file, and the top frame's place as a stop.
+  void Stack(const TStackList& stack);
   bool HasRun(const std::string& file) const { return files_.count(file) > 0; }
   bool StoppedAt(const std::string& file, int line) const { return stops_.count({file, line}) > 0; }
   // The files in the order the engine first named them, local name and URI.
