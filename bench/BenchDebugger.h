@@ -3,7 +3,10 @@
 // benchmark sets before it opens the window.
 #pragma once
 
+#include <QApplication>
 #include <QString>
+
+#include <benchmark/benchmark.h>
 
 #include "config/VireoConfig.h"
 #include "controller/DebuggerPlugin.h"
@@ -53,6 +56,11 @@ class BenchDebugger {
     form->ToggleListener();
     return *form;
   }
+  // Closes the window Open made, as the user would, leaving the host.
+  void Close() {
+    delete form;
+    form = nullptr;
+  }
 
   MainWindow host;
   BenchPlugin plugin;
@@ -66,3 +74,14 @@ class BenchDebugger {
     return options;
   }
 };
+
+// The main of a benchmark program with windows: offscreen unless the
+// environment names a platform (xvfb-run for real X input).
+inline int RunBenchmarksWithWindows(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -44,11 +44,6 @@
 #include "XdebugPackets.h"
 #include "config/VireoConfig.h"
 #include "debugger/DebuggerWindow.h"
-#include "host/NppMessages.h"
-#include "host/nppplugin.h"
-#include "hostapp/EditorViews.h"
-#include "hostapp/HostOptions.h"
-#include "hostapp/MainWindow.h"
 #include "protocol/Base64.h"
 #include "windows/DebugOutputForm.h"
 
@@ -162,20 +157,9 @@ void BM_EngineFreeze(benchmark::State& state) {
     QDir().mkpath(config);
     if (kind <= 1) PlantSessionFile(config, listed_file, size);
 
-    THostOptions options;
-    options.Files = {script};
-    options.ConfigDir = config;
-    MainWindow host(options);
-    host.Start();
-    host.resize(1100, 700);
-    host.show();
-    BenchPlugin plugin;
-    plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
-    plugin.config.refresh_local = true;
-    auto* form = new TDebuggerWindow(&plugin, plugin);
-    form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
-    form->SetListenPort(0);
-    form->ToggleListener();
+    BenchDebugger debugger(script, config);
+    debugger.plugin.config.refresh_local = true;
+    TDebuggerWindow* form = &debugger.Open();
     const uint16_t port = form->ListenPort();
 
     std::atomic<bool> started{false};
@@ -280,9 +264,8 @@ void BM_EngineFreeze(benchmark::State& state) {
     state.counters["freeze_ms"] = longest / 1e6;
     state.counters["total_ms"] = total;
     form->ToggleListener();
-    delete form;
+    debugger.Close();
     engine.join();
-    host.Shutdown();
   }
 }
 
@@ -306,11 +289,4 @@ BENCHMARK(BM_EngineFreeze)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithWindows(argc, argv); }

@@ -12,11 +12,6 @@
 
 #include "config/SessionFile.h"
 #include "config/VireoConfig.h"
-#include "host/NppMessages.h"
-#include "host/nppplugin.h"
-#include "hostapp/EditorViews.h"
-#include "hostapp/HostOptions.h"
-#include "hostapp/MainWindow.h"
 #include "debugger/DebuggerWindow.h"
 
 #include "BenchDebugger.h"
@@ -79,42 +74,22 @@ void BM_OpenWindowWithSavedBreakpoints(benchmark::State& state) {
   const QString config = dir.filePath("config");
   const std::filesystem::path file = SessionFileName(config.toStdString());
   const TSavedSession session = ManyBreakpoints(state.range(0), script.toStdString());
-  THostOptions options;
-  options.Files = {script};
-  options.ConfigDir = config;
-  MainWindow host(options);
-  host.Start();
-  host.resize(1100, 700);
-  host.show();
-  BenchPlugin plugin;
-  plugin.SetInfo({host.Handle(), host.Views().Primary().Handle(), host.Views().Second().Handle()});
+  BenchDebugger debugger(script, config);
   for (auto _ : state) {
     state.PauseTiming();
     WriteSessionFile(file, session);
     state.ResumeTiming();
-    auto* form = new TDebuggerWindow(&plugin, plugin);
-    form->RegisterDockingForm(npp::DWS_DF_CONT_BOTTOM);
-    form->SetListenPort(0);
-    form->ToggleListener();
-    if (!form->IsListening()) state.SkipWithError("the listener did not open");
+    if (!debugger.Open().IsListening()) state.SkipWithError("the listener did not open");
     QApplication::processEvents();
     state.PauseTiming();
-    delete form;
+    debugger.Close();
     QApplication::processEvents();
     state.ResumeTiming();
   }
-  host.Shutdown();
   PerEntry(state);
 }
 BENCHMARK(BM_OpenWindowWithSavedBreakpoints)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithWindows(argc, argv); }
