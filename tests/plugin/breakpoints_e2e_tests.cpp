@@ -117,10 +117,8 @@ TEST_F(Breakpoints, OneRemovedWhileRunningIsNotHit) {
 TEST_F(Breakpoints, AConditionalBreakpointStopsOnTheSecondRunAsOnTheFirst) {
   Start();
   Choose(0);
-  Choose(14);  // Break&points
-  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
-  ASSERT_NE(window, nullptr);
-  auto* tree = Child<QTreeView>(*window, "tree");
+  QTreeView* tree = BreakpointsList();
+  ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
   bool typed = false;
   WhenModalWhere([](QWidget& w) { return w.windowTitle() == "Breakpoint"; }, [&](QWidget& dialog) {
@@ -161,10 +159,8 @@ TEST_F(Breakpoints, OneOnAnEmptyLineShowsWhereTheEngineMovedIt) {
   WriteBytes(script, "<?php\n$a = 1;\n\n$b = 2;\necho \"done\\n\";\n");
   Start();
   Choose(0);
-  Choose(14);  // Break&points
-  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
-  ASSERT_NE(window, nullptr);
-  auto* tree = Child<QTreeView>(*window, "tree");
+  QTreeView* tree = BreakpointsList();
+  ASSERT_NE(tree, nullptr);
   ClickBreakpoint(3);
   StartEngine();
   ASSERT_TRUE(StopsAt(4)) << "no stop at the line the engine chose";

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTreeView>
 #include <cstdio>
 #include <functional>
 
@@ -128,6 +129,14 @@ class EngineInHost : public VireoInHost {
 
   // The watches window, opened from the menu.
   QWidget* Watches() const { return ToolWindowOf("TDebugWatchForm"); }
+
+  // The breakpoints window's list, the window brought up from the menu;
+  // null when it did not come.
+  QTreeView* BreakpointsList() {
+    Choose(14);  // Break&points
+    QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
+    return window ? Child<QTreeView>(*window, "tree") : nullptr;
+  }
 
   // A watch added from the watches window's popup menu and its dialog.
   void AddWatch(const QString& expression) {

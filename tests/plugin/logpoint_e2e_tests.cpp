@@ -103,10 +103,8 @@ TEST_P(Logpoint, ALoopOfTenWritesTenLinesAndNeverStops) {
 TEST_P(Logpoint, ABreakpointGivenAMessageAndAConditionInTheEditorLogsWhereTheConditionHolds) {
   Start();
   Choose(0);  // &Debugger
-  Choose(14);  // Break&points
-  QWidget* window = ToolWindowOf("TDebugBreakpointsForm");
-  ASSERT_NE(window, nullptr);
-  auto* tree = Child<QTreeView>(*window, "tree");
+  QTreeView* tree = BreakpointsList();
+  ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
   ClickBreakpoint(5);
   ASSERT_TRUE(WaitUntil([&] { return tree->model()->rowCount() == 1; }));
